@@ -1,0 +1,123 @@
+#include "app/intro.h"
+
+#include <cstdint>
+
+#include "machine/ports.h"
+#include "machine/runtime.h"
+#include "res/music.h"
+#include "res/resource.h"
+#include "video/picture.h"
+#include "video/transparent.h"
+#include "video/video.h"
+
+void WaitRetrace() {
+    while (inp(0x3DA) & 8) {
+    }
+    while (!(inp(0x3DA) & 8)) {
+    }
+}
+
+namespace {
+
+void Wait(uint32_t ms) {
+    uint32_t start = DosMilliseconds();
+    while (DosMilliseconds() - start < ms) {
+    }
+}
+
+const Picture* AsPicture(uint8_t* bytes) {
+    return reinterpret_cast<const Picture*>(bytes);
+}
+
+// The intro's fades all share one CTransparent and one fade sprite at a time.
+class IntroFader {
+public:
+    explicit IntroFader(CVideo* video) : video_(video) {}
+
+    void Start(const Picture* picture, int32_t x, int32_t y) {
+        fade_.SetSource(picture);
+        sprite_ = video_->AddSprite(fade_.GetPicture(), x, y, 5, SPRITE_VISIBLE | SPRITE_TRANSPARENT);
+    }
+    void In() {
+        for (int level = 0; level <= 9; ++level) Step(level);
+    }
+    void Out() {
+        for (int level = 9; level >= 0; --level) Step(level);
+    }
+    void Remove() { video_->RemoveSprite(sprite_); }
+
+private:
+    void Step(int level) {
+        fade_.SetLevel(level);
+        video_->SetSprite(sprite_, video_->GetSprite(sprite_));
+        WaitRetrace();
+        video_->Present();
+    }
+
+    CVideo* video_;
+    CTransparent fade_;
+    SpriteId sprite_ = -1;
+};
+
+const char* const kPictures[5] = {"n_mvl.btm", "n_mvlru.btm", "n_cov.btm", "n_cov_jq.btm",
+                                  "n_cov_6.btm"};
+
+}  // namespace
+
+void PlayIntro(CResource* resource, CVideo* video) {
+    const uint32_t overlay = SPRITE_VISIBLE | SPRITE_TRANSPARENT;
+    IntroFader fader(video);
+    Wait(50);
+    PlayMusic("music1.xm", resource);   // the music starts before any picture
+
+    const Picture* title = AsPicture(resource->Load(kPictures[0]));
+    const Picture* titleOverlay = AsPicture(resource->Load(kPictures[1]));
+    const Picture* cover = AsPicture(resource->Load(kPictures[2]));
+    const Picture* coverJq = AsPicture(resource->Load(kPictures[3]));
+    const Picture* cover6 = AsPicture(resource->Load(kPictures[4]));
+
+    SpriteId titleSprite = video->AddCentered(title, SPRITE_VISIBLE);
+    video->Present();
+    Wait(2000);
+
+    fader.Start(titleOverlay, 221, 390);
+    fader.In();
+    Wait(1000);
+    fader.Out();
+    fader.Remove();
+    Wait(1000);
+
+    video->RemoveSprite(titleSprite);
+    SpriteId coverSprite = video->AddCentered(cover, SPRITE_VISIBLE);
+    video->Present();
+    Wait(500);
+
+    fader.Start(coverJq, 10, 9);
+    fader.In();
+    fader.Remove();
+    SpriteId jqSprite = video->AddSprite(coverJq, 10, 9, 5, overlay);
+
+    fader.Start(cover6, 585, 438);
+    fader.In();
+    fader.Remove();
+    SpriteId sixSprite = video->AddSprite(cover6, 585, 438, 5, overlay);
+
+    // Nothing is presented before this wait: the screen shows the last fade step at level 9,
+    // which is the whole overlay.
+    Wait(3000);
+
+    video->RemoveSprite(jqSprite);
+    fader.Start(coverJq, 10, 9);
+    fader.Out();
+    fader.Remove();
+
+    video->RemoveSprite(sixSprite);
+    fader.Start(cover6, 585, 438);
+    fader.Out();
+    fader.Remove();
+
+    // The cover stays on the screen until the main screen's first frame is presented.
+    video->RemoveSprite(coverSprite);
+
+    for (const char* name : kPictures) resource->Release(name);
+}

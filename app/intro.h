@@ -1,0 +1,12 @@
+// The intro: title, cover and their overlays with dithered fades, timed by the millisecond
+// clock and the vertical retrace.
+#pragma once
+
+class CResource;
+class CVideo;
+
+// Starts "music1.xm" itself; returns with none of its sprites left and its pictures given back.
+void PlayIntro(CResource* resource, CVideo* video);
+
+// Waits for the start of a vertical retrace (VGA input status 1, bit 3).
+void WaitRetrace();

@@ -1,0 +1,128 @@
+// The reader: command line, start-up, frame loop and shutdown.
+#include <cstdint>
+
+#include "app/intro.h"
+#include "app/mouse.h"
+#include "app/panel.h"
+#include "doc/document.h"
+#include "ims/ims.h"
+#include "machine/machine.h"
+#include "machine/runtime.h"
+#include "res/music.h"
+#include "res/resource.h"
+#include "video/video.h"
+
+namespace {
+
+// Whole-argument comparison, ignoring the case of A to Z only.
+bool SameSwitch(const char* argument, const char* name) {
+    for (;; ++argument, ++name) {
+        char a = *argument, b = *name;
+        if (a >= 'A' && a <= 'Z') a = static_cast<char>(a - 'A' + 'a');
+        if (a != b) return false;
+        if (a == 0) return true;
+    }
+}
+
+bool IntroSwitchedOff(int argc, char** argv) {
+    static const char* const kSwitches[] = {"/nointro", "nointro", "-i", "intro_off", "-intro"};
+    for (int i = 1; i < argc; ++i) {
+        for (const char* name : kSwitches) {
+            if (SameSwitch(argv[i], name)) return true;
+        }
+    }
+    return false;
+}
+
+// The closing text ends at its first zero byte, and never goes past the entry.
+void PrintClosingText(CResource* resource) {
+    int32_t length = 0;
+    const uint8_t* text = resource->Load("oskel.txt", &length);
+    int32_t n = 0;
+    while (n < length && text[n] != 0) ++n;
+    ConWrite(reinterpret_cast<const char*>(text), static_cast<size_t>(n));
+}
+
+void RunFrames(CMouse* mouse, CVideo* video, CPanel* panel) {
+    for (;;) {
+        mouse->Poll();
+        panel->ReleaseHighlight();
+        int hit = panel->HitTest(mouse->x, mouse->y);
+        SpriteState cursor = video->GetSprite(panel->sprites.cursor);
+        cursor.picture = panel->CursorPicture(hit, mouse->x);
+        panel->HoverHighlight(hit);
+        if (mouse->leftClick) panel->LeftClick(hit, mouse->x);
+        if (mouse->rightClick) panel->RightClick();
+        panel->Key();
+        panel->CountdownStep();
+        video->SetSprite(panel->sprites.cursor, cursor);
+        // The pointer is the cursor picture's top-left pixel, the point the hit test used.
+        video->MoveSprite(panel->sprites.cursor, mouse->x, mouse->y);
+        WaitRetrace();
+        int quit = panel->quit;
+        video->Present();   // the frame that confirms the exit is still shown
+        if (quit) return;
+    }
+}
+
+}  // namespace
+
+int ReaderMain(int argc, char** argv) {
+    bool intro = !IntroSwitchedOff(argc, argv);
+
+    CResource resource;
+    CDocument document;
+    CVideo video;
+    CMouse mouse;
+    ImsInitRecord sound;
+
+    ImsFillDefaults(&sound);
+    if (!ImsInit(&sound)) {
+        ConPrintf("IMS initialization error.\n");
+        return 0;
+    }
+    if (!resource.Open("jq_ruvo.dat")) resource.Open(nullptr);
+    if (!mouse.Init()) {
+        resource.Close();
+        ImsClose();
+        return 0;
+    }
+    if (!video.Init()) {
+        // The display layer has printed why; nothing of it may be used now.
+        resource.Close();
+        ImsClose();
+        return 0;
+    }
+    mouse.Reinit();
+    document.LoadFonts(&resource);
+    if (intro) {
+        PlayIntro(&resource, &video);
+    } else {
+        PlayMusic("music1.xm", &resource);
+    }
+
+    CPanel panel(&video, &document, &resource);
+    panel.LoadPictures();
+    panel.CreateSprites();
+    document.Open("mainmenu.jqa", 1, 0);
+    panel.RefreshSprite(panel.sprites.page);
+
+    panel.highlightSlot = HIGHLIGHT_NONE;
+    panel.quit = 0;
+    panel.exitCountdown = 0;
+    RunFrames(&mouse, &video, &panel);
+
+    panel.RemoveSprites();
+    PlayMusic("silence", &resource);
+    ImsClose();
+    video.Close();
+    document.ReleaseFonts();
+    mouse.Close();
+    PrintClosingText(&resource);
+    resource.Close();
+    return 0;
+}
+
+int main(int argc, char** argv) {
+    return RunMachine(ReaderMain, argc, argv);
+}
