@@ -1,0 +1,78 @@
+// jqtool: the authoring tool. A table of commands; each lives in its own file.
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "tools/commands.h"
+
+namespace {
+
+struct Command {
+    const char* name;
+    int (*run)(int argc, char** argv);
+    const char* usage;     // arguments, after the command name
+    const char* summary;
+};
+
+// Add a command here: name, function, arguments, one line of what it does.
+const Command kCommands[] = {
+    {"pack", CmdPack, "[--store] OUT FILE...",
+     "write an archive; entries LZO1X-compressed when smaller (--store: all plain)"},
+    {"list", CmdList, "ARCHIVE", "one line per entry: name, size, stored size, plain or compressed"},
+    {"unpack", CmdUnpack, "ARCHIVE DIR", "write every entry that can be fetched to DIR/name"},
+};
+
+const Command* FindCommand(const char* name) {
+    for (const Command& command : kCommands)
+        if (std::strcmp(command.name, name) == 0) return &command;
+    return nullptr;
+}
+
+void PrintCommands(FILE* out) {
+    std::fprintf(out, "usage: jqtool COMMAND ARGS...   (jqtool COMMAND --help for one command)\n\ncommands:\n");
+    for (const Command& command : kCommands)
+        std::fprintf(out, "  %-8s %s\n           %s\n", command.name, command.usage, command.summary);
+}
+
+}  // namespace
+
+int ToolError(const char* command, const char* format, ...) {
+    std::fprintf(stderr, "jqtool %s: ", command);
+    va_list args;
+    va_start(args, format);
+    std::vfprintf(stderr, format, args);
+    va_end(args);
+    std::fputc('\n', stderr);
+    return 1;
+}
+
+bool WantsHelp(int argc, char** argv) {
+    for (int i = 1; i < argc; i++)
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) return true;
+    return false;
+}
+
+int PrintUsage(const char* name) {
+    const Command* command = FindCommand(name);
+    if (command == nullptr) return 1;
+    std::printf("usage: jqtool %s %s\n%s\n", command->name, command->usage, command->summary);
+    return 0;
+}
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        PrintCommands(stderr);
+        return 1;
+    }
+    if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "help") == 0) {
+        PrintCommands(stdout);
+        return 0;
+    }
+    const Command* command = FindCommand(argv[1]);
+    if (command == nullptr) {
+        std::fprintf(stderr, "jqtool: unknown command '%s' (jqtool --help lists them)\n", argv[1]);
+        return 1;
+    }
+    if (WantsHelp(argc - 1, argv + 1)) return PrintUsage(command->name);
+    return command->run(argc - 1, argv + 1);
+}
