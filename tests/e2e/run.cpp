@@ -1,0 +1,130 @@
+#include "run.h"
+
+#include <fcntl.h>
+#include <png.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+namespace e2e {
+namespace {
+
+std::string ReadText(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+}  // namespace
+
+RunResult RunReader(const Issue& issue, const std::string& script, const std::vector<std::string>& args,
+                    const std::map<std::string, std::string>& env) {
+    const std::string scriptPath = issue.dir() + "/run.script";
+    const std::string outPath = issue.dir() + "/run.out", errPath = issue.dir() + "/run.err";
+    {
+        std::ofstream f(scriptPath);
+        f << script;
+    }
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(issue.dir().c_str()) != 0) _exit(120);
+        int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(out, 1);
+        dup2(err, 2);
+        setenv("JQ_DISPLAY", "headless", 1);
+        setenv("JQ_SCRIPT", scriptPath.c_str(), 1);
+        for (const char* name : {"JQ_CLOCK", "JQ_MOUSE", "JQ_VBE", "JQ_WAV", "IMSSETUP", "JQ_SCALE"}) {
+            unsetenv(name);
+        }
+        for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
+        std::vector<char*> argv;
+        argv.push_back(const_cast<char*>(JQREADER_PATH));
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(JQREADER_PATH, argv.data());
+        _exit(121);
+    }
+    RunResult result;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    result.out = ReadText(outPath);
+    result.err = ReadText(errPath);
+    return result;
+}
+
+bool Shot::Load(const std::string& path) {
+    png_image image;
+    std::memset(&image, 0, sizeof(image));
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+    image.format = PNG_FORMAT_RGB;
+    rgb_.assign(PNG_IMAGE_SIZE(image), 0);
+    if (!png_image_finish_read(&image, nullptr, rgb_.data(), 0, nullptr)) {
+        png_image_free(&image);
+        return false;
+    }
+    width = static_cast<int>(image.width);
+    height = static_cast<int>(image.height);
+    return true;
+}
+
+uint32_t Shot::Rgb(int x, int y) const {
+    if (x < 0 || y < 0 || x >= width || y >= height) return 0xFFFFFFFF;
+    const uint8_t* p = &rgb_[3 * (static_cast<size_t>(y) * width + x)];
+    return (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2];
+}
+
+bool Shot::Is(int x, int y, uint16_t rgb565) const {
+    return Rgb(x, y) == Widen(rgb565);
+}
+
+uint32_t Widen(uint16_t c) {
+    uint32_t r5 = c >> 11, g6 = (c >> 5) & 63, b5 = c & 31;
+    uint32_t r = (r5 << 3) | (r5 >> 2), g = (g6 << 2) | (g6 >> 4), b = (b5 << 3) | (b5 >> 2);
+    return (r << 16) | (g << 8) | b;
+}
+
+namespace {
+
+char GlyphAt(const Shot& shot, int x, int y) {
+    for (int c = 1; c < 256; ++c) {
+        if (shot.Is(x, y, GlyphColour(c))) return static_cast<char>(c);
+    }
+    return 0;
+}
+
+}  // namespace
+
+MainScreen ReadMainScreen(const Shot& shot) {
+    MainScreen s;
+    s.panel = shot.Is(630, 300, kPanel);
+    s.title = GlyphAt(shot, 35, 34);
+    for (int i = 0; i < 5; ++i) {
+        char c = GlyphAt(shot, 559 + 10 * i, 34);
+        if (!c) break;
+        s.counter.push_back(c);
+    }
+    s.page = GlyphAt(shot, 13, 76);
+    s.help = shot.Is(58, 455, kHelp);
+    s.music = shot.Is(549, 441, kMusic);
+    s.menu = shot.Is(351, 462, kMenu);
+    s.back = shot.Is(308, 415, kBack);
+    s.exit = shot.Is(612, 22, kExit);
+    return s;
+}
+
+uint16_t CursorAt(const Shot& shot, int x, int y) {
+    for (uint16_t c : {kLinkPointer, kPreviousPointer, kNextPointer}) {
+        if (shot.Is(x + 2, y + 2, c) && shot.Is(x, y, c) && shot.Is(x + 5, y + 5, c)) return c;
+    }
+    return 0;
+}
+
+}  // namespace e2e

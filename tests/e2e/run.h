@@ -1,0 +1,49 @@
+// Runs the reader headless in an issue's folder and reads back what it left.
+#pragma once
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "fixture.h"
+
+namespace e2e {
+
+struct RunResult {
+    int status = -1;
+    std::string out;   // standard output
+    std::string err;
+};
+
+// `script` is written next to the issue; `env` adds or overrides JQ_* settings.
+RunResult RunReader(const Issue& issue, const std::string& script,
+                    const std::vector<std::string>& args = {},
+                    const std::map<std::string, std::string>& env = {});
+
+// A screenshot of mode 0x111, read back from its PNG.
+class Shot {
+public:
+    bool Load(const std::string& path);
+    bool Is(int x, int y, uint16_t rgb565) const;   // the pixel is the widened colour
+    uint32_t Rgb(int x, int y) const;               // 0xRRGGBB
+    int width = 0, height = 0;
+
+private:
+    std::vector<uint8_t> rgb_;
+};
+
+uint32_t Widen(uint16_t rgb565);
+
+// What the fixture's main screen shows.
+struct MainScreen {
+    bool panel = false;        // the panel shows at a bare spot
+    char title = 0;            // first title character, 0 when none
+    std::string counter;       // e.g. "1/2"
+    char page = 0;             // first text character of the page
+    bool help = false, music = false, menu = false, back = false, exit = false;
+};
+MainScreen ReadMainScreen(const Shot& shot);
+// The cursor colour with its top-left pixel at (x, y), or 0 when no cursor is there.
+uint16_t CursorAt(const Shot& shot, int x, int y);
+
+}  // namespace e2e
