@@ -173,7 +173,7 @@ void CDocument::DrawPictures(int32_t record, int32_t* linksAt) {
         }
         if (!doc.Has(at, kPictureRecord)) return;
         char name[kNameBytes];
-        int32_t x, y, keyed;
+        int32_t x = 0, y = 0, keyed = 0;
         ReadName(doc, at, name);
         doc.I32(at + 13, &x);
         doc.I32(at + 17, &y);
@@ -223,7 +223,7 @@ void CDocument::FillLinks(int32_t offset) {
         int32_t x1;
         if (!doc.I32(at, &x1) || x1 == kEndMarker || !doc.Has(at, kLinkRecord)) return;
         Link& link = links[k];
-        int32_t y1, y2;
+        int32_t y1 = 0, y2 = 0;
         link.x1 = x1;
         doc.I32(at + 4, &y1);
         doc.I32(at + 8, &link.x2);

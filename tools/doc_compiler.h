@@ -1,0 +1,34 @@
+// The document compiler behind `jqtool doc`: a hand-written UTF-8 source (tools/doc_source.md)
+// laid out with the fonts' real widths into the bytes of a ".jqa" document.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct DocCompileOptions {
+    std::string fontsDir;      // empty: the source's `fonts:` line, else the source's folder
+    std::string picturesDir;   // empty: the source's `pictures:` line, else the source's folder
+    std::string codepage;      // empty: the source's `codepage:` line, else 437
+};
+
+// Where the compiler put one character: page from 1, pen column and top row on the page.
+struct PlacedChar {
+    int32_t page;
+    int32_t x;
+    int32_t y;
+    uint8_t code;
+    int32_t font;   // 1 to 5
+};
+
+struct DocCompileResult {
+    std::vector<uint8_t> document;
+    std::vector<PlacedChar> chars;
+    int32_t pages = 0;
+};
+
+// Compiles `text` as if read from `path` (messages and relative folders use it). False with
+// "PATH:LINE: message" in *error.
+bool CompileDocumentText(const std::string& path, const std::string& text, const DocCompileOptions& options,
+                         DocCompileResult* out, std::string* error);
+bool CompileDocumentFile(const std::string& path, const DocCompileOptions& options, DocCompileResult* out,
+                         std::string* error);

@@ -1,0 +1,119 @@
+// jqtool render: one document page through the reader's own CDocument into a 640 x 320 RGBA PNG.
+// CResource reads through the machine's run-time, so a headless machine is powered on here and
+// works in a scratch folder that shows SOURCE the way the reader sees its files: an archive as
+// "issue.dat", a folder of loose files as "data".
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "doc/document.h"
+#include "machine/machine.h"
+#include "res/resource.h"
+#include "tools/commands.h"
+#include "tools/png_io.h"
+#include "tools/rgb565.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A resource that cannot be fetched ends the process from inside CResource: say so and tidy up.
+std::string gScratch;
+bool gRendering = false;
+
+void AtExit() {
+    if (gRendering) std::fprintf(stderr, "jqtool render: a resource named by the page could not be fetched\n");
+    if (!gScratch.empty()) {
+        std::error_code ec;
+        fs::remove_all(gScratch, ec);
+    }
+}
+
+bool Exists(CResource* resource, const char* name) {
+    int32_t length = 0;
+    uint8_t* bytes = resource->LoadFromArchive(name, &length);
+    if (!bytes) bytes = resource->LoadFromDirectory(name, &length);
+    std::free(bytes);
+    return bytes != nullptr;
+}
+
+}  // namespace
+
+int CmdRender(int argc, char** argv) {
+    if (argc != 5) return ToolError("render", "needs SOURCE DOC PAGE OUT.png (jqtool render --help)");
+    const std::string doc = argv[2], out = argv[4];
+    int page = 0;
+    const char* end = argv[3] + std::strlen(argv[3]);
+    auto [p, ec] = std::from_chars(argv[3], end, page);
+    if (ec != std::errc() || p != end) return ToolError("render", "PAGE must be a number: %s", argv[3]);
+    if (doc.empty() || doc.size() > 12 || doc.find_first_of("/\\") != std::string::npos)
+        return ToolError("render", "DOC is a resource name of at most 12 characters: %s", doc.c_str());
+
+    std::error_code error;
+    fs::path source = fs::absolute(argv[1], error);
+    bool folder = fs::is_directory(source, error);
+    if (!folder && !fs::is_regular_file(source, error)) return ToolError("render", "cannot read %s", argv[1]);
+    fs::path output = fs::absolute(out, error);
+
+    std::string pattern = (fs::temp_directory_path(error) / "jqtool-render-XXXXXX").string();
+    std::vector<char> scratch(pattern.begin(), pattern.end());
+    scratch.push_back(0);
+    if (!mkdtemp(scratch.data())) return ToolError("render", "cannot make a scratch folder: %s", std::strerror(errno));
+    gScratch = scratch.data();
+    std::atexit(AtExit);
+    fs::create_symlink(source, fs::path(gScratch) / (folder ? "data" : "issue.dat"), error);
+    if (error) return ToolError("render", "cannot link %s: %s", argv[1], error.message().c_str());
+    fs::path home = fs::current_path(error);
+    if (chdir(gScratch.c_str()) != 0) return ToolError("render", "cannot enter the scratch folder");
+
+    MachineConfig config;
+    config.display = DisplayKind::Headless;
+    config.clock = ClockKind::Virtual;
+    MachinePowerOn(config);
+    int status = 0;
+    {
+        CResource resource;
+        if (!resource.Open(folder ? nullptr : "issue.dat")) {
+            status = ToolError("render", "%s is not an archive", argv[1]);
+        } else {
+            const char* needed[] = {"font1.jqf", "font1.jqs", "font2.jqf", "font2.jqs", "font3.jqf",
+                                    "font3.jqs", "font4.jqf", "font4.jqs", "font5.jqf", "font5.jqs", doc.c_str()};
+            for (const char* name : needed)
+                if (status == 0 && !Exists(&resource, name)) status = ToolError("render", "%s does not hold %s", argv[1], name);
+        }
+        if (status == 0) {
+            CDocument document;
+            gRendering = true;
+            document.LoadFonts(&resource);
+            document.Open(doc.c_str(), page, 0);
+            gRendering = false;
+            if (document.CurrentPage() < 1 || document.CurrentPage() > document.PageCount())
+                std::fprintf(stderr, "jqtool render: warning: %s has no page %d; its page table decides what shows\n",
+                             doc.c_str(), page);
+
+            std::vector<uint8_t> rgba(size_t(PAGE_WIDTH) * PAGE_HEIGHT * 4);
+            const uint16_t* pixels = PicturePixels(document.pagePicture);
+            for (size_t k = 0; k < size_t(PAGE_WIDTH) * PAGE_HEIGHT; k++) {
+                if (pixels[k] == 0) continue;   // transparent: the panel shows through here
+                WidenRgb565(pixels[k], &rgba[4 * k]);
+                rgba[4 * k + 3] = 255;
+            }
+            std::string message;
+            if (!WritePngRgba(output.string(), PAGE_WIDTH, PAGE_HEIGHT, rgba.data(), &message))
+                status = ToolError("render", "%s", message.c_str());
+            document.ReleaseFonts();
+        }
+        resource.Close();
+    }
+    MachinePowerOff();
+    if (chdir(home.c_str()) != 0) status = ToolError("render", "cannot return to %s", home.c_str());
+    return status;
+}
