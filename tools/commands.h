@@ -5,6 +5,9 @@
 int CmdPack(int argc, char** argv);
 int CmdList(int argc, char** argv);
 int CmdUnpack(int argc, char** argv);
+int CmdPng2Btm(int argc, char** argv);
+int CmdBtm2Png(int argc, char** argv);
+int CmdFont(int argc, char** argv);
 
 // Shared by the commands: a one-line error "jqtool CMD: message" on standard error; returns 1.
 int ToolError(const char* command, const char* format, ...) __attribute__((format(printf, 2, 3)));

@@ -20,6 +20,16 @@ const Command kCommands[] = {
      "write an archive; entries LZO1X-compressed when smaller (--store: all plain)"},
     {"list", CmdList, "ARCHIVE", "one line per entry: name, size, stored size, plain or compressed"},
     {"unpack", CmdUnpack, "ARCHIVE DIR", "write every entry that can be fetched to DIR/name"},
+    {"png2btm", CmdPng2Btm, "IN.png OUT.btm",
+     "PNG to picture: RGB565 rounded; fully transparent -> 0; a colour that would be 0 -> nearest\n"
+     "           non-zero (black -> 0x0020)"},
+    {"btm2png", CmdBtm2Png, "IN.btm OUT.png",
+     "picture to RGBA PNG: 0 transparent, others opaque; length must be 4 + 2 x w x h"},
+    {"font", CmdFont,
+     "SOURCE OUT [--size PX] [--color #RRGGBB | --gradient #TOP #BOTTOM] [--background #RRGGBB]\n"
+     "           [--shadow] [--bold] [--codepage NAME] [--preview OUT.png]",
+     "OUT.jqf and OUT.jqs (256 cells of 10 x 13) from a TrueType/OpenType or BDF font;\n"
+     "           code page default 437; antialiasing blended on --background (default #101018)"},
 };
 
 const Command* FindCommand(const char* name) {
