@@ -1,0 +1,8 @@
+// A walk over an XM file's headers that tells a whole file from a cut or damaged one.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+// 0 when every header and sample of the file lies inside it; kImsErrorNotXm without the XM
+// signature; kImsErrorDamaged when a part reaches past the end.
+int XmCheck(const uint8_t* data, size_t length);
