@@ -146,6 +146,9 @@ bool ParseBdf(const std::vector<uint8_t>& bytes, BdfFont* out, std::string* erro
             }
         } else if (key == "ENDCHAR") {
             inChar = false;
+            // No BITMAP, or a BBX after it: a blank glyph of the box's size.
+            if (glyph.ink.size() != size_t(glyph.width) * glyph.height)
+                glyph.ink.assign(size_t(glyph.width) * glyph.height, 0);
             if (advance < 0) advance = haveBbx ? glyph.xOffset + glyph.width : box[0];
             glyph.advance = advance;
             if (code >= 0 && code <= 0x10FFFF && !out->glyphs.count(uint32_t(code)))

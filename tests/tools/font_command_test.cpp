@@ -183,7 +183,7 @@ const char TINY_BDF[] =
     "CHARSET_REGISTRY \"ISO10646\"\n"
     "CHARSET_ENCODING \"1\"\n"
     "ENDPROPERTIES\n"
-    "CHARS 6\n"
+    "CHARS 7\n"
     "STARTCHAR space\nENCODING 32\nSWIDTH 500 0\nDWIDTH 4 0\nBBX 1 1 0 0\nBITMAP\n00\nENDCHAR\n"
     "STARTCHAR A\nENCODING 65\nDWIDTH 6 0\nBBX 5 7 0 0\nBITMAP\n"
     "20\n50\n88\nF8\n88\n88\n88\nENDCHAR\n"
@@ -192,6 +192,7 @@ const char TINY_BDF[] =
     "STARTCHAR bar\nENCODING 124\nDWIDTH 2 0\nBBX 1 13 0 -3\nBITMAP\n"
     "80\n80\n80\n80\n80\n80\n80\n80\n80\n80\n80\n80\n80\nENDCHAR\n"
     "STARTCHAR period\nENCODING 46\nDWIDTH 3 0\nBBX 1 1 1 0\nBITMAP\n80\nENDCHAR\n"
+    "STARTCHAR B\nENCODING 66\nDWIDTH 7 0\nBBX 6 8 0 0\nENDCHAR\n"   // no BITMAP: blank
     "STARTCHAR cent\nENCODING 162\nDWIDTH 12 0\nBBX 3 3 0 2\nBITMAP\nE0\nA0\nE0\nENDCHAR\n"
     "ENDFONT\n";
 
@@ -219,9 +220,11 @@ TEST_F(BdfFontTest, PixelsWhereTheFontPutsThem) {
     EXPECT_EQ(f.Width(' '), 4);
     EXPECT_EQ(f.Width(0x9B), 10);        // 12 wide in the font, at most a cell
     EXPECT_EQ(f.InkCount(0x9B), 8);      // CP437 0x9B is the cent sign
-    // Characters the font lacks: blank with a space's width.
     EXPECT_EQ(f.InkCount('B'), 0);
-    EXPECT_EQ(f.Width('B'), 4);
+    EXPECT_EQ(f.Width('B'), 7);
+    // Characters the font lacks: blank with a space's width.
+    EXPECT_EQ(f.InkCount('C'), 0);
+    EXPECT_EQ(f.Width('C'), 4);
 
     FontFiles f850 = MakeFont(dir, "tiny850", source, {"--codepage", "CP850"});
     EXPECT_EQ(f850.InkCount(0x9B), 0);   // o slash there, which the font lacks
