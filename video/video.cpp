@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
 #endif
 
 #include "machine/runtime.h"
@@ -12,6 +12,7 @@
 namespace {
 
 constexpr int32_t kTableStep = 32;
+constexpr int32_t kBandRows = 8;
 
 int32_t Saturate(int64_t v) {
     if (v > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
@@ -29,10 +30,15 @@ int64_t Area(const Rect& r) {
     return RectEmpty(r) ? 0 : RectArea(r);
 }
 
-// Draws the pixels whose value is not 0; eight at a time where SSE2 is there.
-void CopyKeyed(uint16_t* dst, const uint16_t* src, int32_t count) {
+// Draws the pixels whose value is not 0: 16 at a time with AVX2, 8 with SSE2, then one by one.
+void CopyKeyedScalar(uint16_t* dst, const uint16_t* src, int32_t count) {
+    for (int32_t i = 0; i < count; ++i)
+        if (src[i]) dst[i] = src[i];
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+void CopyKeyedSse2(uint16_t* dst, const uint16_t* src, int32_t count) {
     int32_t i = 0;
-#if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
     for (; i + 8 <= count; i += 8) {
         const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
@@ -40,10 +46,31 @@ void CopyKeyed(uint16_t* dst, const uint16_t* src, int32_t count) {
         const __m128i key = _mm_cmpeq_epi16(s, zero);   // where the source is 0, keep dst
         _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_or_si128(_mm_and_si128(key, d), s));
     }
-#endif
-    for (; i < count; ++i)
-        if (src[i]) dst[i] = src[i];
+    CopyKeyedScalar(dst + i, src + i, count - i);
 }
+
+__attribute__((target("avx2"))) void CopyKeyedAvx2(uint16_t* dst, const uint16_t* src, int32_t count) {
+    int32_t i = 0;
+    const __m256i zero = _mm256_setzero_si256();
+    for (; i + 16 <= count; i += 16) {
+        const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
+        const __m256i key = _mm256_cmpeq_epi16(s, zero);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i),
+                            _mm256_or_si256(_mm256_and_si256(key, d), s));
+    }
+    CopyKeyedSse2(dst + i, src + i, count - i);
+}
+
+using CopyKeyedFn = void (*)(uint16_t*, const uint16_t*, int32_t);
+CopyKeyedFn PickCopyKeyed() {
+    __builtin_cpu_init();   // runs before main: the CPU model may not be read yet
+    return __builtin_cpu_supports("avx2") ? CopyKeyedAvx2 : CopyKeyedSse2;
+}
+const CopyKeyedFn CopyKeyed = PickCopyKeyed();
+#else
+const auto CopyKeyed = CopyKeyedScalar;
+#endif
 
 }  // namespace
 
@@ -208,32 +235,52 @@ SpriteState CVideo::GetSprite(SpriteId id) const {
 
 void CVideo::Present() {
     if (!initialised || spriteCount == 0) return;
-    const size_t pitch = static_cast<size_t>(displayMode.lineWidth);
-    for (int32_t i = 0; i < spriteCount; ++i) {
-        const SpriteEntry& e = sprites[i];
-        if (!(e.flags & SPRITE_VISIBLE) || !e.picture) continue;
-        const Picture* p = e.picture;
-        const Rect* pieces;
-        const int n = dirty.Intersect(CoverRect(e.x, e.y, p), &pieces);
-        const bool keyed = (e.flags & SPRITE_TRANSPARENT) != 0;
-        for (int k = 0; k < n; ++k) {
-            // Pieces lie inside the screen and inside the sprite, so both ends stay in bounds.
-            const Rect& r = pieces[k];
-            const int32_t w = r.right - r.left + 1;
-            const uint16_t* src = PicturePixels(p) +
-                                  static_cast<size_t>(int64_t{r.top} - e.y) * p->width +
-                                  static_cast<size_t>(int64_t{r.left} - e.x);
-            uint16_t* dst = backBuffer + static_cast<size_t>(r.top) * pitch + static_cast<size_t>(r.left);
-            for (int32_t row = r.top; row <= r.bottom; ++row) {
-                if (keyed)
-                    CopyKeyed(dst, src, w);
-                else
-                    std::memcpy(dst, src, static_cast<size_t>(w) * 2);
-                src += p->width;
-                dst += pitch;
-            }
+    // Rows with something dirty, composed a band at a time so that the band of the back
+    // buffer stays in cache while the sprites over it are drawn. Each pixel still sees the
+    // sprites in table order.
+    int32_t top = dirty.bounds.top, bottom = dirty.bounds.bottom;
+    if (dirty.count >= 0) {
+        top = std::numeric_limits<int32_t>::max();
+        bottom = std::numeric_limits<int32_t>::min();
+        for (int32_t i = 0; i < dirty.count; ++i) {
+            if (dirty.rects[i].top < top) top = dirty.rects[i].top;
+            if (dirty.rects[i].bottom > bottom) bottom = dirty.rects[i].bottom;
+        }
+    }
+    for (int64_t bandTop = top; bandTop <= bottom; bandTop += kBandRows) {
+        const Rect band{std::numeric_limits<int32_t>::min(), static_cast<int32_t>(bandTop),
+                        std::numeric_limits<int32_t>::max(),
+                        static_cast<int32_t>(bandTop + kBandRows - 1 < bottom ? bandTop + kBandRows - 1 : bottom)};
+        for (int32_t i = 0; i < spriteCount; ++i) {
+            const SpriteEntry& e = sprites[i];
+            if (!(e.flags & SPRITE_VISIBLE) || !e.picture) continue;
+            const Rect s = RectIntersection(CoverRect(e.x, e.y, e.picture), band);
+            if (RectEmpty(s)) continue;
+            const Rect* pieces;
+            const int n = dirty.Intersect(s, &pieces);
+            for (int k = 0; k < n; ++k) Draw(e, pieces[k]);
         }
     }
     VesaCopyScreen(backBuffer);
     dirty.Clear();
+}
+
+// One dirty piece of a sprite. Pieces lie inside the screen and inside the sprite, so neither
+// the back buffer nor the picture is left.
+void CVideo::Draw(const SpriteEntry& e, const Rect& r) {
+    const Picture* p = e.picture;
+    const size_t pitch = static_cast<size_t>(displayMode.lineWidth);
+    const int32_t w = r.right - r.left + 1;
+    const uint16_t* src = PicturePixels(p) + static_cast<size_t>(int64_t{r.top} - e.y) * p->width +
+                          static_cast<size_t>(int64_t{r.left} - e.x);
+    uint16_t* dst = backBuffer + static_cast<size_t>(r.top) * pitch + static_cast<size_t>(r.left);
+    const bool keyed = (e.flags & SPRITE_TRANSPARENT) != 0;
+    for (int32_t row = r.top; row <= r.bottom; ++row) {
+        if (keyed)
+            CopyKeyed(dst, src, w);
+        else
+            std::memcpy(dst, src, static_cast<size_t>(w) * 2);
+        src += p->width;
+        dst += pitch;
+    }
 }

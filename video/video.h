@@ -64,4 +64,5 @@ private:
     SpriteEntry* Find(SpriteId id);
     const SpriteEntry* Find(SpriteId id) const;
     void DirtyOldAndNew(const Rect& before, const Rect& after);
+    void Draw(const SpriteEntry& e, const Rect& piece);
 };

@@ -235,6 +235,20 @@ TEST_F(Sprites, OpaqueAndTransparentComposition) {
     EXPECT_EQ(ScreenPixel(60, 60), 0x7BEF);
 }
 
+TEST_F(Sprites, KeyedRowsOfEveryWidth) {
+    video.AddSprite(Keep(Solid(640, 480, 0x7BEF)), 0, 0, 0, SPRITE_VISIBLE);
+    const int widths[] = {1, 7, 8, 9, 15, 16, 17, 24, 31, 33, 47, 640};
+    for (int i = 0; i < 12; ++i) {
+        Picture* row = Keep(Numbered(widths[i], 1));
+        for (int x = 0; x < widths[i]; x += 3) PicturePixels(row)[x] = 0;
+        video.AddSprite(row, 0, 2 * i, 5, SPRITE_VISIBLE | SPRITE_TRANSPARENT);
+    }
+    video.Present();
+    for (int i = 0; i < 12; ++i)
+        for (int x = 0; x <= widths[i] && x < 640; ++x)
+            ASSERT_EQ(ScreenPixel(x, 2 * i), x < widths[i] && x % 3 ? x + 1 : 0x7BEF) << widths[i] << " " << x;
+}
+
 TEST_F(Sprites, MovedPointerIsRedrawnOverThePanel) {
     Picture* panel = Keep(Numbered(640, 480));
     Picture* pointer = Keep(Solid(16, 16, 0xFFFF));
