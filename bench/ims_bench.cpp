@@ -1,0 +1,119 @@
+// The music's cost: PlayMusic of a 1 MB module, and the mixer's CPU time per minute of music.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+#include "ims/ims.h"
+#include "ims/player.h"
+#include "machine/machine.h"
+#include "res/music.h"
+#include "res/resource.h"
+#include "tests/ims/test_xm.cpp"   // the tests' XM writer
+
+namespace {
+
+// Eight channels, a note on every channel every row, 32 patterns; the sample makes up the size.
+std::vector<uint8_t> BusyModule(size_t sampleBytes) {
+    TestXm xm;
+    xm.channels = 8;
+    xm.speed = 3;
+    const uint8_t notes[] = {37, 41, 44, 49, 53, 56, 61, 65};
+    for (int p = 0; p < 32; ++p) {
+        std::vector<TestXmCell> cells(size_t(64 * xm.channels));
+        for (int row = 0; row < 64; ++row)
+            for (int c = 0; c < xm.channels; ++c)
+                if ((row + c) % 2 == 0) cells[size_t(row * xm.channels + c)] = {uint8_t(notes[(c + p + row) % 8]), 1, 0x40};
+        xm.patterns.push_back(cells);
+        xm.order.push_back(uint8_t(p));
+    }
+    std::mt19937 random(1);
+    xm.sample.resize(sampleBytes);
+    int8_t value = 0;
+    for (int8_t& s : xm.sample) s = value = int8_t(value + int(random() % 9) - 4);
+    return WriteXm(xm);
+}
+
+class Workspace {
+public:
+    Workspace() {
+        previous_ = std::filesystem::current_path();
+        path_ = std::filesystem::temp_directory_path() / ("ims_bench_" + std::to_string(std::random_device()()));
+        std::filesystem::create_directories(path_ / "data");
+        std::filesystem::current_path(path_);
+    }
+    ~Workspace() {
+        std::filesystem::current_path(previous_);
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    void Put(const char* name, const std::vector<uint8_t>& bytes) {
+        std::ofstream((path_ / "data" / name).string(), std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+    std::string Wav() const { return (path_ / "out.wav").string(); }
+
+private:
+    std::filesystem::path previous_, path_;
+};
+
+// Fetch from a loose file, parse, hand to the mixer and start, stopping and freeing the last one.
+void BM_PlayMusic1MB(benchmark::State& state) {
+    Workspace workspace;
+    std::vector<uint8_t> module = BusyModule(1000000);
+    workspace.Put("big.xm", module);
+    MachineConfig config;
+    config.display = DisplayKind::Headless;
+    config.wavPath = workspace.Wav();
+    MachinePowerOn(config);
+    ImsInitRecord record;
+    ImsFillDefaults(&record);
+    record.setupScreen = 0;
+    if (!ImsInit(&record)) state.SkipWithError("no device");
+    CResource resource;
+    resource.Open(nullptr);
+    for (auto _ : state) PlayMusic("big.xm", &resource);
+    if (ImsLiveModules() != 1) state.SkipWithError("the module did not load");
+    state.counters["module_bytes"] = double(module.size());
+    PlayMusic("silence", &resource);
+    resource.Close();
+    ImsClose();
+    MachinePowerOff();
+}
+BENCHMARK(BM_PlayMusic1MB)->Unit(benchmark::kMillisecond);
+
+// One minute of the eight-channel module at 44,100 Hz stereo, 16 bit; argument: interpolation.
+void BM_MixOneMinute(benchmark::State& state) {
+    MachineConfig config;
+    config.display = DisplayKind::Headless;
+    MachinePowerOn(config);
+    ImsInitRecord record;
+    ImsFillDefaults(&record);
+    record.noSound = 1;   // no device pulls the mix: this loop does
+    record.interpolation = int32_t(state.range(0));
+    ImsInit(&record);
+    std::vector<uint8_t> bytes = BusyModule(20000);
+    ImsMemFile* file = ImsMemCreate();
+    ImsMemOpen(file, bytes.data(), bytes.size());
+    ImsModule module{nullptr, 0};
+    if (ImsLoadXm(&module, file) != 0 || !ImsUpload(&module) || !ImsPlay(&module)) state.SkipWithError("no module");
+    ImsSetLooping(1);
+    ImsMemDestroy(file);
+    constexpr int kFrames = 1024;
+    std::vector<int16_t> buffer(kFrames * 2);
+    for (auto _ : state) {
+        for (int done = 0; done < 60 * 44100; done += kFrames) {
+            PlayerMix(nullptr, buffer.data(), kFrames);
+            benchmark::DoNotOptimize(buffer.data());
+        }
+    }
+    state.counters["cpu_s_per_min"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate |
+                                                                                       benchmark::Counter::kInvert);
+    ImsFree(&module);
+    ImsClose();
+    MachinePowerOff();
+}
+BENCHMARK(BM_MixOneMinute)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+
+}  // namespace
