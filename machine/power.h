@@ -1,0 +1,16 @@
+// Inside the machine: power, the due work of machine time, and the way out.
+#pragma once
+#include "machine/machine.h"
+
+namespace machine {
+
+// Builds every device from `config`. Exits with status 2 on an unreadable or bad script.
+// `powerOffRule`: power off 10 s of machine time after the script has ended.
+void PowerOn(const MachineConfig& config, bool powerOffRule);
+const MachineConfig& Config();
+// Ends the process with `status` after sound, window and terminal are put right.
+[[noreturn]] void MachineExit(int status);
+// Sound finished and output flushed; what every way out does first.
+void MachineShutdown();
+
+}  // namespace machine

@@ -1,0 +1,9 @@
+// Inside the text screen: teletype output at the cursor (line feed, carriage return, scrolling).
+#pragma once
+#include <cstdint>
+
+namespace machine {
+
+void TextPutByte(uint8_t byte);
+
+}  // namespace machine

@@ -1,0 +1,8 @@
+// Inside the VGA: the status port's memory of its last read.
+#pragma once
+
+namespace machine {
+
+void VgaReset();
+
+}  // namespace machine

@@ -1,0 +1,28 @@
+// The video card behind the VBE BIOS: video memory, the mode in force, the bank windows.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "machine/dpmi.h"
+#include "machine/machine.h"
+
+namespace machine {
+
+constexpr uint32_t kVideoMemoryBytes = 2u << 20;     // 32 blocks of 64 KB
+constexpr uint32_t kLfbPhysical = 0xE0000000u;       // where the card decodes its frame buffer
+constexpr uint32_t kWindowLinear = 0xA0000;          // both bank windows sit at A000h
+constexpr uint32_t kWindowBytes = 64 * 1024;
+
+void VideoReset(const MachineConfig& config);        // mode 3, memory cleared
+void VideoInt10(RealModeRegs* regs);                 // int 10h
+uint8_t* VideoMemory();
+bool VideoHasLfb();                                  // this BIOS offers a linear frame buffer
+uint16_t VideoMode();                                // the plain mode number in force
+bool VideoGraphics();                                // a graphics mode is in force
+int VideoWidth();
+int VideoHeight();
+int VideoBitsPerPixel();
+int VideoBytesPerLine();
+void VideoFlushWindow();                             // the window's bytes into video memory
+
+}  // namespace machine

@@ -1,0 +1,186 @@
+// The probe program run as an executable: headless with scripts, and in a window under Xvfb.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <png.h>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Image {
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgb;
+    uint32_t At(int x, int y) const {
+        const uint8_t* p = &rgb[(size_t(y) * width + x) * 3];
+        return uint32_t(p[0]) << 16 | p[1] << 8 | p[2];
+    }
+};
+
+bool ReadPng(const fs::path& path, Image* image) {
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&png, path.c_str())) return false;
+    png.format = PNG_FORMAT_RGB;
+    image->width = int(png.width);
+    image->height = int(png.height);
+    image->rgb.resize(PNG_IMAGE_SIZE(png));
+    return png_image_finish_read(&png, nullptr, image->rgb.data(), 0, nullptr) != 0;
+}
+
+std::string Slurp(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+uint32_t Widen(uint16_t v) {
+    uint32_t r = v >> 11, g = (v >> 5) & 63, b = v & 31;
+    return (r << 3 | r >> 2) << 16 | (g << 2 | g >> 4) << 8 | (b << 3 | b >> 2);
+}
+
+uint16_t Pattern(int x, int y) {
+    return uint16_t((x * 31 / 639) << 11 | (y * 63 / 479) << 5 | ((x + y) & 31));
+}
+
+class ProbeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("machine_probe_" + std::to_string(getpid()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+    // Runs the probe in dir_ with the script and settings; returns its exit status.
+    int Run(const std::string& script, const std::string& settings) {
+        std::ofstream(dir_ / "script.txt") << script;
+        std::string command = "cd '" + dir_.string() + "' && env JQ_SCRIPT=script.txt " + settings + " '" +
+                              PROBE_PROGRAM + "' > out.txt 2> err.txt";
+        int status = std::system(command.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    void ExpectPatternWithMarker(const Image& image, int mx, int my, uint32_t marker) {
+        ASSERT_EQ(image.width, 640);
+        ASSERT_EQ(image.height, 480);
+        int wrong = 0;
+        for (int y = 0; y < 480; ++y)
+            for (int x = 0; x < 640; ++x) {
+                bool onMarker = x >= mx && x < mx + 8 && y >= my && y < my + 8;
+                uint32_t want = onMarker ? marker : Widen(Pattern(x, y));
+                if (image.At(x, y) != want && wrong++ < 5)
+                    ADD_FAILURE() << "pixel " << x << "," << y << ": " << std::hex << image.At(x, y)
+                                  << " != " << want;
+            }
+        EXPECT_EQ(wrong, 0);
+    }
+    fs::path dir_;
+};
+
+const char* kScript =
+    "wait 3\n"
+    "mouse 100 50\n"
+    "wait 2\n"
+    "shot a.png\n"
+    "down left\n"
+    "mouse 700 200   # clamped to 618\n"
+    "wait 2\n"
+    "shot b.png\n"
+    "up left\n"
+    "key Esc\n"
+    "wait 2\n"
+    "screen text.txt\n"
+    "shot text.png\n"
+    "key F5\n";
+
+}  // namespace
+
+class ProbeKindTest : public ProbeTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ProbeKindTest, ShotsShowThePatternAndTheMouse) {
+    ASSERT_EQ(Run(kScript, std::string("JQ_DISPLAY=headless JQ_VBE=") + GetParam()), 0) << Slurp(dir_ / "err.txt");
+    Image a, b, text;
+    ASSERT_TRUE(ReadPng(dir_ / "a.png", &a));
+    ExpectPatternWithMarker(a, 100, 50, 0xFFFFFF);
+    ASSERT_TRUE(ReadPng(dir_ / "b.png", &b));
+    ExpectPatternWithMarker(b, 618, 200, 0xFF0000);
+    // Back in text mode: the screen and its rendering with the 8 x 16 font.
+    std::string screen = Slurp(dir_ / "text.txt");
+    EXPECT_EQ(screen, "probe \u25A0 done\n" + std::string(24, '\n'));
+    ASSERT_TRUE(ReadPng(dir_ / "text.png", &text));
+    EXPECT_EQ(text.width, 640);
+    EXPECT_EQ(text.height, 400);
+    int lit = 0, litBelow = 0;
+    for (int y = 0; y < 400; ++y)
+        for (int x = 0; x < 640; ++x) {
+            uint32_t v = text.At(x, y);
+            EXPECT_TRUE(v == 0 || v == 0xAAAAAA) << x << "," << y;
+            (y < 16 ? lit : litBelow) += v != 0;
+        }
+    EXPECT_GT(lit, 100);
+    EXPECT_EQ(litBelow, 0);
+    // The F5 key arrived as 0 and then its scan code; the console is UTF-8.
+    EXPECT_EQ(Slurp(dir_ / "out.txt"), "probe \u25A0 start\nprobe \u25A0 done\nkey 0\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Vbe, ProbeKindTest, ::testing::Values("2.0", "1.2", "1.2b"),
+                         [](const auto& info) {
+                             std::string n = info.param;
+                             for (char& c : n)
+                                 if (c == '.') c = '_';
+                             return "V" + n;
+                         });
+
+TEST_F(ProbeTest, SameScriptSameShots) {
+    const char* script = "sleep 37\nmouse 3 4\nwait 5\nshot 1.png\nsleep 123\nmouse 400 300\nwait 3\nshot 2.png\nkey Esc Esc\n";
+    ASSERT_EQ(Run(script, "JQ_DISPLAY=headless"), 0);
+    std::string first1 = Slurp(dir_ / "1.png"), first2 = Slurp(dir_ / "2.png");
+    ASSERT_EQ(Run(script, "JQ_DISPLAY=headless"), 0);
+    EXPECT_FALSE(first1.empty());
+    EXPECT_TRUE(Slurp(dir_ / "1.png") == first1);
+    EXPECT_TRUE(Slurp(dir_ / "2.png") == first2);
+    EXPECT_TRUE(first1 != first2);   // the pointer moved in between
+}
+
+TEST_F(ProbeTest, BadSettingsAndShotPathsStopWithStatus2) {
+    EXPECT_EQ(Run("", "JQ_DISPLAY=headless JQ_VBE=3.0"), 2);
+    EXPECT_NE(Slurp(dir_ / "err.txt").find("JQ_VBE"), std::string::npos);
+    EXPECT_EQ(Run("", "JQ_DISPLAY=tv"), 2);
+    EXPECT_EQ(Run("", "JQ_DISPLAY=headless JQ_SCALE=9"), 2);
+    EXPECT_EQ(Run("", "JQ_DISPLAY=headless JQ_CLOCK=fast"), 2);
+    EXPECT_EQ(Run("", "JQ_DISPLAY=headless JQ_MOUSE=maybe"), 2);
+    EXPECT_EQ(Run("wait 2\nshot no/such/dir/x.png\n", "JQ_DISPLAY=headless"), 2);
+    EXPECT_EQ(Slurp(dir_ / "err.txt").rfind("script:2: cannot write no/such/dir/x.png", 0), 0u);
+}
+
+TEST_F(ProbeTest, HeadlessPowerOffAfterTheScript) {
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(Run("wait 60\n", "JQ_DISPLAY=headless"), 3);
+    EXPECT_NE(Slurp(dir_ / "err.txt").find("powered off"), std::string::npos);
+    // 11 s of machine time on the virtual clock take well under a second.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+}
+
+TEST_F(ProbeTest, NoMouseDriver) {
+    EXPECT_EQ(Run("", "JQ_DISPLAY=headless JQ_MOUSE=none"), 1);
+    EXPECT_EQ(Slurp(dir_ / "out.txt"), "probe \u25A0 start\nprobe: no mouse\n");
+}
+
+// The window front end under Xvfb: a shot from the script, then Esc and a key end the probe.
+TEST_F(ProbeTest, WindowUnderXvfb) {
+    if (std::system("command -v xvfb-run > /dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run not installed";
+    if (std::system("xvfb-run -a true > /dev/null 2>&1") != 0) GTEST_SKIP() << "Xvfb cannot start";
+    int status = Run("wait 3\nmouse 20 30\nwait 3\nshot w.png\nkey Esc\nwait 2\nkey Return\n",
+                     "JQ_DISPLAY=window JQ_SCALE=1 SDL_AUDIODRIVER=dummy xvfb-run -a -s '-screen 0 1024x768x24'");
+    ASSERT_EQ(status, 0) << Slurp(dir_ / "err.txt");
+    Image w;
+    ASSERT_TRUE(ReadPng(dir_ / "w.png", &w));
+    ExpectPatternWithMarker(w, 20, 30, 0xFFFFFF);
+    EXPECT_EQ(Slurp(dir_ / "out.txt"), "probe \u25A0 start\nprobe \u25A0 done\nkey 13\n");
+}
