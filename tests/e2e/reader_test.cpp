@@ -104,9 +104,9 @@ TEST(Reader, HitTestBordersAndCursorPictures) {
         {249, 200, kPreviousPointer}, {400, 220, kNextPointer}, {401, 220, kLinkPointer},
         {409, 220, kLinkPointer},     {410, 220, kNextPointer}, {405, 210, kNextPointer},
         {405, 211, kLinkPointer},     {405, 229, kLinkPointer}, {405, 230, kNextPointer},
-        {319, 300, kPreviousPointer}, {320, 300, kNextPointer}, {12, 475, kPreviousPointer},
-        {13, 475, kLinkPointer},      {130, 445, kPreviousPointer}, {130, 446, kLinkPointer},
-        {143, 479, kLinkPointer},     {600, 30, kLinkPointer},  {592, 30, kNextPointer},
+        {319, 300, kPreviousPointer}, {320, 300, kNextPointer}, {12, 460, kPreviousPointer},
+        {13, 460, kLinkPointer},      {130, 445, kPreviousPointer}, {130, 446, kLinkPointer},
+        {143, 463, kLinkPointer}, {143, 445, kPreviousPointer},     {600, 30, kLinkPointer},  {592, 30, kNextPointer},
         {593, 45, kLinkPointer},      {593, 46, kNextPointer},  {50, 10, kLinkPointer},
         {0, 10, kPreviousPointer},    {130, 60, kPreviousPointer}, {119, 59, kLinkPointer},
         {618, 463, kNextPointer},
@@ -145,7 +145,7 @@ TEST(Reader, ClicksButtonsLinksAndKeys) {
         {"click right\n", "M 1/2 a"},
         {click(225, 180), "T 1/1 t"},    // link 1
         {"key Backspace\n", "M 1/2 a"},
-        {click(60, 465), "H 1/1 h"},     // Help row over link 3
+        {click(60, 460), "H 1/1 h"},     // Help row over link 3
         {"key Backspace\n", "M 1/2 a"},
         {click(50, 10), "O 1/1 o"},      // the corner over link 5
         {"key Backspace\n", "M 1/2 a"},
@@ -165,7 +165,7 @@ TEST(Reader, ClicksButtonsLinksAndKeys) {
         {"key Left\n", "M 1/2 a"},
         {"key Left\n", "M 1/2 a"},
         {click(560, 440), "U 1/1 u"},    // Music
-        {click(300, 470), "M 1/2 a"},    // Menu
+        {click(300, 462), "M 1/2 a"},    // Menu
         {click(200, 418), "U 1/1 u"},    // Back row
         {click(200, 418), "M 1/2 a"},
         {click(200, 418), "M 1/2 a"},    // empty history
@@ -195,7 +195,7 @@ TEST(Reader, HeldButtonsAndBothButtonsInOneFrame) {
                          "mouse 500 300\ndown left\nwait 12\n" + ShotCmd(issue, "held") +
                          "up left\nwait 3\nclick left\nwait 3\n" + ShotCmd(issue, "again") +
                          // S 3/3 with M 1/2 in the history; Help pushes S 3/3.
-                         "mouse 60 465\nclick left\nwait 3\nmouse 500 300\ndown right\nwait 12\n" +
+                         "mouse 60 460\nclick left\nwait 3\nmouse 500 300\ndown right\nwait 12\n" +
                          ShotCmd(issue, "heldright") + "up right\nwait 3\n" +
                          // Back to M 1/2 with an empty history, then left+right in one frame.
                          "click right\nwait 3\nmouse 120 180\ndown left\ndown right\nwait 1\n"
@@ -213,13 +213,13 @@ TEST(Reader, HeldButtonsAndBothButtonsInOneFrame) {
 // A highlight lives for one frame at a time, and at most one shows.
 TEST(Reader, HighlightsLastOneFrameAndNeverTwo) {
     Issue issue;
-    std::string script = kStart + "mouse 60 465\nwait 3\n" + ShotCmd(issue, "help");
+    std::string script = kStart + "mouse 60 460\nwait 3\n" + ShotCmd(issue, "help");
     const int frames = 5;
     script += "key Backspace\n";
     for (int i = 0; i < frames; ++i) script += "wait 1\n" + ShotCmd(issue, "bs" + std::to_string(i));
     script += "down right\n";
     for (int i = 0; i < frames; ++i) script += "wait 1\n" + ShotCmd(issue, "rc" + std::to_string(i));
-    script += "up right\nmouse 560 440\nwait 3\n" + ShotCmd(issue, "music") + "mouse 300 470\nwait 3\n" +
+    script += "up right\nmouse 560 440\nwait 3\n" + ShotCmd(issue, "music") + "mouse 300 462\nwait 3\n" +
               ShotCmd(issue, "menu") + "mouse 200 418\nwait 3\n" + ShotCmd(issue, "back") +
               "mouse 600 30\nwait 3\n" + ShotCmd(issue, "exitrow") + "mouse 50 10\nwait 3\n" +
               ShotCmd(issue, "corner") + "mouse 400 300\nwait 3\n" + ShotCmd(issue, "none");
@@ -285,19 +285,20 @@ TEST(Reader, ExitConfirmationWindows) {
     }
 }
 
-// The Exit picture shows in the frame of the request and W - 2 more, then goes.
+// The Exit picture shows in the frame of the request and W - 2 more, then goes. A shot taken
+// as a refresh begins shows the frame presented at the one before, so after an input and
+// `wait k` it shows the (k - 1)-th frame, counting the frame that read the input as the first.
 TEST(Reader, ExitPictureShowsForTheWindow) {
     for (bool click : {false, true}) {
         const int window = click ? 40 : 20;
         Issue issue;
         std::string script = kStart + (click ? "mouse 610 30\nwait 2\nclick left\nmouse 610 300\n"
                                              : "mouse 610 300\nwait 2\nkey Esc\n");
-        // The shot falls in the frame W - 3 after the request; the click has used one wait.
-        script += "wait " + std::to_string(click ? window - 4 : window - 3) + "\n" + ShotCmd(issue, "late") + "wait 4\n" +
-                  ShotCmd(issue, "gone") + kQuit;
+        script += "wait " + std::to_string(click ? window - 1 : window) + "\n" + ShotCmd(issue, "last") +
+                  "wait 1\n" + ShotCmd(issue, "gone") + kQuit;
         RunResult r = RunReader(issue, script, {"nointro"});
         ExpectCleanEnd(r);
-        EXPECT_TRUE(Screen(issue, "late").exit) << window;
+        EXPECT_TRUE(Screen(issue, "last").exit) << window;
         EXPECT_FALSE(Screen(issue, "gone").exit) << window;
     }
 }
