@@ -317,11 +317,32 @@ std::vector<char32_t> Letters(const char32_t* map) {
 int Lerp(int a, int b, int t) { return a + ((b - a) * t + (b > a ? 127 : -127)) / 255; }
 
 // One cell: coverage placed with the pen at column 0 and the baseline above row `baseline`,
-// then shadow and ink composed over the background.
-void DrawCell(const Glyph& g, int baseline, const Options& o, uint8_t* cell) {
+// then shadow and ink composed over the background. Returns the advance. The next character's
+// cell wipes every column from the advance on, so ink that would reach past it moves left into
+// the glyph's own bearing, and what still sticks out widens the advance (up to the cell).
+int DrawCell(const Glyph& g, int baseline, const Options& o, uint8_t* cell) {
     int coverage[CELL_H][CELL_W] = {};
-    // Nothing is cut on the left; ink that would pass the right edge moves left while it can.
-    int x0 = std::max(0, std::min(g.left, CELL_W - g.width));
+    int inkLeft = g.width, inkRight = -1;
+    for (int y = 0; y < g.height; ++y)
+        for (int x = 0; x < g.width; ++x)
+            if (g.coverage[size_t(y) * g.width + x] >= COVERAGE_FLOOR) {
+                inkLeft = std::min(inkLeft, x);
+                inkRight = std::max(inkRight, x);
+            }
+    bool hasInk = inkRight >= 0;
+    int shadow = o.shadow && hasInk ? 1 : 0;
+    int advance = g.advance + shadow;
+    int x0 = std::max(0, g.left);   // nothing is cut on the left
+    if (hasInk) {
+        int over = x0 + inkRight + 1 + shadow - advance;
+        if (over > 0) {
+            int shift = std::min(over, x0 + inkLeft);
+            x0 -= shift;
+            advance += over - shift;
+        }
+        int pastCell = x0 + inkRight + 1 + shadow - CELL_W;
+        if (pastCell > 0) x0 -= std::min(pastCell, x0 + inkLeft);
+    }
     int y0 = baseline - g.top;
     for (int y = 0; y < g.height; ++y)
         for (int x = 0; x < g.width; ++x) {
@@ -350,6 +371,7 @@ void DrawCell(const Glyph& g, int baseline, const Options& o, uint8_t* cell) {
             p[1] = uint8_t(pixel >> 8);
         }
     }
+    return std::clamp(advance, 0, CELL_W);
 }
 
 // Sample lines drawn the way the reader draws text: whole cells copied, pen moved by the width.
@@ -530,9 +552,7 @@ int CmdFont(int argc, char** argv) {
             if (missing++ == 0) firstMissing = map[i];
             continue;
         }
-        DrawCell(g, baseline, o, &glyphs[size_t(i) * CELL_BYTES]);
-        int advance = g.advance + (o.shadow && g.width > 0 ? 1 : 0);
-        widths[i] = uint8_t(std::clamp(advance, 0, CELL_W));
+        widths[i] = uint8_t(DrawCell(g, baseline, o, &glyphs[size_t(i) * CELL_BYTES]));
     }
     if (missing)
         std::fprintf(stderr, "jqtool font: %d characters of code page %s are not in %s (first %s); "

@@ -83,6 +83,11 @@ FontFiles* DejaVuFont::cp437;
 TEST_F(DejaVuFont, CellsAndWidths) {
     const FontFiles& f = *cp437;
     for (int i = 0; i < 256; ++i) EXPECT_LE(f.widths[size_t(i)], 10) << "cell " << i;
+    // No ink at or right of the advance, where the next character's cell would wipe it.
+    for (int c = 32; c < 256; ++c)
+        for (int y = 0; y < 13; ++y)
+            for (int x = f.Width(uint8_t(c)); x < 10; ++x)
+                EXPECT_EQ(f.Pixel(uint8_t(c), x, y), 0) << "character " << c << " at " << x << "," << y;
     EXPECT_EQ(f.InkCount(' '), 0);
     EXPECT_GT(f.Width(' '), 0);
     for (unsigned char c : std::string("AMWgjmy0189?&@"))
@@ -183,7 +188,7 @@ const char TINY_BDF[] =
     "CHARSET_REGISTRY \"ISO10646\"\n"
     "CHARSET_ENCODING \"1\"\n"
     "ENDPROPERTIES\n"
-    "CHARS 7\n"
+    "CHARS 9\n"
     "STARTCHAR space\nENCODING 32\nSWIDTH 500 0\nDWIDTH 4 0\nBBX 1 1 0 0\nBITMAP\n00\nENDCHAR\n"
     "STARTCHAR A\nENCODING 65\nDWIDTH 6 0\nBBX 5 7 0 0\nBITMAP\n"
     "20\n50\n88\nF8\n88\n88\n88\nENDCHAR\n"
@@ -193,6 +198,8 @@ const char TINY_BDF[] =
     "80\n80\n80\n80\n80\n80\n80\n80\n80\n80\n80\n80\n80\nENDCHAR\n"
     "STARTCHAR period\nENCODING 46\nDWIDTH 3 0\nBBX 1 1 1 0\nBITMAP\n80\nENDCHAR\n"
     "STARTCHAR B\nENCODING 66\nDWIDTH 7 0\nBBX 6 8 0 0\nENDCHAR\n"   // no BITMAP: blank
+    "STARTCHAR T\nENCODING 84\nDWIDTH 5 0\nBBX 5 1 1 8\nBITMAP\nF8\nENDCHAR\n"   // 1 past
+    "STARTCHAR W\nENCODING 87\nDWIDTH 4 0\nBBX 6 1 0 8\nBITMAP\nFC\nENDCHAR\n"   // 2 past
     "STARTCHAR cent\nENCODING 162\nDWIDTH 12 0\nBBX 3 3 0 2\nBITMAP\nE0\nA0\nE0\nENDCHAR\n"
     "ENDFONT\n";
 
@@ -222,6 +229,13 @@ TEST_F(BdfFontTest, PixelsWhereTheFontPutsThem) {
     EXPECT_EQ(f.InkCount(0x9B), 8);      // CP437 0x9B is the cent sign
     EXPECT_EQ(f.InkCount('B'), 0);
     EXPECT_EQ(f.Width('B'), 7);
+    // Ink past the advance would be wiped by the next cell: it moves into the left bearing,
+    // else the advance grows.
+    EXPECT_EQ(f.Pixel('T', 0, 1), 0xFFFF);
+    EXPECT_EQ(f.Pixel('T', 4, 1), 0xFFFF);
+    EXPECT_EQ(f.Width('T'), 5);
+    EXPECT_EQ(f.Pixel('W', 5, 1), 0xFFFF);
+    EXPECT_EQ(f.Width('W'), 6);
     // Characters the font lacks: blank with a space's width.
     EXPECT_EQ(f.InkCount('C'), 0);
     EXPECT_EQ(f.Width('C'), 4);
