@@ -2,6 +2,7 @@
 // and decompressing them with liblzo2 directly.
 #include <benchmark/benchmark.h>
 #include <lzo/lzo1x.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -85,6 +86,12 @@ public:
     std::vector<uint8_t> packed;
 };
 
+long MinorFaults() {
+    rusage usage;
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
 PictureArchive& Archive() {
     static PictureArchive archive;
     return archive;
@@ -96,11 +103,14 @@ void BM_ResourceFetchPicture(benchmark::State& state) {
     {
         CResource resource;
         if (resource.Open("pic.dat") != 1) state.SkipWithError("archive did not open");
+        long faults = MinorFaults();
         for (auto _ : state) {
             uint8_t* bytes = resource.Load("cover.btm");
             benchmark::DoNotOptimize(bytes);
             resource.Release("cover.btm");
         }
+        state.counters["faults"] = benchmark::Counter(static_cast<double>(MinorFaults() - faults),
+                                                      benchmark::Counter::kAvgIterations);
     }
     archive.PowerOff();
     state.SetBytesProcessed(state.iterations() * kPictureBytes);
@@ -116,6 +126,7 @@ void BM_LzoReadAndDecompressPicture(benchmark::State& state) {
     int file = DosOpen("pic.dat");
     const int32_t offset = 4 + 24, packedSize = static_cast<int32_t>(archive.packed.size());
     std::vector<uint8_t> scratch(packedSize), out(kPictureBytes);
+    long faults = MinorFaults();
     for (auto _ : state) {
         DosSeek(file, offset, kSeekSet);
         DosRead(file, scratch.data(), packedSize);
@@ -124,6 +135,8 @@ void BM_LzoReadAndDecompressPicture(benchmark::State& state) {
         if (result != LZO_E_OK || length != out.size()) state.SkipWithError("decompression failed");
         benchmark::DoNotOptimize(out.data());
     }
+    state.counters["faults"] = benchmark::Counter(static_cast<double>(MinorFaults() - faults),
+                                                  benchmark::Counter::kAvgIterations);
     DosClose(file);
     archive.PowerOff();
     state.SetBytesProcessed(state.iterations() * kPictureBytes);
