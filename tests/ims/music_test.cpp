@@ -164,6 +164,31 @@ TEST_F(MusicTest, TheLoaderSeesAtMostTheFirst1500000Bytes) {
     EXPECT_EQ(ImsLiveModules(), 1);
 }
 
+// The sample issue's tunes, from another writer (16-bit samples, envelopes, several instruments).
+TEST_F(MusicTest, TheSampleIssuesTunesPlay) {
+#ifdef SAMPLE_MUSIC_DIR
+    for (const char* name : {"music1.xm", "music2.xm"}) {
+        SCOPED_TRACE(name);
+        std::filesystem::path source = std::filesystem::path(SAMPLE_MUSIC_DIR) / name;
+        if (!std::filesystem::exists(source)) GTEST_SKIP() << "sample issue not built";
+        std::filesystem::copy_file(source, dir_.Path() / "data" / name);
+    }
+    double first = Now();
+    PlayMusic("music1.xm", &resource_);
+    EXPECT_EQ(ImsLiveModules(), 1);
+    WaitMs(3000);
+    double second = Now();
+    PlayMusic("music2.xm", &resource_);
+    EXPECT_EQ(ImsLiveModules(), 1);
+    WaitMs(3000);
+    WavData wav = Finish();
+    EXPECT_GT(wav.Rms(first, first + 3000), 100);
+    EXPECT_GT(wav.Rms(second, second + 3000), 100);
+#else
+    GTEST_SKIP() << "built without the sample issue";
+#endif
+}
+
 // XM files that Debian packages put on this machine, as real-world input; skipped without them.
 TEST_F(MusicTest, RealWorldModulesPlay) {
     std::vector<std::filesystem::path> found;
