@@ -200,11 +200,9 @@ Issue::Issue() {
     Put("music1.xm", TinyXm());
     Put("music2.xm", TinyXm());
 
-    std::vector<uint8_t> text(kClosingText, kClosingText + std::strlen(kClosingText));
-    text.push_back(0);
-    const char* hidden = "not printed";
-    text.insert(text.end(), hidden, hidden + std::strlen(hidden));
-    Put("oskel.txt", text);
+    // The closing text ends at its zero byte; what follows must not be printed.
+    std::string text = std::string(kClosingText) + '\0' + "not printed";
+    Put("oskel.txt", std::vector<uint8_t>(text.begin(), text.end()));
 }
 
 Issue::~Issue() {
