@@ -496,6 +496,7 @@ int CmdFont(int argc, char** argv) {
     std::vector<uint8_t> bytes;
     if (!ReadWholeFile(o.source, &bytes)) return Fail(o.source + ": cannot read");
     std::unique_ptr<GlyphSource> source;
+    std::string kind = "BDF";
     if (LooksLikeBdf(bytes)) {
         if (o.size) return Fail("--size does not apply to a BDF font, whose size is fixed");
         auto bdf = std::make_unique<BdfSource>();
@@ -526,6 +527,7 @@ int CmdFont(int argc, char** argv) {
         }
         if (!ft->SetSize(o.size, &error)) return Fail(o.source + ": " + error);
         ft->SetBold(o.bold, o.size);
+        kind = ft->Scalable() ? "size " + std::to_string(o.size) : "bitmap strike";
         source = std::move(ft);
     }
 
@@ -555,9 +557,10 @@ int CmdFont(int argc, char** argv) {
         widths[i] = uint8_t(DrawCell(g, baseline, o, &glyphs[size_t(i) * CELL_BYTES]));
     }
     if (missing)
-        std::fprintf(stderr, "jqtool font: %d characters of code page %s are not in %s (first %s); "
-                             "their cells are blank\n",
-                     missing, o.codepage.c_str(), o.source.c_str(), Hex(firstMissing).c_str());
+        std::fprintf(stderr, "jqtool font: %d character%s of code page %s not in %s (first %s): "
+                             "blank cells\n",
+                     missing, missing == 1 ? "" : "s", o.codepage.c_str(), o.source.c_str(),
+                     Hex(firstMissing).c_str());
 
     if (!WriteWholeFile(o.out + ".jqf", glyphs.data(), glyphs.size()))
         return Fail(o.out + ".jqf: cannot write");
@@ -566,7 +569,6 @@ int CmdFont(int argc, char** argv) {
     if (!o.preview.empty() && !WritePreview(o, glyphs, widths, &error))
         return Fail(o.preview + ": " + error);
     std::printf("%s.jqf, %s.jqs: %d cells, %s%s, baseline under row %d\n", o.out.c_str(),
-                o.out.c_str(), CELLS, o.size ? ("size " + std::to_string(o.size)).c_str() : "BDF",
-                o.bold ? " bold" : "", baseline - 1);
+                o.out.c_str(), CELLS, kind.c_str(), o.bold ? " bold" : "", baseline - 1);
     return 0;
 }

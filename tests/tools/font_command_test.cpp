@@ -245,6 +245,21 @@ TEST_F(BdfFontTest, PixelsWhereTheFontPutsThem) {
     EXPECT_EQ(f850.InkCount(0xBD), 8);   // and the cent sign has moved here
 }
 
+// A font in a charset of its own is mapped to Unicode and then to the code page.
+TEST_F(BdfFontTest, CharsetOtherThanUnicode) {
+    std::string latin2 = TINY_BDF;
+    latin2.replace(latin2.find("\"ISO10646\""), 10, "\"ISO8859\"");
+    latin2.replace(latin2.find("ENCODING \"1\""), 12, "ENCODING \"2\"");
+    latin2.replace(latin2.find("ENCODING 162"), 12, "ENCODING 163");   // 0xA3 is L stroke there
+    WriteText(dir + "/latin2.bdf", latin2);
+    FontFiles f852 = MakeFont(dir, "f852", dir + "/latin2.bdf", {"--codepage", "CP852"});
+    EXPECT_EQ(f852.InkCount(0x9D), 8);   // L stroke in 852
+    EXPECT_EQ(f852.InkCount('A'), 16);
+    FontFiles f437 = MakeFont(dir, "f437", dir + "/latin2.bdf");
+    EXPECT_EQ(f437.InkCount(0x9C), 0);   // the pound sign: 0xA3 in Latin-1, not in Latin-2
+    for (int c = 128; c < 256; ++c) EXPECT_EQ(f437.InkCount(uint8_t(c)), 0) << c;
+}
+
 TEST_F(BdfFontTest, GradientOverThe13Rows) {
     FontFiles f = MakeFont(dir, "grad", source, {"--gradient", "#FF0000", "#0000FF"});
     EXPECT_EQ(f.Pixel('|', 0, 0), 0xF800);
