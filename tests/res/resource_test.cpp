@@ -293,7 +293,7 @@ TEST_F(ResourceTest, ScratchHoldsTheLargestPackedEntry) {
 
 namespace {
 
-// Compressed entries made by another LZO1X compressor (python3-lzo) read back the same, both
+// Compressed entries made by another LZO1X compressor (python3-lzo, LZO1X-999 and LZO1X-1) read back the same, both
 // through CResource and through jqtool unpack; an archive made by jqtool pack reads back too.
 TEST_F(ResourceTest, ArchivesFromOtherCompressorsAndFromPack) {
     WriteFile("in/ramp.btm", Pattern(614400));
@@ -310,13 +310,14 @@ TEST_F(ResourceTest, ArchivesFromOtherCompressorsAndFromPack) {
     std::string python = LzoPython();
     if (python.empty()) GTEST_SKIP() << "python3-lzo is not installed";
     WriteFile("make.py", R"(import lzo, struct, sys
-names = ["ramp.btm", "text.txt", "tiny"]
-datas = [open("in/" + n, "rb").read() for n in names]
+names = ["ramp.btm", "text.txt", "tiny", "fast.btm"]
+datas = [open("in/" + n, "rb").read() for n in names[:3]] + [open("in/ramp.btm", "rb").read()]
+levels = [9, 9, 9, 1]
 out = open("py.dat", "wb")
 out.write(struct.pack("<i", len(names)))
 stored = []
-for n, d in zip(names, datas):
-    c = lzo.compress(d, 9, False)
+for n, d, level in zip(names, datas, levels):
+    c = lzo.compress(d, level, False)
     if len(c) < len(d):
         out.write(n.encode().ljust(12, b"\0") + struct.pack("<Iii", 1, len(d), len(c)))
         stored.append(c)
@@ -330,13 +331,16 @@ for s in stored:
     ASSERT_EQ(resource.Open("py.dat"), 1);
     EXPECT_EQ(ArchiveEntryCompressed(resource.directory[0]), true);
     EXPECT_EQ(ArchiveEntryCompressed(resource.directory[1]), true);
+    EXPECT_NE(resource.directory[3].packedSize, resource.directory[0].packedSize);  // LZO1X-1, not -999
     EXPECT_EQ(Fetch("ramp.btm"), Pattern(614400));
+    EXPECT_EQ(Fetch("fast.btm"), Pattern(614400));
     EXPECT_EQ(Fetch("text.txt"), ReadFile("in/text.txt"));
     EXPECT_EQ(Fetch("tiny"), "t");
 
     ASSERT_EQ(Shell(Quote(JQTOOL) + " unpack py.dat out"), 0);
     for (const char* name : {"ramp.btm", "text.txt", "tiny"})
         EXPECT_EQ(ReadFile(fs::path("out") / name), ReadFile(fs::path("in") / name)) << name;
+    EXPECT_EQ(ReadFile("out/fast.btm"), Pattern(614400));
 }
 
 }  // namespace
