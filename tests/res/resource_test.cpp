@@ -293,8 +293,9 @@ TEST_F(ResourceTest, ScratchHoldsTheLargestPackedEntry) {
 
 namespace {
 
-// Compressed entries made by another LZO1X compressor (python3-lzo, LZO1X-999 and LZO1X-1) read back the same, both
-// through CResource and through jqtool unpack; an archive made by jqtool pack reads back too.
+// Compressed entries made by another LZO1X compressor (python3-lzo, LZO1X-999 and LZO1X-1) read
+// back the same, both through CResource and through jqtool unpack; an archive made by jqtool pack
+// reads back too.
 TEST_F(ResourceTest, ArchivesFromOtherCompressorsAndFromPack) {
     WriteFile("in/ramp.btm", Pattern(614400));
     WriteFile("in/text.txt", std::string(3000, 'z') + "end");
