@@ -54,6 +54,7 @@ __attribute__((target("avx2"))) void CopyKeyedAvx2(uint16_t* dst, const uint16_t
     const __m256i zero = _mm256_setzero_si256();
     for (; i + 16 <= count; i += 16) {
         const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+        if (_mm256_testz_si256(s, s)) continue;   // all key: common between words of text
         const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
         const __m256i key = _mm256_cmpeq_epi16(s, zero);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i),
@@ -275,6 +276,11 @@ void CVideo::Draw(const SpriteEntry& e, const Rect& r) {
                           static_cast<size_t>(int64_t{r.left} - e.x);
     uint16_t* dst = backBuffer + static_cast<size_t>(r.top) * pitch + static_cast<size_t>(r.left);
     const bool keyed = (e.flags & SPRITE_TRANSPARENT) != 0;
+    if (!keyed && static_cast<size_t>(w) == pitch && w == p->width) {
+        // Whole rows on both sides: one block.
+        std::memcpy(dst, src, static_cast<size_t>(w) * 2 * static_cast<size_t>(r.bottom - r.top + 1));
+        return;
+    }
     for (int32_t row = r.top; row <= r.bottom; ++row) {
         if (keyed)
             CopyKeyed(dst, src, w);

@@ -199,7 +199,12 @@ TEST_F(VesaLifeCycle, CopyScreenNeedsAReadyLayer) {
     VesaCopyScreen(screen.data());   // no mode set through the layer: access 0
     EXPECT_EQ(ScreenPixel(0, 0), 0);
     DisplayMode mode{};
+    std::string out = Console([&] { EXPECT_EQ(VesaSetMode(0x222, 1, &mode), 0); });
+    EXPECT_EQ(out, std::string(" ") + kSquare + " Mode VESA 0x0222 not avaiable.\n");
     ASSERT_EQ(VesaSetMode(0x111, 1, &mode), 1);
+    // With a mode of the layer in force, refusals are silent.
+    out = Console([&] { EXPECT_EQ(VesaSetMode(0x222, 1, &mode), 0); });
+    EXPECT_EQ(out, "");
     VesaCopyScreen(screen.data());
     EXPECT_EQ(ScreenPixel(639, 479), 0xABAB);
     // Setting the mode again keeps video memory with clear 0 and maps the buffer anew.
