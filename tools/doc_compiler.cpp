@@ -99,8 +99,11 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* out, size_t li
     if (!in) return false;
     out->clear();
     char buffer[4096];
-    while (out->size() < limit && in.read(buffer, sizeof buffer), in.gcount() > 0)
+    while (out->size() < limit) {
+        in.read(buffer, sizeof buffer);
+        if (in.gcount() <= 0) break;
         out->insert(out->end(), buffer, buffer + in.gcount());
+    }
     if (out->size() > limit) out->resize(limit);
     return true;
 }
@@ -547,7 +550,7 @@ private:
             }
             SetFont(item.font);
             page.text.push_back(item.code);
-            out_->chars.push_back(PlacedChar{static_cast<int32_t>(pages_.size()), x, top, item.code, item.font});
+            out_->chars.push_back(PlacedChar{static_cast<int32_t>(pages_.size()), x, top, item.code, item.font, item.link});
             x += Width(item.font, item.code);
         }
         if (!closeRun(x)) return false;

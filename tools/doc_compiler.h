@@ -18,6 +18,7 @@ struct PlacedChar {
     int32_t y;
     uint8_t code;
     int32_t font;   // 1 to 5
+    int32_t link;   // links in source order from 0; -1 outside links
 };
 
 struct DocCompileResult {
