@@ -30,6 +30,13 @@ const Command kCommands[] = {
      "           [--shadow] [--bold] [--codepage NAME] [--preview OUT.png]",
      "OUT.jqf and OUT.jqs (256 cells of 10 x 13) from a TrueType/OpenType or BDF font;\n"
      "           code page default 437; antialiasing blended on --background (default #101018)"},
+    {"doc", CmdDoc, "SOURCE OUT.jqa [--fonts DIR] [--pictures DIR] [--codepage CP]",
+     "compile a document from its UTF-8 text source (format: tools/doc_source.md); errors as\n"
+     "           FILE:LINE: message"},
+    {"dump", CmdDump, "DOC.jqa", "list a document: header, page table, text codes, pictures, links"},
+    {"render", CmdRender, "SOURCE DOC PAGE OUT.png",
+     "one page as the reader draws it (fresh viewer, font 1) to a 640 x 320 RGBA PNG;\n"
+     "           SOURCE: an archive or a folder of loose files"},
 };
 
 const Command* FindCommand(const char* name) {
