@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstring>
 
 #include "tests/tools/tool_test_util.h"
 #include "tools/commands.h"
@@ -81,6 +84,41 @@ TEST_F(PictureCommands, PixelRules) {
         EXPECT_EQ(PixelAt(btm, size_t(i)), cases[i].expected)
             << "case " << i << ": " << int(cases[i].r) << "," << int(cases[i].g) << ","
             << int(cases[i].b) << " alpha " << int(cases[i].a);
+}
+
+// Grey and palette files come in as RGBA too; opaque black in them is not the key.
+TEST_F(PictureCommands, OtherPngFormats) {
+    const uint8_t grey[] = {0, 255, 128};
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    image.width = 3;
+    image.height = 1;
+    image.format = PNG_FORMAT_GRAY;
+    ASSERT_TRUE(png_image_write_to_file(&image, Path("grey.png").c_str(), 0, grey, 0, nullptr));
+    png_image_free(&image);
+
+    const uint8_t indexed[] = {1, 0};
+    const uint8_t palette[] = {0, 0, 255, 0, 255, 0, 0, 255};   // RGBA: clear blue, opaque red
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    image.width = 2;
+    image.height = 1;
+    image.format = PNG_FORMAT_RGBA_COLORMAP;
+    image.colormap_entries = 2;
+    ASSERT_TRUE(png_image_write_to_file(&image, Path("indexed.png").c_str(), 0, indexed, 0, palette));
+    png_image_free(&image);
+
+    ASSERT_EQ(RunTool(CmdPng2Btm, {"png2btm", Path("grey.png"), Path("grey.btm")}), 0);
+    ASSERT_EQ(RunTool(CmdPng2Btm, {"png2btm", Path("indexed.png"), Path("indexed.btm")}), 0);
+    std::vector<uint8_t> g = ReadFile(Path("grey.btm")), i = ReadFile(Path("indexed.btm"));
+    ASSERT_EQ(g.size(), 4u + 6u);
+    EXPECT_EQ(PixelAt(g, 0), 0x0020);
+    EXPECT_EQ(PixelAt(g, 1), 0xFFFF);
+    EXPECT_EQ(PixelAt(g, 2), 0x8410);
+    ASSERT_EQ(i.size(), 4u + 4u);
+    EXPECT_EQ(PixelAt(i, 0), 0xF800);
+    EXPECT_EQ(PixelAt(i, 1), 0x0000);
 }
 
 // No colour maps onto the key, and those that would round to it take the nearest other one.
