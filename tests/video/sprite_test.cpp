@@ -243,10 +243,15 @@ TEST_F(Sprites, KeyedRowsOfEveryWidth) {
         for (int x = 0; x < widths[i]; x += 3) PicturePixels(row)[x] = 0;
         video.AddSprite(row, 0, 2 * i, 5, SPRITE_VISIBLE | SPRITE_TRANSPARENT);
     }
+    // A run of key pixels long enough to be skipped whole, then ink again.
+    Picture* gap = Keep(Numbered(64, 1));
+    for (int x = 0; x < 40; ++x) PicturePixels(gap)[x] = 0;
+    video.AddSprite(gap, 0, 30, 5, SPRITE_VISIBLE | SPRITE_TRANSPARENT);
     video.Present();
     for (int i = 0; i < 12; ++i)
         for (int x = 0; x <= widths[i] && x < 640; ++x)
             ASSERT_EQ(ScreenPixel(x, 2 * i), x < widths[i] && x % 3 ? x + 1 : 0x7BEF) << widths[i] << " " << x;
+    for (int x = 0; x < 66; ++x) ASSERT_EQ(ScreenPixel(x, 30), x >= 40 && x < 64 ? x + 1 : 0x7BEF) << x;
 }
 
 TEST_F(Sprites, MovedPointerIsRedrawnOverThePanel) {
