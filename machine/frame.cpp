@@ -1,6 +1,7 @@
 // Frames of the screen: capture on the program's thread, conversion to 24-bit colour.
 #include "machine/frame.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "machine/font8x16.h"
@@ -33,6 +34,8 @@ void RenderText(const uint8_t* cells, uint32_t* out) {
 
 }  // namespace
 
+// Built for AVX2 as well, picked at load time where the processor has it.
+__attribute__((target_clones("avx2", "default")))
 void ConvertRgb565(const uint16_t* source, uint32_t* target, size_t count) {
     for (size_t i = 0; i < count; ++i) {
         uint32_t v = source[i];
@@ -98,6 +101,41 @@ void RenderFrame(const Frame& frame, std::vector<uint32_t>* pixels) {
             for (int x = 0; x < frame.width; ++x) o[x] = line[x] * 0x010101u;
         }
     }
+}
+
+bool UpdateHostScreen(HostScreen* screen) {
+    Frame& f = screen->frame;
+    bool sameShape = f.graphics == VideoGraphics() && f.bitsPerPixel == VideoBitsPerPixel() &&
+                     f.bytesPerLine == VideoBytesPerLine() && !f.bytes.empty();
+    if (!sameShape || !f.graphics || f.bitsPerPixel != 16) {
+        if (!CaptureFrame(&f) && sameShape) return false;
+        RenderFrame(f, &screen->pixels);
+        screen->dirtyTop = 0;
+        screen->dirtyBottom = f.height;
+        return true;
+    }
+    VideoFlushWindow();
+    const uint8_t* memory = VideoMemory();
+    const size_t line = size_t(f.bytesPerLine);
+    bool changed = false;
+    for (int y = 0; y < f.height; ++y) {
+        uint8_t* mine = f.bytes.data() + y * line;
+        const uint8_t* now = memory + y * line;
+        if (std::memcmp(mine, now, line) == 0) continue;
+        std::memcpy(mine, now, line);
+        uint16_t row[1024];
+        std::memcpy(row, now, size_t(f.width) * 2);
+        ConvertRgb565(row, screen->pixels.data() + size_t(y) * f.width, size_t(f.width));
+        if (screen->dirtyTop >= screen->dirtyBottom) {
+            screen->dirtyTop = y;
+            screen->dirtyBottom = y + 1;
+        } else {
+            screen->dirtyTop = std::min(screen->dirtyTop, y);
+            screen->dirtyBottom = std::max(screen->dirtyBottom, y + 1);
+        }
+        changed = true;
+    }
+    return changed;
 }
 
 }  // namespace machine

@@ -22,6 +22,18 @@ bool CaptureFrame(Frame* frame);
 // 0x00RRGGBB pixels, width x height of the frame.
 void RenderFrame(const Frame& frame, std::vector<uint32_t>* pixels);
 
+// The screen as the host shows it: video memory converted to 0x00RRGGBB row by row, and
+// the band of rows that changed since the host last took them.
+struct HostScreen {
+    Frame frame;                    // the bytes the pixels were made from
+    std::vector<uint32_t> pixels;   // frame.width x frame.height
+    int dirtyTop = 0, dirtyBottom = 0;
+};
+
+// Program thread: compares what the screen shows with `screen` row by row and converts the
+// rows that changed. True when any did.
+bool UpdateHostScreen(HostScreen* screen);
+
 // Each 5- or 6-bit channel widened by repeating its top bits.
 void ConvertRgb565(const uint16_t* source, uint32_t* target, size_t count);
 

@@ -27,8 +27,7 @@ std::thread::id g_mainThread;
 Uint32 g_exitEvent = 0;
 
 std::mutex g_frameMutex;
-Frame g_programFrame;     // program thread: the last frame it handed over
-Frame g_published;        // under g_frameMutex
+HostScreen g_screen;      // under g_frameMutex: what the screen shows
 uint64_t g_serial = 0;    // under g_frameMutex
 
 SDL_Window* g_window = nullptr;
@@ -90,18 +89,20 @@ void TypeKey(const SDL_Keysym& sym) {
 }
 
 void SaveScreen() {
-    Frame frame;
+    std::vector<uint32_t> pixels;
+    int width, height;
     {
         std::lock_guard lock(g_frameMutex);
-        frame = g_published;
+        pixels = g_screen.pixels;
+        width = g_screen.frame.width;
+        height = g_screen.frame.height;
     }
+    if (pixels.size() < size_t(width) * height) return;
     for (int n = 1; n <= 999; ++n) {
         char name[32];
         std::snprintf(name, sizeof name, "jqreader-%03d.png", n);
         if (access(name, F_OK) == 0) continue;
-        std::vector<uint32_t> pixels;
-        RenderFrame(frame, &pixels);
-        if (WritePng(name, pixels.data(), frame.width, frame.height))
+        if (WritePng(name, pixels.data(), width, height))
             std::fprintf(stderr, "machine: screen saved as %s\n", name);
         else
             std::fprintf(stderr, "machine: cannot write %s\n", name);
@@ -119,33 +120,25 @@ void MovePointer(int x, int y) {
     MouseHostMove(px, py);
 }
 
-// Hands the published frame to the host: convert into the texture and present it.
+// Hands the changed rows to the texture and presents it.
 void Present(uint64_t* shown, bool force) {
-    Frame frame;
+    SDL_Rect area{0, 0, 640, 480};
     {
         std::lock_guard lock(g_frameMutex);
         if (g_serial == *shown && !force) return;
         *shown = g_serial;
-        frame = g_published;
-    }
-    int w = std::min(frame.width, 640), h = std::min(frame.height, 480);
-    void* target = nullptr;
-    int pitch = 0;
-    SDL_Rect area{0, 0, w, h};
-    if (SDL_LockTexture(g_texture, &area, &target, &pitch) != 0) return;
-    if (frame.graphics && frame.bitsPerPixel == 16) {
-        for (int y = 0; y < h; ++y) {
-            const uint16_t* row = reinterpret_cast<const uint16_t*>(frame.bytes.data() + size_t(y) * frame.bytesPerLine);
-            ConvertRgb565(row, reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(target) + size_t(y) * pitch), size_t(w));
+        const Frame& f = g_screen.frame;
+        area.w = std::min(f.width, 640);
+        area.h = std::min(f.height, 480);
+        int top = force ? 0 : std::min(g_screen.dirtyTop, area.h);
+        int bottom = force ? area.h : std::min(g_screen.dirtyBottom, area.h);
+        if (bottom > top && g_screen.pixels.size() >= size_t(f.width) * f.height) {
+            SDL_Rect rows{0, top, area.w, bottom - top};
+            SDL_UpdateTexture(g_texture, &rows, g_screen.pixels.data() + size_t(top) * f.width, f.width * 4);
         }
-    } else {
-        std::vector<uint32_t> pixels;
-        RenderFrame(frame, &pixels);
-        for (int y = 0; y < h; ++y)
-            std::memcpy(static_cast<uint8_t*>(target) + size_t(y) * pitch, pixels.data() + size_t(y) * frame.width, size_t(w) * 4);
+        g_screen.dirtyTop = g_screen.dirtyBottom = 0;
     }
-    SDL_UnlockTexture(g_texture);
-    SDL_RenderSetLogicalSize(g_renderer, w, h);
+    SDL_RenderSetLogicalSize(g_renderer, area.w, area.h);
     SDL_SetRenderDrawColor(g_renderer, 0, 0, 0, 255);
     SDL_RenderClear(g_renderer);
     SDL_RenderCopy(g_renderer, g_texture, &area, nullptr);
@@ -165,10 +158,8 @@ int InitialScale(const MachineConfig& config) {
 bool WindowActive() { return g_active.load(std::memory_order_relaxed); }
 
 void WindowPublishFrame() {
-    if (!CaptureFrame(&g_programFrame)) return;
     std::lock_guard lock(g_frameMutex);
-    g_published = g_programFrame;
-    ++g_serial;
+    if (UpdateHostScreen(&g_screen)) ++g_serial;
 }
 
 void WindowExit(int status) {
@@ -209,7 +200,6 @@ int WindowRun(const MachineConfig& config, ProgramMain program, int argc, char**
 
     PowerOn(config, false);
     g_mainThread = std::this_thread::get_id();
-    g_programFrame = Frame{};
     WindowPublishFrame();
     g_active = true;
     std::thread([=] { MachineExit(program(argc, argv)); }).detach();

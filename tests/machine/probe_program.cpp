@@ -38,7 +38,9 @@ int Fail(const char* what) {
     return 1;
 }
 
-int ProbeMain(int, char**) {
+int ProbeMain(int argc, char** argv) {
+    // "idle": the reader's frame loop with nothing moving: a retrace wait and a whole-screen copy.
+    bool idle = argc > 1 && std::strcmp(argv[1], "idle") == 0;
     ConPrintf("probe \xFE start\n");
     DpmiRegs d;
     d.eax = 0x0100;
@@ -76,11 +78,11 @@ int ProbeMain(int, char**) {
     Call(0x33, 8, 0, 0, 463);
 
     std::vector<uint16_t> back(640 * 480);
-    for (;;) {
+    for (bool first = true;; first = false) {
         RealModeRegs mouse = Call(0x33, 3);
         int mx = mouse.ecx & 0xFFFF, my = mouse.edx & 0xFFFF;
         uint16_t marker = (mouse.ebx & 1) ? 0xF800 : 0xFFFF;
-        for (int y = 0; y < 480; ++y)
+        for (int y = 0; y < 480 && (first || !idle); ++y)
             for (int x = 0; x < 640; ++x) {
                 bool onMarker = x >= mx && x < mx + 8 && y >= my && y < my + 8;
                 back[y * 640 + x] = onMarker ? marker : Pattern(x, y);
