@@ -3,8 +3,10 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <chrono>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "ims/ims.h"
 #include "machine/memory.h"
@@ -241,6 +243,34 @@ TEST(ImsPlayer, HonoursTheRecordsOutputSettings) {
             }
         }
     }
+}
+
+// With the host's output the callback runs on the audio thread: starting, stopping and freeing
+// modules while it mixes must not race it (the sanitizer build watches this one).
+TEST(ImsPlayer, HostOutputSurvivesQuickChanges) {
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    TempDir dir;
+    PoweredMachine machine(dir.File("out.wav"), "key Down Return Return");
+    ImsInitRecord record = Defaults();
+    record.bufferSize = 256;
+    ASSERT_NE(ImsInit(&record), 0);
+    if (std::strcmp(ImsDeviceName(), "Host audio output") != 0) {
+        ImsClose();
+        GTEST_SKIP() << "no host audio output here";
+    }
+    std::vector<uint8_t> xm = WriteXm(ToneThenSilence(49));
+    ImsModule module{nullptr, 0};
+    for (int i = 0; i < 200; ++i) {
+        ASSERT_EQ(Load(&module, xm, xm.size()), 0);
+        ASSERT_NE(ImsUpload(&module), 0);
+        ASSERT_NE(ImsPlay(&module), 0);
+        ImsSetLooping(1);
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+        if (i % 2) ImsStop();
+        ImsFree(&module);
+    }
+    EXPECT_EQ(ImsLiveModules(), 0);
+    ImsClose();
 }
 
 std::string ReadText(const std::string& path) {

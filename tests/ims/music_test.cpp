@@ -1,6 +1,7 @@
 // PlayMusic over loose files, heard through the WAV device on the virtual clock.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "ims/ims.h"
@@ -166,13 +167,9 @@ TEST_F(MusicTest, TheLoaderSeesAtMostTheFirst1500000Bytes) {
 
 // The sample issue's tunes, from another writer (16-bit samples, envelopes, several instruments).
 TEST_F(MusicTest, TheSampleIssuesTunesPlay) {
-#ifdef SAMPLE_MUSIC_DIR
-    for (const char* name : {"music1.xm", "music2.xm"}) {
-        SCOPED_TRACE(name);
-        std::filesystem::path source = std::filesystem::path(SAMPLE_MUSIC_DIR) / name;
-        if (!std::filesystem::exists(source)) GTEST_SKIP() << "sample issue not built";
-        std::filesystem::copy_file(source, dir_.Path() / "data" / name);
-    }
+#ifdef MAKE_MUSIC
+    std::string command = std::string(MAKE_MUSIC) + " " + (dir_.Path() / "data").string() + " > /dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
     double first = Now();
     PlayMusic("music1.xm", &resource_);
     EXPECT_EQ(ImsLiveModules(), 1);
