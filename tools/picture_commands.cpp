@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "res/byte_view.h"
 #include "tools/commands.h"
 #include "tools/png_io.h"
 #include "tools/rgb565.h"
@@ -88,10 +89,11 @@ int CmdBtm2Png(int argc, char** argv) {
     if (argc != 3) return Fail(name, "expected IN.btm OUT.png (see --help)");
     std::vector<uint8_t> btm;
     if (!ReadWholeFile(argv[1], &btm)) return Fail(name, std::string(argv[1]) + ": cannot read");
-    if (btm.size() < 4)
+    ByteView view(btm.data(), btm.size());
+    uint16_t width = 0, height = 0;
+    if (!view.U16(0, &width) || !view.U16(2, &height))
         return Fail(name, std::string(argv[1]) + ": " + std::to_string(btm.size()) +
                               " bytes, shorter than the 4-byte header");
-    int width = btm[0] | btm[1] << 8, height = btm[2] | btm[3] << 8;
     size_t expected = 4 + size_t(2) * width * height;
     if (btm.size() != expected)
         return Fail(name, std::string(argv[1]) + ": length " + std::to_string(btm.size()) +
@@ -102,10 +104,10 @@ int CmdBtm2Png(int argc, char** argv) {
                               " x " + std::to_string(height) + ") has no PNG form");
 
     std::vector<uint8_t> rgba(size_t(4) * width * height);
-    const uint8_t* p = btm.data() + 4;
     uint8_t* q = rgba.data();
-    for (size_t i = 0, n = size_t(width) * height; i < n; ++i, p += 2, q += 4) {
-        uint16_t pixel = uint16_t(p[0] | p[1] << 8);
+    for (size_t i = 0, n = size_t(width) * height; i < n; ++i, q += 4) {
+        uint16_t pixel = 0;
+        view.U16(4 + 2 * i, &pixel);   // inside: the length was checked above
         WidenRgb565(pixel, q);
         q[3] = pixel == 0 ? 0 : 255;
     }
