@@ -539,6 +539,21 @@ int CmdFont(int argc, char** argv) {
         return Fail(o.source + ": capitals (" + std::to_string(capTop) + " rows) and descenders (" +
                     std::to_string(descent) + ") do not fit 13 rows" +
                     (o.shadow ? " with the shadow" : "") + "; choose a smaller size");
+    {
+        // Letters that do not fit whole (accents on capitals, deep tails) are kept, clipped.
+        int cut = 0;
+        char32_t first = 0;
+        Glyph g;
+        for (char32_t c : Letters(map))
+            if (source->Get(c, &g) && g.height > 0 &&
+                (g.top > baseline || g.height - g.top > CELL_H - baseline - (o.shadow ? 1 : 0))) {
+                if (cut++ == 0) first = c;
+            }
+        if (cut)
+            std::fprintf(stderr, "jqtool font: %d letter%s clipped to the 13 rows (first %s); a "
+                                 "smaller size keeps them whole\n",
+                         cut, cut == 1 ? "" : "s", Hex(first).c_str());
+    }
 
     Glyph space;
     int spaceWidth = source->Get(U' ', &space) ? std::clamp(space.advance, 1, CELL_W) : 4;
