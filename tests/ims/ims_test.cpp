@@ -248,7 +248,6 @@ TEST(ImsPlayer, HonoursTheRecordsOutputSettings) {
 // With the host's output the callback runs on the audio thread: starting, stopping and freeing
 // modules while it mixes must not race it (the sanitizer build watches this one).
 TEST(ImsPlayer, HostOutputSurvivesQuickChanges) {
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
     TempDir dir;
     PoweredMachine machine(dir.File("out.wav"), "key Down Return Return");
     ImsInitRecord record = Defaults();

@@ -2,11 +2,15 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <random>
 
 #include "machine/machine.h"
 #include "machine/runtime.h"
+
+// The host output, where the tests choose it, goes to SDL's silent driver: no sound card needed.
+static const int kQuietHost = setenv("SDL_AUDIODRIVER", "dummy", 0);
 
 TempDir::TempDir() {
     std::random_device random;
