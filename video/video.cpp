@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
-#if defined(__x86_64__) || defined(__i386__)
+#if defined(__x86_64__)
 #include <immintrin.h>
 #endif
 
@@ -36,7 +36,7 @@ void CopyKeyedScalar(uint16_t* dst, const uint16_t* src, int32_t count) {
         if (src[i]) dst[i] = src[i];
 }
 
-#if defined(__x86_64__) || defined(__i386__)
+#if defined(__x86_64__)
 void CopyKeyedSse2(uint16_t* dst, const uint16_t* src, int32_t count) {
     int32_t i = 0;
     const __m128i zero = _mm_setzero_si128();
