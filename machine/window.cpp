@@ -24,7 +24,8 @@ namespace {
 
 std::atomic<bool> g_active{false};
 std::thread::id g_mainThread;
-Uint32 g_exitEvent = 0;
+Uint32 g_exitEvent = 0, g_frameEvent = 0;
+std::atomic<bool> g_frameEventPending{false};
 
 std::mutex g_frameMutex;
 HostScreen g_screen;      // under g_frameMutex: what the screen shows
@@ -158,8 +159,17 @@ int InitialScale(const MachineConfig& config) {
 bool WindowActive() { return g_active.load(std::memory_order_relaxed); }
 
 void WindowPublishFrame() {
-    std::lock_guard lock(g_frameMutex);
-    if (UpdateHostScreen(&g_screen)) ++g_serial;
+    {
+        std::lock_guard lock(g_frameMutex);
+        if (!UpdateHostScreen(&g_screen)) return;
+        ++g_serial;
+    }
+    // Wake the window only when there is something new to show.
+    if (!g_frameEventPending.exchange(true)) {
+        SDL_Event e{};
+        e.type = g_frameEvent;
+        SDL_PushEvent(&e);
+    }
 }
 
 void WindowExit(int status) {
@@ -179,7 +189,8 @@ int WindowRun(const MachineConfig& config, ProgramMain program, int argc, char**
                      SDL_GetError());
         return 2;
     }
-    g_exitEvent = SDL_RegisterEvents(1);
+    g_exitEvent = SDL_RegisterEvents(2);
+    g_frameEvent = g_exitEvent + 1;
     int scale = InitialScale(config);
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (config.display == DisplayKind::Fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
@@ -204,18 +215,32 @@ int WindowRun(const MachineConfig& config, ProgramMain program, int argc, char**
     g_active = true;
     std::thread([=] { MachineExit(program(argc, argv)); }).detach();
 
+    // Frames are handed over at most 60 times a second, by our own clock; with nothing new
+    // to show the loop sleeps in the event wait.
     using Clock = std::chrono::steady_clock;
     const auto period = std::chrono::microseconds(16667);
-    auto nextTick = Clock::now() + period;
+    auto nextPresent = Clock::now();
     Clock::time_point powerOffAt = Clock::time_point::max();
     uint64_t shown = ~uint64_t(0);
-    bool force = true;
+    bool force = true, pending = true;
+    auto msUntil = [](Clock::time_point t) {
+        auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(t - Clock::now()).count() + 1;
+        return int(std::clamp<int64_t>(ms, 0, 1000));
+    };
     for (;;) {
+        int timeout = -1;
+        if (pending) timeout = msUntil(nextPresent);
+        if (powerOffAt != Clock::time_point::max())
+            timeout = timeout < 0 ? msUntil(powerOffAt) : std::min(timeout, msUntil(powerOffAt));
         SDL_Event e;
-        auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(nextTick - Clock::now()).count();
-        if (SDL_WaitEventTimeout(&e, int(std::max<int64_t>(wait, 1)))) {
+        if (timeout < 0 ? SDL_WaitEvent(&e) : SDL_WaitEventTimeout(&e, timeout)) {
             do {
                 if (e.type == g_exitEvent) EndProcess(e.user.code);
+                if (e.type == g_frameEvent) {
+                    g_frameEventPending = false;
+                    pending = true;
+                    continue;
+                }
                 switch (e.type) {
                     case SDL_QUIT:
                         // Closing the window is the reader's confirmed exit.
@@ -228,7 +253,7 @@ int WindowRun(const MachineConfig& config, ProgramMain program, int argc, char**
                             if (!e.key.repeat) {
                                 bool full = SDL_GetWindowFlags(g_window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
                                 SDL_SetWindowFullscreen(g_window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-                                force = true;
+                                force = pending = true;
                             }
                         } else if (e.key.keysym.sym == SDLK_PRINTSCREEN) {
                             if (!e.key.repeat) SaveScreen();
@@ -254,7 +279,7 @@ int WindowRun(const MachineConfig& config, ProgramMain program, int argc, char**
                     case SDL_WINDOWEVENT:
                         if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
                             e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
-                            force = true;
+                            force = pending = true;
                         break;
                     default: break;
                 }
@@ -265,11 +290,10 @@ int WindowRun(const MachineConfig& config, ProgramMain program, int argc, char**
             std::fprintf(stderr, "machine: powered off: the program did not end within a second of the window closing\n");
             EndProcess(3);
         }
-        if (now >= nextTick) {
+        if (pending && now >= nextPresent) {
             Present(&shown, force);
-            force = false;
-            nextTick += period;
-            if (nextTick < now) nextTick = now + period;
+            force = pending = false;
+            nextPresent = std::max(nextPresent + period, now);
         }
     }
 }

@@ -1,0 +1,79 @@
+// The sound card's WAV writer: paced by machine time, header finished on close.
+#include "machine_fixture.h"
+
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+#include <vector>
+
+#include "machine/audio.h"
+#include "machine/ports.h"
+
+namespace {
+
+void WaitRetrace() {
+    while (inp(0x3DA) & 8) {
+    }
+    while (!(inp(0x3DA) & 8)) {
+    }
+}
+
+// Left: the frame number; right: its negation.
+void Counter(void* user, int16_t* samples, int frames) {
+    auto* next = static_cast<int*>(user);
+    for (int i = 0; i < frames; ++i, ++*next) {
+        samples[i * 2] = int16_t(*next);
+        samples[i * 2 + 1] = int16_t(-*next);
+    }
+}
+
+}  // namespace
+
+TEST_F(MachineTest, WavWriterFollowsMachineTime) {
+    std::string path = (std::filesystem::temp_directory_path() / ("machine_" + std::to_string(getpid()) + ".wav")).string();
+    MachineConfig config;
+    config.wavPath = path;
+    PowerOn(config);
+    ASSERT_STREQ(AudioWavPath(), path.c_str());
+    int next = 0;
+    AudioFormat format;
+    format.rate = 22050;
+    format.channels = 2;
+    format.bufferFrames = 500;
+    WaitRetrace();   // the sink opens at refresh 1
+    ASSERT_EQ(AudioOpen(AudioSink::Wav, format, Counter, &next), 1);
+    EXPECT_EQ(AudioOpen(AudioSink::Wav, format, Counter, &next), 0);   // one sink at a time
+    for (int i = 0; i < 60; ++i) WaitRetrace();
+    EXPECT_EQ(next, 22050);   // one second of frames, pulled as time passed
+    AudioClose();
+    AudioClose();
+
+    std::ifstream in(path, std::ios::binary);
+    std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::filesystem::remove(path);
+    ASSERT_EQ(file.size(), 44u + 22050u * 4);
+    EXPECT_EQ(std::string(file.begin(), file.begin() + 4), "RIFF");
+    EXPECT_EQ(Rd32(&file[4]), file.size() - 8);
+    EXPECT_EQ(std::string(file.begin() + 8, file.begin() + 16), "WAVEfmt ");
+    EXPECT_EQ(Rd16(&file[20]), 1);       // PCM
+    EXPECT_EQ(Rd16(&file[22]), 2);       // channels
+    EXPECT_EQ(Rd32(&file[24]), 22050u);
+    EXPECT_EQ(Rd32(&file[28]), 22050u * 4);
+    EXPECT_EQ(Rd16(&file[32]), 4);
+    EXPECT_EQ(Rd16(&file[34]), 16);
+    EXPECT_EQ(Rd32(&file[40]), 22050u * 4);
+    EXPECT_EQ(int16_t(Rd16(&file[44 + 4 * 1000])), 1000);
+    EXPECT_EQ(int16_t(Rd16(&file[44 + 4 * 1000 + 2])), -1000);
+}
+
+TEST_F(MachineTest, WavSinkNeedsAPath) {
+    PowerOn();
+    EXPECT_EQ(AudioWavPath(), nullptr);
+    int next = 0;
+    EXPECT_EQ(AudioOpen(AudioSink::Wav, AudioFormat{}, Counter, &next), 0);
+    // Without an output device the host sink says so instead of pretending to play.
+    if (!AudioHostAvailable()) {
+        EXPECT_EQ(AudioOpen(AudioSink::Host, AudioFormat{}, Counter, &next), 0);
+    }
+    AudioClose();
+}
