@@ -1,6 +1,9 @@
 // Devices: the retrace port, the millisecond clock, the mouse driver, the key buffer.
 #include "machine_fixture.h"
 
+#include <chrono>
+
+#include "machine/clock.h"
 #include "machine/mouse_driver.h"
 #include "machine/keyboard.h"
 #include "machine/ports.h"
@@ -29,7 +32,27 @@ TEST_F(MachineTest, RetraceWaitsAreOneRefreshApart) {
     EXPECT_LE(elapsed, 1010u);
 }
 
-TEST_F(MachineTest, RetraceBitIsSetForAShortPartOfTheRefresh) {
+TEST_F(MachineTest, RetraceLastsFortyFiveOf525Lines) {
+    PowerOn();
+    WaitRetrace();
+    machine::Ticks start = machine::ClockNow();
+    EXPECT_EQ(start % machine::kRefreshTicks, 0);   // the wait ends as the refresh begins
+    while (inp(0x3DA) & 8) {
+    }
+    EXPECT_EQ(machine::ClockNow() - start, machine::kRefreshTicks * 45 / 525);
+}
+
+TEST_F(MachineTest, RealClockFollowsTheHost) {
+    MachineConfig config;
+    config.clock = ClockKind::Real;
+    PowerOn(config);
+    WaitRetrace();
+    auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 6; ++i) WaitRetrace();
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(80));
+}
+
+TEST_F(MachineTest, EveryRepeatingPollJumpsToTheNextChange) {
     PowerOn();
     int set = 0, clear = 0;
     uint8_t last = inp(0x3DA);

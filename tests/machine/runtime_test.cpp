@@ -117,3 +117,35 @@ TEST(DosExitTest, EndsWithTheStatus) {
         },
         testing::ExitedWithCode(7), "");
 }
+
+TEST(Settings, ValuesAndDefaults) {
+    const char* names[] = {"JQ_DISPLAY", "JQ_SCALE", "JQ_SCRIPT", "JQ_CLOCK", "JQ_MOUSE", "JQ_VBE", "JQ_WAV"};
+    for (const char* n : names) unsetenv(n);
+    MachineConfig c;
+    std::string error;
+    ASSERT_TRUE(ReadMachineConfig(&c, &error));
+    EXPECT_EQ(c.display, DisplayKind::Window);
+    EXPECT_EQ(c.clock, ClockKind::Real);
+    EXPECT_EQ(c.vbe, VbeKind::Vbe20);
+    EXPECT_TRUE(c.mouse);
+    EXPECT_EQ(c.scale, 0);
+    setenv("JQ_DISPLAY", "headless", 1);
+    setenv("JQ_SCALE", "3", 1);
+    setenv("JQ_VBE", "1.2b", 1);
+    setenv("JQ_MOUSE", "none", 1);
+    setenv("JQ_WAV", "out.wav", 1);
+    ASSERT_TRUE(ReadMachineConfig(&c, &error));
+    EXPECT_EQ(c.display, DisplayKind::Headless);
+    EXPECT_EQ(c.clock, ClockKind::Virtual);   // the headless default
+    EXPECT_EQ(c.scale, 3);
+    EXPECT_EQ(c.vbe, VbeKind::Vbe12WindowB);
+    EXPECT_FALSE(c.mouse);
+    EXPECT_EQ(c.wavPath, "out.wav");
+    setenv("JQ_CLOCK", "real", 1);
+    ASSERT_TRUE(ReadMachineConfig(&c, &error));
+    EXPECT_EQ(c.clock, ClockKind::Real);
+    setenv("JQ_VBE", "2", 1);
+    EXPECT_FALSE(ReadMachineConfig(&c, &error));
+    EXPECT_EQ(error, "JQ_VBE: unknown value '2' (use 2.0, 1.2, 1.2b, 1.1 or none)");
+    for (const char* n : names) unsetenv(n);
+}
