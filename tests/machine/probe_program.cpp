@@ -41,6 +41,8 @@ int Fail(const char* what) {
 int ProbeMain(int argc, char** argv) {
     // "idle": the reader's frame loop with nothing moving: a retrace wait and a whole-screen copy.
     bool idle = argc > 1 && std::strcmp(argv[1], "idle") == 0;
+    // "deaf": never reads a key, so only the machine can end it.
+    bool deaf = argc > 1 && std::strcmp(argv[1], "deaf") == 0;
     ConPrintf("probe \xFE start\n");
     DpmiRegs d;
     d.eax = 0x0100;
@@ -101,7 +103,7 @@ int ProbeMain(int argc, char** argv) {
                 std::memcpy(RealPtr(0xA000, 0), from + position * 65536, n);
             }
         }
-        if (DosKbhit() && DosGetch() == 27) break;
+        if (!deaf && DosKbhit() && DosGetch() == 27) break;
     }
     Call(0x10, 0x4F02, 3);
     ConPrintf("probe \xFE done\n");

@@ -172,10 +172,31 @@ TEST_F(ProbeTest, NoMouseDriver) {
     EXPECT_EQ(Slurp(dir_ / "out.txt"), "probe \u25A0 start\nprobe: no mouse\n");
 }
 
+bool XvfbWorks() { return std::system("xvfb-run -a true > /dev/null 2>&1") == 0; }
+
+// Closing the window (SDL turns SIGTERM into the same quit event) types Esc twice; a program
+// that ignores them is powered off a second later.
+TEST_F(ProbeTest, WindowCloseIsTwoEscKeysThenPowerOff) {
+    if (std::system("command -v xvfb-run > /dev/null 2>&1") != 0 || !XvfbWorks()) GTEST_SKIP() << "no Xvfb";
+    const std::string run = "JQ_DISPLAY=window JQ_SCALE=1 SDL_AUDIODRIVER=dummy xvfb-run -a sh -c '\"$0\" \"$1\" & p=$!; "
+                            "sleep 1; kill -TERM $p; wait $p; echo $? > status.txt'";
+    std::ofstream(dir_ / "script.txt") << "";
+    auto probe = [&](const char* mode) {
+        std::string command = "cd '" + dir_.string() + "' && env " + run + " '" + PROBE_PROGRAM + "' " + mode +
+                              " > out.txt 2> err.txt";
+        EXPECT_EQ(std::system(command.c_str()), 0);
+        return std::stoi(Slurp(dir_ / "status.txt"));
+    };
+    EXPECT_EQ(probe("listening"), 0);
+    EXPECT_EQ(Slurp(dir_ / "out.txt"), "probe \u25A0 start\nprobe \u25A0 done\nkey 27\n");
+    EXPECT_EQ(probe("deaf"), 3);
+    EXPECT_NE(Slurp(dir_ / "err.txt").find("powered off"), std::string::npos);
+}
+
 // The window front end under Xvfb: a shot from the script, then Esc and a key end the probe.
 TEST_F(ProbeTest, WindowUnderXvfb) {
     if (std::system("command -v xvfb-run > /dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run not installed";
-    if (std::system("xvfb-run -a true > /dev/null 2>&1") != 0) GTEST_SKIP() << "Xvfb cannot start";
+    if (!XvfbWorks()) GTEST_SKIP() << "Xvfb cannot start";
     int status = Run("wait 3\nmouse 20 30\nwait 3\nshot w.png\nkey Esc\nwait 2\nkey Return\n",
                      "JQ_DISPLAY=window JQ_SCALE=1 SDL_AUDIODRIVER=dummy xvfb-run -a -s '-screen 0 1024x768x24'");
     ASSERT_EQ(status, 0) << Slurp(dir_ / "err.txt");
