@@ -182,6 +182,7 @@ void WindowExit(int status) {
 }
 
 int WindowRun(const MachineConfig& config, ProgramMain program, int argc, char** argv) {
+    PowerOn(config, false);   // a bad script stops here, before any window shows
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
@@ -209,7 +210,6 @@ int WindowRun(const MachineConfig& config, ProgramMain program, int argc, char**
     SDL_RenderSetLogicalSize(g_renderer, 640, 400);
     SDL_ShowCursor(SDL_DISABLE);
 
-    PowerOn(config, false);
     g_mainThread = std::this_thread::get_id();
     WindowPublishFrame();
     g_active = true;

@@ -103,7 +103,11 @@ int ProbeMain(int argc, char** argv) {
                 std::memcpy(RealPtr(0xA000, 0), from + position * 65536, n);
             }
         }
-        if (!deaf && DosKbhit() && DosGetch() == 27) break;
+        if (!deaf && DosKbhit()) {
+            int key = DosGetch();
+            ConPrintf("got %d\n", key);
+            if (key == 27) break;
+        }
     }
     Call(0x10, 0x4F02, 3);
     ConPrintf("probe \xFE done\n");

@@ -126,7 +126,7 @@ TEST_P(ProbeKindTest, ShotsShowThePatternAndTheMouse) {
     EXPECT_GT(lit, 100);
     EXPECT_EQ(litBelow, 0);
     // The F5 key arrived as 0 and then its scan code; the console is UTF-8.
-    EXPECT_EQ(Slurp(dir_ / "out.txt"), "probe \u25A0 start\nprobe \u25A0 done\nkey 0\n");
+    EXPECT_EQ(Slurp(dir_ / "out.txt"), "probe \u25A0 start\ngot 27\nprobe \u25A0 done\nkey 0\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Vbe, ProbeKindTest, ::testing::Values("2.0", "1.2", "1.2b"),
@@ -188,7 +188,7 @@ TEST_F(ProbeTest, WindowCloseIsTwoEscKeysThenPowerOff) {
         return std::stoi(Slurp(dir_ / "status.txt"));
     };
     EXPECT_EQ(probe("listening"), 0);
-    EXPECT_EQ(Slurp(dir_ / "out.txt"), "probe \u25A0 start\nprobe \u25A0 done\nkey 27\n");
+    EXPECT_EQ(Slurp(dir_ / "out.txt"), "probe \u25A0 start\ngot 27\nprobe \u25A0 done\nkey 27\n");
     EXPECT_EQ(probe("deaf"), 3);
     EXPECT_NE(Slurp(dir_ / "err.txt").find("powered off"), std::string::npos);
 }
@@ -203,5 +203,33 @@ TEST_F(ProbeTest, WindowUnderXvfb) {
     Image w;
     ASSERT_TRUE(ReadPng(dir_ / "w.png", &w));
     ExpectPatternWithMarker(w, 20, 30, 0xFFFFFF);
-    EXPECT_EQ(Slurp(dir_ / "out.txt"), "probe \u25A0 start\nprobe \u25A0 done\nkey 13\n");
+    EXPECT_EQ(Slurp(dir_ / "out.txt"), "probe \u25A0 start\ngot 27\nprobe \u25A0 done\nkey 13\n");
+}
+
+// Host input in the window, driven by xdotool: the pointer mapped through a scale of 2, keys,
+// the wheel as Up and Down, PrintScreen saving the screen.
+TEST_F(ProbeTest, HostInputInTheWindow) {
+    if (std::system("command -v xvfb-run xdotool > /dev/null 2>&1") != 0 || !XvfbWorks())
+        GTEST_SKIP() << "no Xvfb or xdotool";
+    std::ofstream(dir_ / "host.sh") << "\"$1\" & p=$!\n"
+                                        "w=$(xdotool search --sync --name jqreader | head -1)\n"
+                                        "sleep 0.5\n"
+                                        "xdotool mousemove --window $w 400 200; sleep 0.3\n"
+                                        "xdotool key Print; sleep 0.3\n"
+                                        "xdotool key a shift+b F2; sleep 0.2\n"
+                                        "xdotool click 4; sleep 0.1; xdotool click 5; sleep 0.2\n"
+                                        "xdotool key Escape; sleep 0.3; xdotool key Return\n"
+                                        "wait $p; echo $? > status.txt\n";
+    std::ofstream(dir_ / "script.txt") << "";
+    std::string command = "cd '" + dir_.string() +
+                          "' && env JQ_DISPLAY=window JQ_SCALE=2 SDL_AUDIODRIVER=dummy xvfb-run -a -s '-screen 0 1600x1200x24' "
+                          "sh host.sh '" + PROBE_PROGRAM + "' > out.txt 2> err.txt";
+    ASSERT_EQ(std::system(command.c_str()), 0) << Slurp(dir_ / "err.txt");
+    EXPECT_EQ(Slurp(dir_ / "status.txt"), "0\n");
+    EXPECT_EQ(Slurp(dir_ / "out.txt"), "probe \u25A0 start\ngot 97\ngot 66\ngot 0\ngot 60\ngot 0\ngot 72\ngot 0\ngot 80\n"
+                                       "got 27\nprobe \u25A0 done\nkey 13\n");
+    EXPECT_NE(Slurp(dir_ / "err.txt").find("jqreader-001.png"), std::string::npos);
+    Image saved;
+    ASSERT_TRUE(ReadPng(dir_ / "jqreader-001.png", &saved));
+    ExpectPatternWithMarker(saved, 200, 100, 0xFFFFFF);
 }
