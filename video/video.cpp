@@ -30,7 +30,8 @@ int64_t Area(const Rect& r) {
     return RectEmpty(r) ? 0 : RectArea(r);
 }
 
-// Draws the pixels whose value is not 0: 16 at a time with AVX2, 8 with SSE2, then one by one.
+// Draws the pixels whose value is not 0: 32 at a time with AVX-512, 16 with AVX2, 8 with SSE2,
+// then one by one; each hands its remainder to the next.
 void CopyKeyedScalar(uint16_t* dst, const uint16_t* src, int32_t count) {
     for (int32_t i = 0; i < count; ++i)
         if (src[i]) dst[i] = src[i];
@@ -63,9 +64,20 @@ __attribute__((target("avx2"))) void CopyKeyedAvx2(uint16_t* dst, const uint16_t
     CopyKeyedSse2(dst + i, src + i, count - i);
 }
 
+// Masked stores: key pixels are not written at all.
+__attribute__((target("avx512bw"))) void CopyKeyedAvx512(uint16_t* dst, const uint16_t* src, int32_t count) {
+    int32_t i = 0;
+    for (; i + 32 <= count; i += 32) {
+        const __m512i s = _mm512_loadu_si512(src + i);
+        _mm512_mask_storeu_epi16(dst + i, _mm512_test_epi16_mask(s, s), s);
+    }
+    CopyKeyedAvx2(dst + i, src + i, count - i);
+}
+
 using CopyKeyedFn = void (*)(uint16_t*, const uint16_t*, int32_t);
 CopyKeyedFn PickCopyKeyed() {
     __builtin_cpu_init();   // runs before main: the CPU model may not be read yet
+    if (__builtin_cpu_supports("avx512bw")) return CopyKeyedAvx512;
     return __builtin_cpu_supports("avx2") ? CopyKeyedAvx2 : CopyKeyedSse2;
 }
 const CopyKeyedFn CopyKeyed = PickCopyKeyed();
