@@ -13,6 +13,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "machine/clock.h"
 #include "machine/frame.h"
 #include "machine/keyboard.h"
 #include "machine/mouse_driver.h"
@@ -210,6 +211,7 @@ int WindowRun(const MachineConfig& config, ProgramMain program, int argc, char**
     SDL_RenderSetLogicalSize(g_renderer, 640, 400);
     SDL_ShowCursor(SDL_DISABLE);
 
+    ClockStart(config.clock);   // machine time starts with the program, not with the window
     g_mainThread = std::this_thread::get_id();
     WindowPublishFrame();
     g_active = true;
