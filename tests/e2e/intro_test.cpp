@@ -2,8 +2,6 @@
 // for the frame loop, and the music that starts before the first picture.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -109,33 +107,6 @@ TEST(Intro, SequenceOnTheVirtualClock) {
     EXPECT_EQ(main.counter, "2/2");
 }
 
-// The first sample above silence in a 16-bit PCM WAV file, in ms; -1 when it stays silent.
-int FirstSoundMs(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::vector<uint8_t> b((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-    if (b.size() < 44) return -2;
-    auto u16 = [&](size_t at) { return b[at] | (b[at + 1] << 8); };
-    auto u32 = [&](size_t at) { return static_cast<uint32_t>(u16(at) | (u16(at + 2) << 16)); };
-    int channels = u16(22);
-    uint32_t rate = u32(24);
-    size_t at = 12, data = 0, dataBytes = 0;
-    while (at + 8 <= b.size()) {
-        uint32_t size = u32(at + 4);
-        if (b[at] == 'd' && b[at + 1] == 'a' && b[at + 2] == 't' && b[at + 3] == 'a') {
-            data = at + 8;
-            dataBytes = std::min<size_t>(size, b.size() - data);
-            break;
-        }
-        at += 8 + size;
-    }
-    if (!data || !channels || !rate) return -2;
-    for (size_t i = 0; i + 1 < dataBytes; i += 2) {
-        int16_t s = static_cast<int16_t>(u16(data + i));
-        if (std::abs(s) > 256) return static_cast<int>((i / 2 / channels) * 1000 / rate);
-    }
-    return -1;
-}
-
 // The intro starts "music1.xm" 50 ms in, before its first picture and long before the main
 // screen; with the intro off the shell starts it at once.
 TEST(Intro, MusicStartsBeforeTheFirstPicture) {
@@ -149,7 +120,9 @@ TEST(Intro, MusicStartsBeforeTheFirstPicture) {
         if (!intro) args.push_back("nointro");
         RunResult r = RunReader(issue, script, args, {{"JQ_WAV", wav}});
         EXPECT_EQ(r.status, 0) << r.err;
-        int first = FirstSoundMs(wav);
+        Wav sound;
+        ASSERT_TRUE(sound.Load(wav));
+        int first = sound.FirstSoundMs();
         EXPECT_GE(first, 0) << "intro " << intro;
         EXPECT_LT(first, intro ? 200 : 150) << "intro " << intro;
         if (intro) {

@@ -312,6 +312,35 @@ TEST(Reader, ClickOnExitRowAndEscInTheSameFrameQuit) {
     EXPECT_FALSE(ShotExists(issue, "after"));
 }
 
+// F5 stops the music, F1 and F2 start a module, a music link plays its module and leaves the
+// page as it is; the mix goes to a WAV file on machine time.
+TEST(Reader, MusicKeysAndMusicLinks) {
+    Issue issue;
+    const std::string wav = issue.dir() + "/music.wav";
+    std::string script = kStart + "sleep 500\nkey F5\nsleep 1000\nkey F1\nsleep 1000\nkey F5\n" +
+                         "sleep 1000\nkey F2\nsleep 1000\nkey F5\nsleep 1000\nmouse 325 180\nclick left\n" +
+                         "sleep 1000\n" + ShotCmd(issue, "link") + kQuit;
+    RunResult r = RunReader(issue, script, {"nointro"}, {{"JQ_WAV", wav}});
+    ExpectCleanEnd(r);
+    EXPECT_EQ(Where(Screen(issue, "link")), "M 1/2 a");
+    Wav sound;
+    ASSERT_TRUE(sound.Load(wav));
+    // Spans well inside each stretch; the stretches start about 100 ms in (setup screen).
+    struct Span {
+        int from, to;
+        bool loud;
+    };
+    for (const Span& s : {Span{150, 500, true}, Span{750, 1450, false}, Span{1750, 2450, true},
+                          Span{2750, 3450, false}, Span{3750, 4450, true}, Span{4750, 5450, false},
+                          Span{5750, 6450, true}}) {
+        if (s.loud) {
+            EXPECT_GT(sound.Peak(s.from, s.to), kSilence) << s.from << " ms";
+        } else {
+            EXPECT_LE(sound.Peak(s.from, s.to), kSilence) << s.from << " ms";
+        }
+    }
+}
+
 TEST(Reader, MissingResourceEndsWithStatusOneAndNoMessage) {
     for (const char* name : {"n_exit.btm", "mainmenu.jqa", "font3.jqs", "music1.xm", "oskel.txt"}) {
         Issue issue;
@@ -333,14 +362,21 @@ TEST(Reader, NoMouseDriver) {
     EXPECT_EQ(r.out.find("\xE2\x96\xA0"), std::string::npos);
 }
 
-TEST(Reader, VideoBiosTooOld) {
-    Issue issue;
-    RunResult r = RunReader(issue, kStart + kQuit, {"nointro"}, {{"JQ_VBE", "1.1"}});
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find(" \xE2\x96\xA0 VESA driver too old. Please install VESA 1.2 or later.\n"),
-              std::string::npos)
-        << r.out;
-    EXPECT_EQ(r.out.find(kClosingText), std::string::npos);
+// A video BIOS the display layer refuses: its message, then the archive and the sound kit are
+// closed and the run ends with status 0, before any main screen.
+TEST(Reader, VideoBiosRefused) {
+    struct Case {
+        const char* vbe;
+        const char* message;
+    };
+    for (const Case& c : {Case{"1.1", " \xE2\x96\xA0 VESA driver too old. Please install VESA 1.2 or later.\n"},
+                          Case{"none", " \xE2\x96\xA0 Can't find VESA driver. Please install VESA 1.2 or later.\n"}}) {
+        Issue issue;
+        RunResult r = RunReader(issue, kStart + kQuit, {"nointro"}, {{"JQ_VBE", c.vbe}});
+        EXPECT_EQ(r.status, 0) << c.vbe << r.err;
+        EXPECT_NE(r.out.find(c.message), std::string::npos) << c.vbe << ": " << r.out;
+        EXPECT_EQ(r.out.find(kClosingText), std::string::npos) << c.vbe;
+    }
 }
 
 TEST(Reader, SetupScreenQuitEndsWithTheSoundKitMessage) {

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -89,6 +90,41 @@ uint32_t Widen(uint16_t c) {
     uint32_t r5 = c >> 11, g6 = (c >> 5) & 63, b5 = c & 31;
     uint32_t r = (r5 << 3) | (r5 >> 2), g = (g6 << 2) | (g6 >> 4), b = (b5 << 3) | (b5 >> 2);
     return (r << 16) | (g << 8) | b;
+}
+
+bool Wav::Load(const std::string& path) {
+    std::string b = ReadText(path);
+    auto u16 = [&](size_t at) { return static_cast<uint8_t>(b[at]) | (static_cast<uint8_t>(b[at + 1]) << 8); };
+    auto u32 = [&](size_t at) { return static_cast<uint32_t>(u16(at) | (u16(at + 2) << 16)); };
+    if (b.size() < 44 || b.compare(0, 4, "RIFF") != 0 || b.compare(8, 4, "WAVE") != 0) return false;
+    for (size_t at = 12; at + 8 <= b.size();) {
+        uint32_t size = u32(at + 4);
+        if (b.compare(at, 4, "fmt ") == 0 && at + 24 <= b.size()) {
+            channels_ = u16(at + 10);
+            rate_ = static_cast<int>(u32(at + 12));
+        } else if (b.compare(at, 4, "data") == 0) {
+            size_t end = std::min<size_t>(b.size(), at + 8 + size);
+            for (size_t i = at + 8; i + 1 < end; i += 2) samples_.push_back(static_cast<int16_t>(u16(i)));
+            break;
+        }
+        at += 8 + size + (size & 1);
+    }
+    return channels_ > 0 && rate_ > 0;
+}
+
+int Wav::FirstSoundMs() const {
+    for (size_t i = 0; i < samples_.size(); ++i) {
+        if (std::abs(samples_[i]) > kSilence) return static_cast<int>(i / channels_ * 1000 / rate_);
+    }
+    return -1;
+}
+
+int Wav::Peak(int fromMs, int toMs) const {
+    size_t from = static_cast<size_t>(fromMs) * rate_ / 1000 * channels_;
+    size_t to = std::min(samples_.size(), static_cast<size_t>(toMs) * rate_ / 1000 * channels_);
+    int peak = 0;
+    for (size_t i = from; i < to; ++i) peak = std::max(peak, std::abs(static_cast<int>(samples_[i])));
+    return peak;
 }
 
 namespace {

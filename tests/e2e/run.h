@@ -34,6 +34,18 @@ private:
 
 uint32_t Widen(uint16_t rgb565);
 
+// A 16-bit PCM WAV file as the sound kit's WAV device writes it.
+class Wav {
+public:
+    bool Load(const std::string& path);
+    int FirstSoundMs() const;              // first sample above silence, -1 when none
+    int Peak(int fromMs, int toMs) const;  // largest magnitude in the span
+private:
+    std::vector<int16_t> samples_;
+    int channels_ = 0, rate_ = 0;
+};
+constexpr int kSilence = 256;
+
 // What the fixture's main screen shows.
 struct MainScreen {
     bool panel = false;        // the panel shows at a bare spot
