@@ -590,8 +590,20 @@ Canvas DrawMachine() {
     return c;
 }
 
+// The cover as it stands at the end of the intro, small, for the contents page.
+Canvas DrawThumbnail() {
+    Canvas cover = DrawCover();
+    cover.Paste(DrawCoverLogo(), 10, 9);
+    cover.Paste(DrawCoverBadge(), 585, 438);
+    Canvas c(154, 116);
+    c.Fill(kAccent);
+    c.Paste(cover.Scaled(152, 114), 1, 1);
+    return c;
+}
+
 bool ArticlePictures() {
     bool ok = Save(DrawScreenMap(), "a_screen");
+    ok = Save(DrawThumbnail(), "a_thumb") && ok;
     ok = Save(DrawKeyChart(), "a_keys") && ok;
     ok = Save(DrawArchive(), "a_arch") && ok;
     ok = Save(DrawFlow(), "a_flow") && ok;
