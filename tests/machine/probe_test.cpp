@@ -172,13 +172,16 @@ TEST_F(ProbeTest, NoMouseDriver) {
     EXPECT_EQ(Slurp(dir_ / "out.txt"), "probe \u25A0 start\nprobe: no mouse\n");
 }
 
-bool XvfbWorks() { return std::system("xvfb-run -a true > /dev/null 2>&1") == 0; }
+// xvfb-run -a looks for a free display from -n on; tests running side by side start apart.
+std::string XvfbRun() { return "xvfb-run -a -n " + std::to_string(100 + getpid() % 800) + " "; }
+
+bool XvfbWorks() { return std::system((XvfbRun() + "true > /dev/null 2>&1").c_str()) == 0; }
 
 // Closing the window (SDL turns SIGTERM into the same quit event) types Esc twice; a program
 // that ignores them is powered off a second later.
 TEST_F(ProbeTest, WindowCloseIsTwoEscKeysThenPowerOff) {
     if (std::system("command -v xvfb-run > /dev/null 2>&1") != 0 || !XvfbWorks()) GTEST_SKIP() << "no Xvfb";
-    const std::string run = "JQ_DISPLAY=window JQ_SCALE=1 SDL_AUDIODRIVER=dummy xvfb-run -a sh -c '\"$0\" \"$1\" & p=$!; "
+    const std::string run = "JQ_DISPLAY=window JQ_SCALE=1 SDL_AUDIODRIVER=dummy " + XvfbRun() + "sh -c '\"$0\" \"$1\" & p=$!; "
                             "sleep 1; kill -TERM $p; wait $p; echo $? > status.txt'";
     std::ofstream(dir_ / "script.txt") << "";
     auto probe = [&](const char* mode) {
@@ -197,8 +200,9 @@ TEST_F(ProbeTest, WindowCloseIsTwoEscKeysThenPowerOff) {
 TEST_F(ProbeTest, WindowUnderXvfb) {
     if (std::system("command -v xvfb-run > /dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run not installed";
     if (!XvfbWorks()) GTEST_SKIP() << "Xvfb cannot start";
-    int status = Run("wait 3\nmouse 20 30\nwait 3\nshot w.png\nkey Esc\nwait 2\nkey Return\n",
-                     "JQ_DISPLAY=window JQ_SCALE=1 SDL_AUDIODRIVER=dummy xvfb-run -a -s '-screen 0 1024x768x24'");
+    // Real clock: generous waits, so a late frame on a busy host still lands before the shot.
+    int status = Run("wait 3\nmouse 20 30\nwait 30\nshot w.png\nkey Esc\nwait 2\nkey Return\n",
+                     "JQ_DISPLAY=window JQ_SCALE=1 SDL_AUDIODRIVER=dummy " + XvfbRun() + "-s '-screen 0 1024x768x24'");
     ASSERT_EQ(status, 0) << Slurp(dir_ / "err.txt");
     Image w;
     ASSERT_TRUE(ReadPng(dir_ / "w.png", &w));
@@ -222,7 +226,7 @@ TEST_F(ProbeTest, HostInputInTheWindow) {
                                         "wait $p; echo $? > status.txt\n";
     std::ofstream(dir_ / "script.txt") << "";
     std::string command = "cd '" + dir_.string() +
-                          "' && env JQ_DISPLAY=window JQ_SCALE=2 SDL_AUDIODRIVER=dummy xvfb-run -a -s '-screen 0 1600x1200x24' "
+                          "' && env JQ_DISPLAY=window JQ_SCALE=2 SDL_AUDIODRIVER=dummy " + XvfbRun() + "-s '-screen 0 1600x1200x24' "
                           "sh host.sh '" + PROBE_PROGRAM + "' > out.txt 2> err.txt";
     ASSERT_EQ(std::system(command.c_str()), 0) << Slurp(dir_ / "err.txt");
     EXPECT_EQ(Slurp(dir_ / "status.txt"), "0\n");
