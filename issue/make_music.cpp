@@ -451,7 +451,9 @@ XmPattern Arrange(Song& song, const Section& s, const Parts& parts, std::vector<
                 if (s.drums > 1) Put(p, base + 10, 9, 49, parts.kick, 28);
                 Put(p, base + 4, 10, 49, parts.snare, s.drums > 1 ? 30 : 20);
                 Put(p, base + 12, 10, 49, parts.snare, s.drums > 1 ? 34 : 22);
-                for (int r = 0; r < R; r += 2) Put(p, base + r, 11, 49, parts.hat, (r % 4 == 0) ? 18 : 26);
+                // light: offbeat eighths only; full: every eighth, the offbeats a little louder
+                for (int r = s.drums > 1 ? 0 : 2; r < R; r += s.drums > 1 ? 2 : 4)
+                    Put(p, base + r, 11, 49, parts.hat, (r % 4 == 0) ? 12 : 18);
             } else {
                 Put(p, base, 10, 49, parts.kick, 40);
                 if (s.drums > 1) Put(p, base + 6, 10, 61, parts.snare, 18);
