@@ -135,13 +135,16 @@ void CVideo::Close() {
     initialised = 0;
 }
 
+// A closed display has no table (spriteCount outlives Close): every id is unknown then.
 SpriteEntry* CVideo::Find(SpriteId id) {
+    if (!initialised) return nullptr;
     for (int32_t i = 0; i < spriteCount; ++i)
         if (sprites[i].id == id) return &sprites[i];
     return nullptr;
 }
 
 const SpriteEntry* CVideo::Find(SpriteId id) const {
+    if (!initialised) return nullptr;
     for (int32_t i = 0; i < spriteCount; ++i)
         if (sprites[i].id == id) return &sprites[i];
     return nullptr;

@@ -191,6 +191,12 @@ TEST_F(Sprites, IdsStartAgainAfterReinit) {
     video.AddSprite(p, 0, 0, 0, 0);
     EXPECT_EQ(video.AddSprite(p, 0, 0, 0, 0), 2);
     video.Close();
+    // Closed: the table is gone, so every id is unknown and nothing is drawn.
+    EXPECT_EQ(video.GetSprite(1).picture, nullptr);
+    video.MoveSprite(1, 5, 5);
+    video.RemoveSprite(2);
+    EXPECT_EQ(video.AddSprite(p, 0, 0, 0, SPRITE_VISIBLE), 0);
+    video.Present();
     ASSERT_EQ(video.Init(), 1);
     EXPECT_EQ(video.spriteCount, 0);
     EXPECT_EQ(video.AddSprite(p, 0, 0, 0, 0), 1);
