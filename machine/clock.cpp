@@ -46,7 +46,9 @@ Ticks ClockNow() {
 void ClockAdvanceTo(Ticks target) {
     if (g_kind == ClockKind::Virtual) {
         while (g_now < target) {
-            g_now = std::max(g_now, std::min(target, MachineNextDue()));
+            // Something due that cannot run now (a wait from inside due work) is passed over.
+            Ticks next = MachineNextDue();
+            g_now = next > g_now ? std::min(target, next) : target;
             MachineRunDue(g_now);
         }
         MachineRunDue(g_now);
@@ -56,7 +58,8 @@ void ClockAdvanceTo(Ticks target) {
         Ticks now = ClockNow();
         MachineRunDue(now);
         if (now >= target) break;
-        SleepUntil(std::min(target, MachineNextDue()));
+        Ticks next = MachineNextDue();
+        SleepUntil(next > now ? std::min(target, next) : target);
     }
     // The change was due: report it even when the host woke us late.
     g_now = std::max(g_now, target);

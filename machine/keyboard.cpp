@@ -2,6 +2,7 @@
 #include "machine/keyboard.h"
 
 #include <cctype>
+#include <cstdio>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -9,11 +10,10 @@
 #include <strings.h>
 
 #include "machine/clock.h"
+#include "machine/power.h"
 #include "machine/runtime.h"
 
 namespace machine {
-
-void MachineBeforeBlock();
 
 namespace {
 
@@ -125,6 +125,10 @@ int DosGetch() {
             continue;
         }
         // Only the host (or the real clock's next due time) can bring a key.
+        if (due == kNever && !MachineHasHost()) {
+            std::fprintf(stderr, "machine: powered off: the program waits for a key that nothing can bring\n");
+            MachineExit(3);
+        }
         MachineBeforeBlock();
         std::unique_lock lock(g_mutex);
         if (due == kNever) {

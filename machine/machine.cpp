@@ -151,6 +151,8 @@ void MachineRunDue(Ticks now) {
     }
 }
 
+bool MachineHasHost() { return WindowActive(); }
+
 void MachineBeforeBlock() {
     if (WindowActive()) WindowPublishFrame();
 }

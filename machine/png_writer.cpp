@@ -10,6 +10,7 @@ namespace machine {
 bool WritePng(const std::string& path, const uint32_t* pixels, int width, int height) {
     FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr) return false;
+    std::vector<png_byte> row(size_t(width) * 3);   // before setjmp: nothing to unwind
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (png == nullptr || info == nullptr || setjmp(png_jmpbuf(png))) {
@@ -22,7 +23,6 @@ bool WritePng(const std::string& path, const uint32_t* pixels, int width, int he
     png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
-    std::vector<png_byte> row(size_t(width) * 3);
     for (int y = 0; y < height; ++y) {
         const uint32_t* p = pixels + size_t(y) * width;
         for (int x = 0; x < width; ++x) {

@@ -10,6 +10,10 @@ void PowerOn(const MachineConfig& config, bool powerOffRule);
 const MachineConfig& Config();
 // Ends the process with `status` after sound, window and terminal are put right.
 [[noreturn]] void MachineExit(int status);
+// A host (the window) can bring keys while the program waits for one.
+bool MachineHasHost();
+// The program is about to sleep until the host wakes it: show the screen as it is.
+void MachineBeforeBlock();
 // Sound finished and output flushed; what every way out does first.
 void MachineShutdown();
 

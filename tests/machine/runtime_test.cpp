@@ -149,3 +149,12 @@ TEST(Settings, ValuesAndDefaults) {
     EXPECT_EQ(error, "JQ_VBE: unknown value '2' (use 2.0, 1.2, 1.2b, 1.1 or none)");
     for (const char* n : names) unsetenv(n);
 }
+
+TEST(DosGetchTest, NothingCanBringAKeyPowersOff) {
+    EXPECT_EXIT(
+        {
+            MachinePowerOn(MachineConfig{});
+            DosGetch();
+        },
+        testing::ExitedWithCode(3), "powered off");
+}
