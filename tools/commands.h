@@ -11,6 +11,7 @@ int CmdFont(int argc, char** argv);
 int CmdDoc(int argc, char** argv);
 int CmdDump(int argc, char** argv);
 int CmdRender(int argc, char** argv);
+int CmdCheck(int argc, char** argv);
 int CmdExport(int argc, char** argv);
 
 // Shared by the commands: a one-line error "jqtool CMD: message" on standard error; returns 1.

@@ -37,6 +37,9 @@ const Command kCommands[] = {
     {"render", CmdRender, "SOURCE DOC PAGE OUT.png",
      "one page as the reader draws it (fresh viewer, font 1) to a 640 x 320 RGBA PNG;\n"
      "           SOURCE: an archive or a folder of loose files"},
+    {"check", CmdCheck, "SOURCE",
+     "check an issue (an archive, or a folder of loose files) as the reader would use it: one line\n"
+     "           per problem on standard output and status 1; status 0 when clean"},
     {"export", CmdExport, "SOURCE DIR [--codepage CP]",
      "the issue as a static web site in DIR: a page per document page, links, text, Ogg audio;\n"
      "           code page of the fonts default 437; notes also in DIR/report.txt"},
