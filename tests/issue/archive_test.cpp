@@ -153,9 +153,6 @@ TEST(SampleArchive, EveryPageOfEveryDocumentHasInk) {
 }
 
 TEST(SampleArchive, CheckIsClean) {
-    RunResult help = RunProgram(JQTOOL_PATH, {"--help"});
-    if (help.out.find("  check") == std::string::npos && help.err.find("  check") == std::string::npos)
-        GTEST_SKIP() << "this jqtool has no check command yet";
     RunResult run = RunProgram(JQTOOL_PATH, {"check", ISSUE_ARCHIVE});
     EXPECT_EQ(run.status, 0) << run.out << run.err;
 }
