@@ -40,18 +40,21 @@ void ExpectCleanEnd(const RunResult& r) {
     EXPECT_EQ(r.out.find("not printed"), std::string::npos);
 }
 
+// With each video BIOS the machine offers: the linear frame buffer and the two bank windows.
 TEST(Reader, FirstFrameShowsMainMenuPageOneAndImmediateBackChangesNothing) {
-    Issue issue;
-    std::string script = kStart + ShotCmd(issue, "first") + "key Backspace\nwait 3\n" +
-                         ShotCmd(issue, "backspace") + "click right\nwait 3\n" + ShotCmd(issue, "right") +
-                         kQuit;
-    RunResult r = RunReader(issue, script, {"nointro"});
-    ExpectCleanEnd(r);
-    for (const char* name : {"first", "backspace", "right"}) {
-        MainScreen s = Screen(issue, name);
-        EXPECT_TRUE(s.panel) << name;
-        EXPECT_EQ(Where(s), "M 1/2 a") << name;
-        EXPECT_FALSE(s.exit) << name;
+    for (const char* vbe : {"2.0", "1.2", "1.2b"}) {
+        Issue issue;
+        std::string script = kStart + ShotCmd(issue, "first") + "key Backspace\nwait 3\n" +
+                             ShotCmd(issue, "backspace") + "click right\nwait 3\n" + ShotCmd(issue, "right") +
+                             kQuit;
+        RunResult r = RunReader(issue, script, {"nointro"}, {{"JQ_VBE", vbe}});
+        ExpectCleanEnd(r);
+        for (const char* name : {"first", "backspace", "right"}) {
+            MainScreen s = Screen(issue, name);
+            EXPECT_TRUE(s.panel) << vbe << " " << name;
+            EXPECT_EQ(Where(s), "M 1/2 a") << vbe << " " << name;
+            EXPECT_FALSE(s.exit) << vbe << " " << name;
+        }
     }
 }
 
