@@ -36,5 +36,31 @@ deps:
 	  fi; \
 	fi
 
+# Fuzz targets (clang, libFuzzer, ASan and UBSan) in build-fuzz: each runs FUZZ_SECONDS on the
+# seeds that make_seeds writes and the sample issue's documents and tunes.
+FUZZ_SECONDS ?= 60
+FUZZ_TARGETS := archive document picture font xm script
+fuzz: deps
+	CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DJQ_SANITIZE=ON \
+	  -DJQ_FUZZ=ON -DJQ_TESTS=OFF -DJQ_BENCH=OFF >/dev/null
+	cmake --build build-fuzz -j $(JOBS) --target fuzz_targets sample_issue
+	rm -rf build-fuzz/seeds && build-fuzz/fuzz/make_seeds build-fuzz/seeds
+	cp build-fuzz/issue/work/docs/*.jqa build-fuzz/seeds/document/
+	cp build-fuzz/issue/work/music*.xm build-fuzz/seeds/xm/
+	for t in $(FUZZ_TARGETS); do \
+	  mkdir -p build-fuzz/corpus/$$t && \
+	  build-fuzz/fuzz/$${t}_fuzz -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
+	    -artifact_prefix=$(CURDIR)/build-fuzz/$$t- $(CURDIR)/build-fuzz/corpus/$$t $(CURDIR)/build-fuzz/seeds/$$t \
+	    || exit 1; \
+	done
+
+# The reader under ASan and UBSan on the sample issue for SOAK_FRAMES frames of random input.
+SOAK_FRAMES ?= 1000000
+soak: deps
+	cmake --preset asan >/dev/null
+	cmake --build --preset asan -j $(JOBS) --target jqreader sample_issue
+	rm -rf build-asan/soak
+	python3 fuzz/soak.py build-asan/jqreader build-asan/issue --frames $(SOAK_FRAMES) --work build-asan/soak
+
 clean:
 	rm -rf build build-asan

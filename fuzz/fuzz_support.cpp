@@ -1,0 +1,153 @@
+#include "fuzz/fuzz_support.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#include "machine/machine.h"
+
+namespace fs = std::filesystem;
+
+// The fuzz executables are linked with --wrap for DosExit: an exit of the code under test
+// comes back here as an exception, so that one input cannot end the whole run.
+extern "C" [[noreturn]] void __wrap__Z7DosExiti(int status) {
+    throw fuzz::ProgramExit{status};
+}
+
+namespace fuzz {
+
+void Setup() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    std::string pattern = (fs::temp_directory_path() / "jqfuzz-XXXXXX").string();
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back(0);
+    if (mkdtemp(buffer.data()) == nullptr) std::abort();
+    static fs::path folder = buffer.data();
+    std::atexit([] {
+        std::error_code ignored;
+        fs::remove_all(folder, ignored);
+    });
+    fs::current_path(folder);
+    fs::create_directories("data");
+    MachineConfig config;
+    config.display = DisplayKind::Headless;
+    config.clock = ClockKind::Virtual;
+    MachinePowerOn(config);
+}
+
+bool WriteFile(const std::string& path, const uint8_t* data, size_t size) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    bool ok = size == 0 || std::fwrite(data, 1, size, f) == size;
+    return std::fclose(f) == 0 && ok;
+}
+
+namespace {
+
+void Put32(Bytes* out, int32_t v) {
+    for (int k = 0; k < 4; k++) out->push_back(static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * k)));
+}
+void PutName(Bytes* out, const std::string& name) {
+    for (size_t k = 0; k < 13; k++) out->push_back(k < name.size() ? static_cast<uint8_t>(name[k]) : 0);
+}
+Bytes Text(const std::string& s) {
+    Bytes out(s.begin(), s.end());
+    out.push_back(255);
+    return out;
+}
+
+}  // namespace
+
+Bytes FontGlyphs(int font, int cells) {
+    Bytes out;
+    for (int i = 0; i < cells; i++)
+        for (int p = 0; p < 130; p++) {
+            uint16_t v = i == 0 ? 0 : static_cast<uint16_t>(font << 12 | (i + 1));
+            out.push_back(static_cast<uint8_t>(v));
+            out.push_back(static_cast<uint8_t>(v >> 8));
+        }
+    return out;
+}
+
+Bytes FontWidths(int cells) {
+    Bytes out;
+    for (int i = 0; i < cells; i++) out.push_back(static_cast<uint8_t>(i % 3 == 0 ? 0 : i % 12));
+    return out;
+}
+
+Bytes BuildDocument(const std::string& title, int32_t pageCount, const std::vector<PageSpec>& pages) {
+    Bytes doc;
+    Put32(&doc, 0);
+    Put32(&doc, pageCount);
+    for (size_t k = 0; k < 80; k++) doc.push_back(k < title.size() ? static_cast<uint8_t>(title[k]) : 0);
+    size_t at = 88 + 8 * pages.size();
+    std::vector<size_t> records;
+    for (const PageSpec& p : pages) {
+        records.push_back(at);
+        at += 4 + 25 * p.pictures.size() + 4 + 33 * p.links.size() + 4 + p.text.size();
+    }
+    for (size_t k = 0; k < pages.size(); k++) {
+        Put32(&doc, pages[k].number);
+        Put32(&doc, static_cast<int32_t>(records[k]));
+    }
+    for (const PageSpec& p : pages) {
+        Put32(&doc, static_cast<int32_t>(doc.size() + 4 + 25 * p.pictures.size() + 4 + 33 * p.links.size() + 4));
+        for (const PicRec& r : p.pictures) {
+            PutName(&doc, r.name);
+            Put32(&doc, r.x);
+            Put32(&doc, r.y);
+            Put32(&doc, r.keyed);
+        }
+        Put32(&doc, -1);
+        for (const LinkRec& l : p.links) {
+            Put32(&doc, l.x1);
+            Put32(&doc, l.y1);
+            Put32(&doc, l.x2);
+            Put32(&doc, l.y2);
+            Put32(&doc, l.page);
+            PutName(&doc, l.name);
+        }
+        Put32(&doc, -1);
+        doc.insert(doc.end(), p.text.begin(), p.text.end());
+    }
+    return doc;
+}
+
+Bytes BuildPicture(int width, int height, uint16_t ink) {
+    Bytes out = {static_cast<uint8_t>(width), static_cast<uint8_t>(width >> 8), static_cast<uint8_t>(height),
+                 static_cast<uint8_t>(height >> 8)};
+    for (int k = 0; k < width * height; k++) {
+        uint16_t v = k % 3 ? ink : 0;
+        out.push_back(static_cast<uint8_t>(v));
+        out.push_back(static_cast<uint8_t>(v >> 8));
+    }
+    return out;
+}
+
+void WriteFixtures() {
+    const int cells[5] = {256, 96, 1, 0, 100};
+    const int widths[5] = {256, 96, 1, 0, 50};
+    for (int f = 0; f < 5; f++) {
+        std::string base = "data/font" + std::to_string(f + 1);
+        WriteFile(base + ".jqf", FontGlyphs(f + 1, cells[f]));
+        WriteFile(base + ".jqs", FontWidths(widths[f]));
+    }
+    WriteFile("data/p1.btm", BuildPicture(8, 8, 0x1234));
+    WriteFile("data/p0.btm", BuildPicture(0, 0, 0));
+    WriteFile("data/wide.btm", BuildPicture(700, 2, 0x4321));
+    WriteFile("data/tall.btm", BuildPicture(2, 400, 0x5555));
+    // The sample issue's picture names, so that its documents make good seeds.
+    for (const char* name : {"a_screen", "a_keys", "a_arch", "a_flow", "a_mach"})
+        WriteFile(std::string("data/") + name + ".btm", BuildPicture(30, 20, 0x2222));
+    WriteFile("data/other.jqa",
+              BuildDocument("Other", 3,
+                            {{1, Text("\x02Page one\r\x03two"), {{"p1.btm", 0, 35, 1}}, {{0, 40, 50, 60, 2, "other.jqa"}}},
+                             {2, Text("\x04three"), {}, {{0, 40, 50, 60, 1, "fuzz.jqa"}}},
+                             {3, Text("\x06\x07x"), {{"wide.btm", -30, 30, 0}}, {}}}));
+}
+
+}  // namespace fuzz

@@ -1,0 +1,52 @@
+// What the fuzz targets share: a headless machine powered on once per process, a scratch folder
+// made the current folder (with data/ for loose files), small fixtures, and a way back when the
+// code under test ends the program.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace fuzz {
+
+using Bytes = std::vector<uint8_t>;
+
+// Once per process: machine on, fresh current folder with data/.
+void Setup();
+
+// Writes a file below the current folder; false when it could not.
+bool WriteFile(const std::string& path, const uint8_t* data, size_t size);
+inline bool WriteFile(const std::string& path, const Bytes& bytes) {
+    return WriteFile(path, bytes.data(), bytes.size());
+}
+
+// The fixtures: five small fonts (of 256, 96, 1, 0 and 100 cells, the last with 50 widths),
+// pictures p1.btm (8 x 8), p0.btm (0 x 0), wide.btm (700 x 2), tall.btm (2 x 400), the sample
+// issue's a_*.btm names (30 x 20), and a document other.jqa of three pages, all in data/.
+void WriteFixtures();
+Bytes FontGlyphs(int font, int cells);
+Bytes FontWidths(int cells);
+
+struct PicRec { std::string name; int32_t x, y, keyed; };
+struct LinkRec { int32_t x1, y1, x2, y2, page; std::string name; };
+struct PageSpec { int32_t number; Bytes text; std::vector<PicRec> pictures; std::vector<LinkRec> links; };
+Bytes BuildDocument(const std::string& title, int32_t pageCount, const std::vector<PageSpec>& pages);
+Bytes BuildPicture(int width, int height, uint16_t ink);
+
+// The program ended through DosExit: the status it gave.
+struct ProgramExit {
+    int status;
+};
+
+// Runs f; false when the code under test ended the program instead of returning.
+template <typename F>
+bool Survives(F f) {
+    try {
+        f();
+        return true;
+    } catch (const ProgramExit&) {
+        return false;
+    }
+}
+
+}  // namespace fuzz

@@ -1,0 +1,152 @@
+// Writes the seed corpora of the fuzz targets: make_seeds FOLDER writes FOLDER/<target>/<n>.
+#include <lzo/lzo1x.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "fuzz/fuzz_support.h"
+#include "issue/xm_writer.h"
+
+namespace fs = std::filesystem;
+using fuzz::Bytes;
+
+namespace {
+
+void Put32(Bytes* out, int32_t v) {
+    for (int k = 0; k < 4; k++) out->push_back(static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * k)));
+}
+
+struct Entry {
+    std::string name;
+    Bytes data;
+    bool compress;
+};
+
+Bytes Compress(const Bytes& in) {
+    std::vector<uint8_t> work(LZO1X_1_MEM_COMPRESS);
+    Bytes out(in.size() + in.size() / 16 + 64 + 3);
+    lzo_uint length = out.size();
+    lzo1x_1_compress(in.data(), in.size(), out.data(), &length, work.data());
+    out.resize(length);
+    return out;
+}
+
+Bytes Archive(const std::vector<Entry>& entries) {
+    Bytes out;
+    Put32(&out, static_cast<int32_t>(entries.size()));
+    std::vector<Bytes> stored;
+    for (const Entry& e : entries) {
+        stored.push_back(e.compress ? Compress(e.data) : e.data);
+        for (size_t k = 0; k < 12; k++) out.push_back(k < e.name.size() ? static_cast<uint8_t>(e.name[k]) : 0);
+        Put32(&out, e.compress ? 1 : 0);
+        Put32(&out, static_cast<int32_t>(e.data.size()));
+        Put32(&out, e.compress ? static_cast<int32_t>(stored.back().size()) : 0);
+    }
+    for (const Bytes& s : stored) out.insert(out.end(), s.begin(), s.end());
+    return out;
+}
+
+Bytes Text(const std::string& s) {
+    Bytes out(s.begin(), s.end());
+    out.push_back(255);
+    return out;
+}
+
+Bytes Str(const std::string& s) {
+    return Bytes(s.begin(), s.end());
+}
+
+void Write(const fs::path& folder, const std::string& target, const std::vector<Bytes>& seeds) {
+    fs::create_directories(folder / target);
+    for (size_t k = 0; k < seeds.size(); k++)
+        if (!fuzz::WriteFile((folder / target / std::to_string(k)).string(), seeds[k])) {
+            std::fprintf(stderr, "make_seeds: cannot write %s\n", (folder / target).c_str());
+            std::exit(1);
+        }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2 || lzo_init() != LZO_E_OK) {
+        std::fprintf(stderr, "usage: make_seeds FOLDER\n");
+        return 1;
+    }
+    fs::path folder = argv[1];
+
+    Bytes repeated(600, 'a');
+    Bytes picture = fuzz::BuildPicture(4, 3, 0x1234);
+    Write(folder, "archive",
+          {Archive({{"a.txt", Str("hello\0"), false}, {"n_panel.btm", picture, false}}),
+           Archive({{"packed.bin", repeated, true}, {"plain.bin", Str("x"), false}}),
+           Archive({{"same.txt", Str("first"), false}, {"SAME.TXT", Str("second"), false}}),
+           Archive({{"twelve_chars", Str("12"), false}, {"empty", {}, false}}),
+           Archive({{"font1.jqf", fuzz::FontGlyphs(1, 3), true}, {"font1.jqs", fuzz::FontWidths(3), true}})});
+
+    using fuzz::BuildDocument;
+    Bytes smallest = BuildDocument("T", 1, {{1, Text(""), {}, {}}});
+    Write(folder, "document",
+          {smallest,
+           BuildDocument("Two pages", 2,
+                         {{1, Text("\x02Hi\r\x03x"), {{"p1.btm", 8, 35, 1}}, {{0, 40, 100, 60, 2, "fuzz.jqa"}}},
+                          {2, Text("\x04\x05\x09\r\r\xff\xffz\x06q\x07w\r\n"), {{"wide.btm", 0, 35, 0}, {"p0.btm", 3, 40, 1}},
+                           {{10, 40, 20, 50, 1, "other.jqa"}, {0, 0, 640, 480, 0, "silence"}}}}),
+           BuildDocument("Links", 3,
+                         {{3, Text("abc"), {}, {{0, 40, 9, 50, 1, "FUZZ.JQA"}, {1, 2, 3, 4, 3, "other.jqa"}}},
+                          {1, Text("def"), {{"tall.btm", 600, 30, 1}}, {}},
+                          {2, Text(std::string(70, 'W')), {}, {}}})});
+
+    Bytes header = {0, 0, 0};
+    Bytes glyphs = fuzz::FontGlyphs(1, 4);
+    header[0] = static_cast<uint8_t>(glyphs.size());
+    header[1] = static_cast<uint8_t>(glyphs.size() >> 8);
+    header[2] = 2;
+    Bytes font = header;
+    font.insert(font.end(), glyphs.begin(), glyphs.end());
+    Bytes widths = fuzz::FontWidths(4);
+    font.insert(font.end(), widths.begin(), widths.end());
+    Bytes text = Str("! \"#$\x02\x03\r\x09\x01\x02\x03\x04 1/12");
+    font.insert(font.end(), text.begin(), text.end());
+    Write(folder, "font", {font, Bytes{0, 0, 0, 'A', 'B'}});
+
+    auto params = [](int x, int y, int x2, int y2, int layer, int flags, int level) {
+        return Bytes{static_cast<uint8_t>(x), static_cast<uint8_t>(x >> 8), static_cast<uint8_t>(y),
+                     static_cast<uint8_t>(y >> 8), static_cast<uint8_t>(x2), static_cast<uint8_t>(x2 >> 8),
+                     static_cast<uint8_t>(y2), static_cast<uint8_t>(y2 >> 8), static_cast<uint8_t>(layer),
+                     static_cast<uint8_t>(flags), static_cast<uint8_t>(level)};
+    };
+    auto sprite = [&](Bytes p, const Bytes& btm) {
+        p.insert(p.end(), btm.begin(), btm.end());
+        return p;
+    };
+    Write(folder, "picture",
+          {sprite(params(10, 10, 14, 10, 5, 3, 4), fuzz::BuildPicture(16, 16, 0x7777)),
+           sprite(params(-5, 470, 636, -3, 0, 1, 9), fuzz::BuildPicture(20, 12, 0xF800)),
+           sprite(params(0, 0, 0, 0, 0, 0, 0), fuzz::BuildPicture(0, 0, 0)),
+           sprite(params(300, 200, 100, 100, 10, 2, 12), fuzz::BuildPicture(33, 3, 0x07E0))});
+
+    XmModule module;
+    module.name = "seed";
+    module.channels = 2;
+    module.orders = {0};
+    XmPattern pattern(4, 2);
+    pattern.At(0, 0).note = 49;
+    pattern.At(0, 0).instrument = 1;
+    module.patterns.push_back(pattern);
+    XmInstrument instrument;
+    instrument.name = "square";
+    for (int k = 0; k < 64; k++) instrument.sample.data.push_back(k < 32 ? 8000 : -8000);
+    instrument.sample.loopLength = 64;
+    instrument.volumeEnvelope = {{0, 64}, {10, 32}};
+    module.instruments.push_back(instrument);
+    Bytes xm = WriteXm(module);
+    Write(folder, "xm", {xm, Bytes(xm.begin(), xm.begin() + 80)});
+
+    Write(folder, "script",
+          {Str("# a run\nwait 1\nmouse 100 200\nclick left\nkey Esc Esc\nsleep 10\n"),
+           Str("down right\nup right\nkey F1 a 9 PageUp\nwait 3\nshot x.png\n"), Str("wait 0\n"),
+           Str("mouse -5 99999999999\n")});
+    return 0;
+}
