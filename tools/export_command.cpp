@@ -589,6 +589,9 @@ int Exporter::Run() {
         std::string report;
         for (const std::string& n : notes_) report += n + "\n";
         WriteText(out_ / "report.txt", report);
+    } else {
+        std::error_code ignored;
+        fs::remove(out_ / "report.txt", ignored);   // from an earlier export into the same folder
     }
     int documents = 0;
     for (const Doc& d : docs_) documents += d.valid;
