@@ -1,4 +1,4 @@
-// A headless walk of the reader over the sample issue: every link of every page, page turns
+// Headless runs of the reader over the sample issue. The walk: every link of every page, page turns
 // both ways, every panel button, the keys, and the confirmed exit with the closing text. Each
 // screenshot is compared with the page as `jqtool render` draws it, laid over the panel.
 #include <gtest/gtest.h>
@@ -341,6 +341,65 @@ TEST(SampleIssueWalk, EveryLinkEveryPageAndEveryButton) {
         for (const DocPage& p : doc.pages) links += p.links.size();
     }
     EXPECT_EQ(static_cast<size_t>(walk.links), links) << "every link of every page is clicked once";
+}
+
+// The intro over the sample issue: the title alone, the title with its line, then the cover with
+// both overlays, each keyed so that their 0 pixels leave the picture beneath.
+TEST(SampleIssueWalk, IntroShowsTitleLineAndCover) {
+    TempDir dir;
+    std::filesystem::copy_file(ISSUE_ARCHIVE, dir.path() + "/jq_ruvo.dat");
+    // The intro starts as the setup screen is passed; its title shows from 0.05 s to 2.05 s,
+    // with its line from 2.2 s to 3.2 s, and the cover with both overlays from 5.2 s to 8.2 s.
+    std::string script = "mouse 630 470\nkey Return Return\nsleep 1000\nshot " + dir.path() +
+                         "/title.png\nsleep 1700\nshot " + dir.path() + "/line.png\nsleep 4000\nshot " + dir.path() +
+                         "/cover.png\nsleep 3000\nwait 2\nkey Esc\nwait 1\nkey Esc\nwait 5\n";
+    {
+        std::ofstream f(dir.path() + "/intro.script");
+        f << script;
+    }
+    RunResult run = RunProgram(JQREADER_PATH, {}, dir.path(),
+                               {{"JQ_DISPLAY", "headless"}, {"JQ_SCRIPT", dir.path() + "/intro.script"}});
+    ASSERT_EQ(run.status, 0) << run.err;
+
+    struct Layer {
+        const char* picture;
+        int x, y;
+    };
+    struct Case {
+        const char* shot;
+        std::vector<Layer> layers;   // the first is opaque, the others keyed
+    };
+    const Case cases[] = {
+        {"title.png", {{"n_mvl.btm", 0, 0}}},
+        {"line.png", {{"n_mvl.btm", 0, 0}, {"n_mvlru.btm", 221, 390}}},
+        {"cover.png", {{"n_cov.btm", 0, 0}, {"n_cov_jq.btm", 10, 9}, {"n_cov_6.btm", 585, 438}}},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint32_t> want(640 * 480, 0);
+        std::vector<bool> set(640 * 480, false);
+        for (size_t k = 0; k < c.layers.size(); ++k) {
+            int w = 0, h = 0;
+            std::vector<uint8_t> b = Entry(c.layers[k].picture);
+            std::vector<uint32_t> rgb = PictureRgb(c.layers[k].picture, &w, &h);
+            ASSERT_EQ(rgb.size(), static_cast<size_t>(w) * h) << c.layers[k].picture;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    size_t i = 4 + 2 * (static_cast<size_t>(y) * w + x);
+                    bool zero = b[i] == 0 && b[i + 1] == 0;
+                    if (k > 0 && zero) continue;
+                    size_t at = static_cast<size_t>(c.layers[k].y + y) * 640 + c.layers[k].x + x;
+                    want[at] = rgb[static_cast<size_t>(y) * w + x];
+                    set[at] = true;
+                }
+        }
+        Image shot;
+        ASSERT_TRUE(shot.Load(dir.path() + "/" + c.shot)) << c.shot;
+        long wrong = 0;
+        for (int y = 0; y < 480; ++y)
+            for (int x = 0; x < 640; ++x)
+                if (set[static_cast<size_t>(y) * 640 + x]) wrong += Rgb(shot, x, y) != want[static_cast<size_t>(y) * 640 + x];
+        EXPECT_EQ(wrong, 0) << c.shot;
+    }
 }
 
 }  // namespace
