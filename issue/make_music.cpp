@@ -461,6 +461,44 @@ XmPattern Arrange(Song& song, const Section& s, const Parts& parts, std::vector<
             }
         }
     }
+    // The lead's echo: two taps, 3 and 6 rows late, softer, one to each side. A tap whose key-off
+    // would fall past the pattern's end is keyed off on its last row instead.
+    const struct {
+        int channel, delay;
+        double level;
+        uint8_t pan;
+    } taps[] = {{12, 3, 0.38, 0x48}, {13, 6, 0.2, 0xB8}};
+    for (const auto& tap : taps) {
+        bool sounding = false;
+        for (int row = 0; row < p.rows; ++row) {
+            const XmCell& lead = p.At(row, 7);
+            if (!lead.note) continue;
+            int at = row + tap.delay;
+            if (at >= p.rows) {
+                if (sounding) Put(p, p.rows - 1, tap.channel, kKeyOff, 0, -1);
+                break;
+            }
+            if (lead.note == kKeyOff) {
+                Put(p, at, tap.channel, kKeyOff, 0, -1);
+                sounding = false;
+            } else {
+                Put(p, at, tap.channel, lead.note, lead.instrument,
+                    static_cast<int>(std::lround((lead.volume - 0x10) * tap.level)));
+                p.At(at, tap.channel).effect = 0x08;   // set panning
+                p.At(at, tap.channel).param = tap.pan;
+                sounding = true;
+            }
+        }
+        if (sounding && !p.At(p.rows - 1, tap.channel).note) Put(p, p.rows - 1, tap.channel, kKeyOff, 0, -1);
+    }
+    // the arpeggio a little to the right
+    for (int row = 0; row < p.rows; ++row) {
+        XmCell& cell = p.At(row, 8);
+        if (cell.note && cell.note != kKeyOff) {
+            cell.effect = 0x08;
+            cell.param = 0xA0;
+        }
+    }
     for (XmCell& cell : p.cells)
         if (cell.volume >= 0x10)
             cell.volume = static_cast<uint8_t>(0x10 + std::min(64L, std::lround((cell.volume - 0x10) * song.gain)));
@@ -473,7 +511,7 @@ XmModule HarbourLights() {
     Song song;
     XmModule& m = song.module;
     m.name = "Harbour lights";
-    m.channels = 12;
+    m.channels = 14;
     m.tempo = 6;
     m.bpm = 96;
     song.rowsPerBar = 16;
@@ -508,7 +546,7 @@ XmModule NightGarden() {
     Song song;
     XmModule& m = song.module;
     m.name = "Night garden";
-    m.channels = 12;
+    m.channels = 14;
     m.tempo = 6;
     m.bpm = 80;
     song.rowsPerBar = 12;   // three beats of four rows
