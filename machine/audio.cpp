@@ -2,6 +2,7 @@
 #include "machine/audio.h"
 
 #include <SDL.h>
+#include <alsa/asoundlib.h>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -65,8 +66,17 @@ void HostCallback(void*, Uint8* stream, int length) {
     g_callback(g_user, reinterpret_cast<int16_t*>(stream), frames);
 }
 
+// alsa-lib prints its own complaints on stderr when a machine has no sound card; the machine
+// reports a missing card by offering no host device instead.
+void QuietAlsa(const char*, int, const char*, int, const char*, ...) {}
+
+int InitHostAudio() {
+    snd_lib_error_set_handler(QuietAlsa);
+    return SDL_InitSubSystem(SDL_INIT_AUDIO);
+}
+
 bool OpenHost() {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+    if (InitHostAudio() != 0) return false;
     SDL_AudioSpec want{}, have{};
     want.freq = g_format.rate;
     want.format = AUDIO_S16SYS;
@@ -158,7 +168,7 @@ bool AudioHostAvailable() {
     if (g_open == Open::Host) return true;
     if (g_hostAvailable < 0) {
         g_hostAvailable = 0;
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+        if (InitHostAudio() == 0) {
             SDL_AudioSpec want{}, have{};
             want.freq = 44100;
             want.format = AUDIO_S16SYS;
