@@ -1,4 +1,4 @@
-// The document compiler behind `jqtool doc`: a hand-written UTF-8 source (tools/doc_source.md)
+// The document compiler behind `jqtool doc`: a hand-written UTF-8 source (its format is in README.md)
 // laid out with the fonts' real widths into the bytes of a ".jqa" document.
 #pragma once
 #include <cstdint>

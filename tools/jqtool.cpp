@@ -31,7 +31,7 @@ const Command kCommands[] = {
      "OUT.jqf and OUT.jqs (256 cells of 10 x 13) from a TrueType/OpenType or BDF font;\n"
      "           code page default 437; antialiasing blended on --background (default #101018)"},
     {"doc", CmdDoc, "SOURCE OUT.jqa [--fonts DIR] [--pictures DIR] [--codepage CP]",
-     "compile a document from its UTF-8 text source (format: tools/doc_source.md); errors as\n"
+     "compile a document from its UTF-8 text source (format: README.md); errors as\n"
      "           FILE:LINE: message"},
     {"dump", CmdDump, "DOC.jqa", "list a document: header, page table, text codes, pictures, links"},
     {"render", CmdRender, "SOURCE DOC PAGE OUT.png",
