@@ -12,6 +12,7 @@ struct Command {
     int (*run)(int argc, char** argv);
     const char* usage;     // arguments, after the command name
     const char* summary;
+    bool ownHelp = false;  // the command prints a longer --help of its own
 };
 
 // Add a command here: name, function, arguments, one line of what it does.
@@ -29,7 +30,7 @@ const Command kCommands[] = {
      "SOURCE OUT [--size PX] [--color #RRGGBB | --gradient #TOP #BOTTOM] [--background #RRGGBB]\n"
      "           [--shadow] [--bold] [--codepage NAME] [--preview OUT.png]",
      "OUT.jqf and OUT.jqs (256 cells of 10 x 13) from a TrueType/OpenType or BDF font;\n"
-     "           code page default 437; antialiasing blended on --background (default #101018)"},
+     "           code page default 437; antialiasing blended on --background (default #101018)", true},
     {"doc", CmdDoc, "SOURCE OUT.jqa [--fonts DIR] [--pictures DIR] [--codepage CP]",
      "compile a document from its UTF-8 text source (format: README.md); errors as\n"
      "           FILE:LINE: message"},
@@ -96,6 +97,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "jqtool: unknown command '%s' (jqtool --help lists them)\n", argv[1]);
         return 1;
     }
-    if (WantsHelp(argc - 1, argv + 1)) return PrintUsage(command->name);
+    if (!command->ownHelp && WantsHelp(argc - 1, argv + 1)) return PrintUsage(command->name);
     return command->run(argc - 1, argv + 1);
 }
