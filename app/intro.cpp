@@ -25,8 +25,15 @@ void Wait(uint32_t ms) {
     }
 }
 
-const Picture* AsPicture(uint8_t* bytes) {
-    return reinterpret_cast<const Picture*>(bytes);
+// An entry shorter than the pixels its header claims is not shown: no picture, which a sprite
+// draws as nothing.
+const Picture* AsPicture(CResource* resource, const char* name) {
+    int32_t length = 0;
+    uint8_t* bytes = resource->Load(name, &length);
+    if (length < 4) return nullptr;
+    const Picture* picture = reinterpret_cast<const Picture*>(bytes);
+    if (static_cast<size_t>(length) < PictureBytes(picture->width, picture->height)) return nullptr;
+    return picture;
 }
 
 // The intro's fades all share one CTransparent and one fade sprite at a time.
@@ -70,11 +77,11 @@ void PlayIntro(CResource* resource, CVideo* video) {
     Wait(50);
     PlayMusic("music1.xm", resource);   // the music starts before any picture
 
-    const Picture* title = AsPicture(resource->Load(kPictures[0]));
-    const Picture* titleOverlay = AsPicture(resource->Load(kPictures[1]));
-    const Picture* cover = AsPicture(resource->Load(kPictures[2]));
-    const Picture* coverJq = AsPicture(resource->Load(kPictures[3]));
-    const Picture* cover6 = AsPicture(resource->Load(kPictures[4]));
+    const Picture* title = AsPicture(resource, kPictures[0]);
+    const Picture* titleOverlay = AsPicture(resource, kPictures[1]);
+    const Picture* cover = AsPicture(resource, kPictures[2]);
+    const Picture* coverJq = AsPicture(resource, kPictures[3]);
+    const Picture* cover6 = AsPicture(resource, kPictures[4]);
 
     SpriteId titleSprite = video->AddCentered(title, SPRITE_VISIBLE);
     video->Present();
