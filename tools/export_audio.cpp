@@ -67,8 +67,12 @@ public:
                 ogg_page page;
                 while (ogg_stream_pageout(&stream_, &page) != 0)
                     if (!WritePage(page)) return false;
-                if (ogg_page_eos(&page)) break;
             }
+        }
+        if (count == 0) {
+            ogg_page page;
+            while (ogg_stream_flush(&stream_, &page) != 0)
+                if (!WritePage(page)) return false;
         }
         return true;
     }
