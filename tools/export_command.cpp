@@ -179,8 +179,18 @@ Doc* Exporter::AddDoc(const std::string& name, const std::string& from) {
     }
     d.valid = true;
     d.title = codePage_.Decode(d.parsed.title.data(), d.parsed.title.size(), false);
-    for (int32_t missing : d.parsed.missingPages)
-        Note(name + ": the page table has no page " + std::to_string(missing));
+    if (!d.parsed.missingPages.empty()) {
+        // Runs of missing pages as ranges: "3, 7-9".
+        std::string list;
+        const std::vector<int32_t>& m = d.parsed.missingPages;
+        for (size_t k = 0; k < m.size();) {
+            size_t end = k;
+            while (end + 1 < m.size() && m[end + 1] == m[end] + 1) end++;
+            list += (list.empty() ? "" : ", ") + std::to_string(m[k]) + (end > k ? "-" + std::to_string(m[end]) : "");
+            k = end + 1;
+        }
+        Note(name + ": the page table has no page " + list);
+    }
     if (d.parsed.pageCount > EXPORT_MAX_PAGES)
         Note(name + ": " + std::to_string(d.parsed.pageCount) + " pages; only the first " +
              std::to_string(EXPORT_MAX_PAGES) + " exported");
@@ -478,7 +488,15 @@ void Exporter::WriteIndex() {
         std::string title = d.title.empty() ? d.name : d.title;
         html += "<li><a href=\"" + PageFileName(d.base, d.parsed.pages.front().number) + "\">" + HtmlEscape(title) +
                 "</a> <span class=\"name\">" + HtmlEscape(d.name) + ", " + std::to_string(d.parsed.pages.size()) +
-                (d.parsed.pages.size() == 1 ? " page" : " pages") + "</span></li>\n";
+                (d.parsed.pages.size() == 1 ? " page" : " pages") + "</span>";
+        // Every page, so that pages no link or page turn leads to are reached as well.
+        if (d.parsed.pages.size() > 1) {
+            html += "<span class=\"pages\">";
+            for (const ExportPage& p : d.parsed.pages)
+                html += " <a href=\"" + PageFileName(d.base, p.number) + "\">" + std::to_string(p.number) + "</a>";
+            html += "</span>";
+        }
+        html += "</li>\n";
     }
     html += "</ol>\n";
     for (const Module& m : modules_) {
@@ -511,7 +529,7 @@ void Exporter::WriteStyle() {
         ".screen a.panel:hover, .screen a.panel:focus { outline: 1px dotted #ffd040; }\n"
         ".text { white-space: pre-wrap; line-height: 1.35; margin: 1em 0; }\n"
         ".f2 { font-weight: bold; } .f3 { font-style: italic; } .f4 { color: #ffd040; } .f5 { color: #80e080; }\n"
-        ".name { color: #808088; font-size: 0.9em; }\n"
+        ".name, .pages { color: #808088; font-size: 0.9em; }\n"
         "figure.tune { margin: 0.5em 0; }\n";
     // Arrow keys turn pages as in the reader; module links play their audio on the page.
     const char* js =

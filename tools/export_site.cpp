@@ -99,6 +99,10 @@ bool ReadExportDocument(ByteView doc, ExportDocument* out, std::string* error) {
         ReadPage(doc, number, record, &page);
         out->pages.push_back(page);
     }
+    if (out->pages.empty()) {
+        *error = "page count " + std::to_string(out->pageCount) + ", but no such page in its page table";
+        return false;
+    }
     return true;
 }
 

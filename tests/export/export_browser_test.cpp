@@ -80,8 +80,8 @@ TEST_F(ExportBrowser, FixtureIssue) {
                            Quote("second-2.html=Zweite Seite") + " --find " + Quote("help-1.html=Help text"),
                        &output);
     EXPECT_EQ(status, 0) << output;
-    // Index, 5 pages; both tunes opened by the browser's media element.
-    EXPECT_NE(output.find("checked 6 pages"), std::string::npos) << output;
+    // Index and 7 pages; both tunes opened by the browser's media element.
+    EXPECT_NE(output.find("checked 8 pages"), std::string::npos) << output;
     EXPECT_NE(output.find(" 0 problems"), std::string::npos) << output;
 
     // The screenshot shows the page image: the panel and the picture, scaled up without blur.

@@ -43,15 +43,17 @@ TEST_F(ExportCommand, WritesTheSiteAndNothingElse) {
         if (entry.is_regular_file()) files.insert(fs::relative(entry.path(), Site()).string());
     const std::set<std::string> expected = {
         "index.html", "style.css", "site.js", "report.txt",
-        "mainmenu-1.html", "mainmenu-2.html", "second-1.html", "second-2.html", "help-1.html",
-        "img/mainmenu-1.png", "img/mainmenu-2.png", "img/second-1.png", "img/second-2.png", "img/help-1.png",
+        "mainmenu-1.html", "mainmenu-2.html", "second-1.html", "second-2.html", "second-5.html", "help-1.html", "cut-1.html",
+        "img/mainmenu-1.png", "img/mainmenu-2.png", "img/second-1.png", "img/second-2.png", "img/second-5.png", "img/help-1.png", "img/cut-1.png",
         "audio/tune_xm.ogg", "audio/music1_xm.ogg",
     };
     EXPECT_EQ(files, expected);
     // The scratch folder is gone too: only the site's own folders remain.
-    for (const auto& entry : fs::directory_iterator(Site()))
-        if (entry.is_directory()) EXPECT_TRUE(entry.path().filename() == "img" || entry.path().filename() == "audio");
-    EXPECT_NE(output_.find("export: 3 documents, 5 pages, 2 modules"), std::string::npos) << output_;
+    for (const auto& entry : fs::directory_iterator(Site())) {
+        EXPECT_TRUE(!entry.is_directory() || entry.path().filename() == "img" || entry.path().filename() == "audio")
+            << entry.path();
+    }
+    EXPECT_NE(output_.find("export: 4 documents, 7 pages, 2 modules"), std::string::npos) << output_;
 }
 
 TEST_F(ExportCommand, ReportsEveryMissingTarget) {
@@ -59,11 +61,15 @@ TEST_F(ExportCommand, ReportsEveryMissingTarget) {
     const char* notes[] = {
         "mainmenu.jqa page 1 link 2: missing.jqa is not in the issue",
         "mainmenu.jqa page 1 link 4: module gone.xm is not in the issue",
-        "mainmenu.jqa page 1 link 5: second.jqa has no page 5",
+        "mainmenu.jqa page 1 link 5: second.jqa has no page 3",
         "panel button Music: music.jqa is not in the issue",
         "panel button Corner: morvala.jqa is not in the issue",
         "the reader's own tune: module music2.xm is not in the issue",
+        "second.jqa: the page table has no page 3-4",
         "second.jqa page 1: picture nopic.btm is not in the issue",
+        "broken.jqa: not a document (page count 2021161080, but no such page",
+        "cut.jqa page 1: the picture or link list runs past the end of the document",
+        "cut.jqa page 1: the text has no end code",
     };
     std::string report = ReadText(Site() / "report.txt");
     for (const char* note : notes) {
@@ -82,7 +88,7 @@ TEST_F(ExportCommand, AnchorsWhereTheReaderClicks) {
     EXPECT_NE(page.find("<audio id=\"audio-tune_xm\""), std::string::npos);
     EXPECT_NE(page.find("href=\"#silence\""), std::string::npos);
     // Missing targets are plain text, never an anchor.
-    for (const char* target : {"missing", "gone", "second-5", "music-1", "morvala"})
+    for (const char* target : {"missing", "gone", "second-3", "music-1", "morvala"})
         EXPECT_EQ(page.find(std::string("href=\"") + target), std::string::npos) << target;
     EXPECT_NE(page.find("<li class=\"missing\">missing.jqa, page 1 (not in this issue)</li>"), std::string::npos);
     // Panel: Help and Menu lead to their documents; the first page has no previous page.
@@ -160,8 +166,9 @@ TEST(ExportCommandErrors, OneLineAndStatusOne) {
         EXPECT_EQ(output.find('\n'), output.size() - 1) << output;
     }
     // No scratch folder is left behind where the output folder was made.
-    for (const char* out : {"out1", "out2", "out3"})
-        if (fs::exists(root / out)) EXPECT_TRUE(fs::is_empty(root / out)) << out;
+    for (const char* out : {"out1", "out2", "out3"}) {
+        EXPECT_TRUE(!fs::exists(root / out) || fs::is_empty(root / out)) << out;
+    }
     fs::remove_all(root);
 }
 

@@ -123,11 +123,11 @@ inline fs::path Scratch(const std::string& name) {
 
 // Page 1 of the main menu: "Caf\x82 <menu> & more" in font 2, then a second line in font 1 with
 // code 9 hiding 13 and 255; pic.btm on page row 100; links to a page, a missing document, a
-// module, a missing module, a missing page and "silence".
+// module, a missing module, a missing page and "silence". second.jqa has pages 1, 2 and 5 of 5.
 inline const std::vector<LinkRec>& MenuLinks() {
     static const std::vector<LinkRec> links = {
         {8, 40, 100, 53, 2, "second.jqa"}, {8, 53, 100, 66, 1, "missing.jqa"}, {8, 66, 100, 79, 0, "tune.xm"},
-        {8, 79, 100, 92, 0, "gone.xm"},    {8, 92, 100, 105, 5, "second.jqa"}, {8, 105, 100, 118, 0, "silence"},
+        {8, 79, 100, 92, 0, "gone.xm"},    {8, 92, 100, 105, 3, "second.jqa"}, {8, 105, 100, 118, 0, "silence"},
     };
     return links;
 }
@@ -155,10 +155,18 @@ inline void WriteFixtureIssue(const fs::path& dir) {
                BuildDocument("Main menu", 2,
                              {{1, first, {{"pic.btm", 300, 135, 0}}, MenuLinks()}, {2, Text("Page two of the menu"), {}, {}}}));
     WriteBytes(dir / "second.jqa",
-               BuildDocument("Second", 2,
+               BuildDocument("Second", 5,
                              {{1, Text("First of second"), {{"nopic.btm", 0, 35, 1}}, {}},
-                              {2, Text("Zweite Seite"), {}, {{8, 40, 200, 53, 1, "mainmenu.jqa"}}}}));
-    WriteBytes(dir / "help.jqa", BuildDocument("Help", 1, {{1, Text("Help text"), {}, {}}}));
+                              {2, Text("Zweite Seite"), {}, {{8, 40, 200, 53, 1, "mainmenu.jqa"}}},
+                              {5, Text("Last"), {}, {}}}));
+    WriteBytes(dir / "help.jqa",
+               BuildDocument("Help", 1,
+                             {{1, Text("Help text"), {}, {{8, 40, 50, 53, 1, "broken.jqa"}, {8, 53, 50, 66, 1, "cut.jqa"}}}}));
+    // Damaged documents: one that is no document, one whose link list runs off its end.
+    WriteBytes(dir / "broken.jqa", Bytes(100, 'x'));
+    Bytes cut = BuildDocument("Cut short", 1, {{1, Text("Cut"), {}, {{8, 40, 50, 53, 1, "help.jqa"}, {8, 53, 50, 66, 1, "help.jqa"}}}});
+    cut.resize(cut.size() - 30);
+    WriteBytes(dir / "cut.jqa", cut);
     Bytes tune = WriteXm(ToneThenSilence(49));
     WriteBytes(dir / "tune.xm", tune);
     WriteBytes(dir / "music1.xm", tune);

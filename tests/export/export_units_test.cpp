@@ -167,6 +167,9 @@ TEST(ExportDocument, PagesPicturesLinks) {
     EXPECT_FALSE(out.pages[0].complete);
     EXPECT_EQ(out.pages[0].links.size(), 1u);
 
+    // A page count whose pages the table does not hold is no document either.
+    Bytes empty = BuildDocument("E", 2, {{7, Text("x"), {}, {}}});
+    EXPECT_FALSE(ReadExportDocument(ByteView(empty.data(), empty.size()), &out, &error));
     Bytes none = BuildDocument("N", 0, {});
     EXPECT_FALSE(ReadExportDocument(ByteView(none.data(), none.size()), &out, &error));
     EXPECT_FALSE(ReadExportDocument(ByteView(none.data(), 40), &out, &error));
