@@ -441,15 +441,13 @@ private:
             if (!view.I32(kPageTableAt + 8 * k, &number) || !view.I32(kPageTableAt + 8 * k + 4, &record)) break;
             doc->table.emplace_back(number, record);
         }
+        // The reader takes the first entry of a number.
+        std::map<int32_t, int32_t> records;
+        for (const auto& [number, record] : doc->table) records.try_emplace(number, record);
         int32_t last = doc->count < kMostPages ? doc->count : kMostPages;
         for (int32_t p = 1; p <= last; p++) {
-            const std::pair<int32_t, int32_t>* hit = nullptr;
-            for (const auto& e : doc->table)
-                if (e.first == p) {
-                    hit = &e;
-                    break;
-                }
-            if (!hit) continue;
+            auto hit = records.find(p);
+            if (hit == records.end()) continue;
             Page page;
             page.number = p;
             page.record = hit->second;
@@ -512,6 +510,7 @@ private:
             const Entry& entry = Get(name);
             if (!entry.Found()) continue;
             order_.push_back(Parse(name, entry));
+            reached_[Key(name)] = order_.back().get();
             const Document& doc = *order_.back();
             for (const Page& page : doc.pages) {
                 if (page.lastFont && !fontOrigin_.count(page.lastFont))
@@ -524,9 +523,8 @@ private:
     }
 
     const Document* Reached(const std::string& name) const {
-        for (const std::unique_ptr<Document>& doc : order_)
-            if (Key(doc->name) == Key(name)) return doc.get();
-        return nullptr;
+        auto it = reached_.find(Key(name));
+        return it == reached_.end() ? nullptr : it->second;
     }
 
     void CheckDocument(const Document& doc) {
@@ -764,6 +762,7 @@ private:
     FontInfo fonts_[5];
     std::set<std::string> documents_;
     std::vector<std::unique_ptr<Document>> order_;
+    std::map<std::string, const Document*> reached_;
     std::map<int, std::string> fontOrigin_;   // font -> the first reached page that ends in it
     std::set<std::string> checkedModules_;
 };

@@ -50,6 +50,7 @@ void Padded(const std::string& name, char out[ARCHIVE_NAME_LENGTH + 1]) {
 }  // namespace
 
 std::string PrintableName(const std::string& name) {
+    if (name.empty()) return "\"\"";
     std::string shown;
     for (unsigned char c : name) {
         if (c < 0x20 || c >= 0x7F || c == '\\') {

@@ -32,5 +32,5 @@ private:
     std::vector<std::string> files_;   // loose-folder mode: the folder's file names
 };
 
-// A resource name for messages: printable ASCII as it is, other bytes as \xNN.
+// A resource name for messages: printable ASCII as it is, other bytes as \xNN, "" when empty.
 std::string PrintableName(const std::string& name);
