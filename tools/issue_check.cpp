@@ -341,7 +341,7 @@ private:
 
     // ---- the reader's own pictures ----
 
-    // A picture shown at a fixed place: it must lie on the screen; `empty` says whether 0 x 0 is wrong.
+    // A picture shown at a fixed place: it must lie on the screen, and show something when mustShow.
     void Placed(const char* name, int x, int y, bool mustShow, const char* why) {
         const Entry& entry = Use(name);
         if (entry.result == IssueSource::MISSING) {
