@@ -1,5 +1,6 @@
 #include "tools/issue_check.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -718,9 +719,18 @@ private:
         if (!link.name.terminated)
             Problem(where + ": the name has no NUL in its 13 bytes; the reader takes its first 12 characters \"" + shown +
                     "\"");
+        // The pointer stays on the screen; link rows are stored 25 above their screen rows.
+        std::string rectangle =
+            "the rectangle (" + Str(link.x1) + ", " + Str(link.y1) + ")-(" + Str(link.x2) + ", " + Str(link.y2) + ")";
+        int64_t left = std::max<int64_t>(int64_t(link.x1) + 1, 0);
+        int64_t right = std::min<int64_t>(int64_t(link.x2) - 1, kScreenWidth - 1);
+        int64_t top = std::max<int64_t>(int64_t(link.y1) + 26, 0);
+        int64_t bottom = std::min<int64_t>(int64_t(link.y2) + 24, kScreenHeight - 1);
         if (int64_t(link.x2) - link.x1 < 2 || int64_t(link.y2) - link.y1 < 2)
-            Problem(where + ": the rectangle (" + Str(link.x1) + ", " + Str(link.y1) + ")-(" + Str(link.x2) + ", " +
-                    Str(link.y2) + ") holds no point (its bounds are exclusive); it can never be clicked");
+            Problem(where + ": " + rectangle + " holds no point (its bounds are exclusive); it can never be clicked");
+        else if (left > right || top > bottom)
+            Problem(where + ": " + rectangle + " lies off the screen (screen rows " + Str(int64_t(link.y1) + 25) + " to " +
+                    Str(int64_t(link.y2) + 25) + "); it can never be clicked");
         if (link.page < 0) {
             Problem(where + ": page " + Str(link.page) + " is not a page (0 marks music, documents start at page 1)");
             return;

@@ -156,6 +156,14 @@ const std::vector<Case> kCases = {
      },
      {"mainmenu.jqa page 1 link 1: the rectangle (100, 40)-(101, 53) holds no point (its bounds are exclusive); it "
       "can never be clicked"}},
+    {"link below the screen",
+     [](Issue& i) {
+         Lnk& link = Doc(i, "mainmenu.jqa").pages[0].links[0];
+         link.y1 = 455;
+         link.y2 = 470;
+     },
+     {"mainmenu.jqa page 1 link 1: the rectangle (7, 455)-(60, 470) lies off the screen (screen rows 480 to 495); it "
+      "can never be clicked"}},
     {"link name without its NUL",
      [](Issue& i) { Doc(i, "mainmenu.jqa").pages[0].links[0].name = "helphelphelp.jqa"; },
      {"mainmenu.jqa page 1 link 1: the name has no NUL in its 13 bytes; the reader takes its first 12 characters "
