@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "machine/audio_out.h"
+#include "machine/power.h"
 
 namespace machine {
 namespace {
@@ -168,7 +169,10 @@ bool AudioHostAvailable() {
     if (g_open == Open::Host) return true;
     if (g_hostAvailable < 0) {
         g_hostAvailable = 0;
-        if (InitHostAudio() == 0) {
+        // A headless machine has no speakers unless SDL is told which driver to use: probing
+        // the host's sound servers costs a start-up up to a tenth of a second.
+        bool wanted = Config().display != DisplayKind::Headless || SDL_getenv("SDL_AUDIODRIVER");
+        if (wanted && InitHostAudio() == 0) {
             SDL_AudioSpec want{}, have{};
             want.freq = 44100;
             want.format = AUDIO_S16SYS;
