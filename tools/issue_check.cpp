@@ -224,7 +224,8 @@ private:
     const Entry& Use(const std::string& name) {
         const Entry& entry = Get(name);
         if (entry.result == IssueSource::BROKEN)
-            Problem(PrintableName(name) + ": cannot be fetched: " + entry.why + "; the reader ends with status 1");
+            Problem(PrintableName(name) + ": cannot be fetched: " + entry.why + "; the reader ends with status 1" +
+                    (source_.IsArchive() ? " unless data\\ holds it" : ""));
         return entry;
     }
 

@@ -304,7 +304,7 @@ TEST_F(CheckTest, ArchiveEntriesThatCannotBeFetched) {
     WriteBytes(folder_ / "lzo.dat", BuildArchive(noPicture, {{"a_pic.btm", 1, 204, {0x11, 0, 0}}}));
     EXPECT_EQ(Joined(CheckPath(folder_ / "lzo.dat").problems),
               "a_pic.btm: cannot be fetched: its LZO1X data does not decompress to its size 204; the reader ends with "
-              "status 1\n");
+              "status 1 unless data\\ holds it\n");
 
     // An entry whose bytes run past the end of the file.
     auto noText = all;
@@ -312,7 +312,7 @@ TEST_F(CheckTest, ArchiveEntriesThatCannotBeFetched) {
     WriteBytes(folder_ / "short.dat", BuildArchive(noText, {{"oskel.txt", 0, 1000, Bytes(7, 0)}}));
     EXPECT_EQ(Joined(CheckPath(folder_ / "short.dat").problems),
               "oskel.txt: cannot be fetched: its stored bytes do not lie inside the archive; the reader ends with "
-              "status 1\n");
+              "status 1 unless data\\ holds it\n");
 }
 
 #ifdef JQTOOL_PATH
