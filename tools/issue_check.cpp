@@ -651,21 +651,23 @@ private:
         for (int start : starts) {
             walk = WalkText(view, page.text, start, fonts_,
                             [&](uint8_t c, int font, int64_t x, int64_t y, int line, bool inherited) {
-                                std::string carried = inherited ? Carried(font) : "";
-                                std::string here = where + " line " + Str(line) + ": ";
+                                auto here = [&] { return where + " line " + Str(line) + ": "; };
+                                auto carried = [&] { return inherited ? Carried(font) : std::string(); };
                                 if (!toldBottom && y + kCellHeight > kPageHeight) {
                                     toldBottom = true;
-                                    Problem(here + "characters below the page's " + Str(kPageLines) +
+                                    Problem(here() + "characters below the page's " + Str(kPageLines) +
                                             " lines (this line takes rows " + Str(y) + " to " +
                                             Str(y + kCellHeight - 1) + " of 320)");
                                 }
                                 if (x + kCellWidth > kPageWidth && toldEdge.insert({font, line}).second)
-                                    Problem(here + "character " + Character(c) + " at column " + Str(x) +
+                                    Problem(here() + "character " + Character(c) + " at column " + Str(x) +
                                             " passes the right edge (" + Str(x) + " + 10 > 640) in font " +
-                                            Str(font) + carried);
-                                std::string missing = NotInFont(c, font);
-                                if (!missing.empty() && toldFont.insert({font, c}).second)
-                                    Problem(here + missing + carried);
+                                            Str(font) + carried());
+                                if (!fonts_[font - 1].HasCell(c) || !fonts_[font - 1].HasWidth(c)) {
+                                    std::string missing = NotInFont(c, font);
+                                    if (!missing.empty() && toldFont.insert({font, c}).second)
+                                        Problem(here() + missing + carried());
+                                }
                             });
         }
         if (!walk.ended)
