@@ -95,7 +95,7 @@ private:
     bool LoadPanel();
     bool RenderPage(CDocument* viewer, Doc* doc, const ExportPage& page, const std::string& path);
     std::string PageHref(const std::string& docName, int32_t page, std::string* why);
-    void WritePage(Doc* doc, const ExportPage& page, const PageText& text, bool drawn);
+    void WritePage(Doc* doc, const ExportPage& page, int* font, bool drawn);
     void WriteIndex();
     void WriteStyle();
     bool WriteText(const fs::path& path, const std::string& text);
@@ -111,6 +111,7 @@ private:
     std::vector<std::string> notes_;
     std::vector<uint16_t> panel_;         // 640 x 480 screen under the sprites, 0 = dark
     bool hasPanel_ = false;
+    std::vector<uint8_t> widths_[5];      // the fonts' advances, to place page text under links
     int pagesWritten_ = 0;
     double audioSeconds_ = 0;
     bool failed_ = false;
@@ -364,7 +365,7 @@ bool BoxOnScreen(const ScreenBox& b) {
     return !b.Empty() && b.x < kScreenW && b.y < kScreenH && int64_t(b.x) + b.w > 0 && int64_t(b.y) + b.h > 0;
 }
 
-void Exporter::WritePage(Doc* doc, const ExportPage& page, const PageText& text, bool drawn) {
+void Exporter::WritePage(Doc* doc, const ExportPage& page, int* font, bool drawn) {
     const std::string where = doc->name + " page " + std::to_string(page.number);
     const std::string counter = std::to_string(page.number) + "/" + std::to_string(doc->parsed.pageCount);
     const std::string title = HtmlEscape(doc->title);
@@ -387,6 +388,8 @@ void Exporter::WritePage(Doc* doc, const ExportPage& page, const PageText& text,
 
     // Earlier links win where they overlap, so they are written last.
     std::vector<std::string> anchors;
+    TextLayout layout;
+    for (int f = 0; f < 5; f++) layout.widths[f] = ByteView(widths_[f].data(), widths_[f].size());
     size_t count = std::min(page.links.size(), size_t(EXPORT_MAX_LINKS));
     for (size_t l = 0; l < count; l++) {
         const ExportLink& link = page.links[l];
@@ -429,7 +432,13 @@ void Exporter::WritePage(Doc* doc, const ExportPage& page, const PageText& text,
         }
         anchors.push_back("<a class=\"link\" style=\"" + BoxStyle(box) + "\" href=\"" + href + "\"" + extra +
                           " title=\"" + escaped + "\" aria-label=\"" + escaped + "\"></a>\n");
+        ScreenBox onPage = PageBox(box);
+        if (!onPage.Empty())
+            layout.links.push_back({onPage.x, onPage.y, onPage.w, onPage.h, " href=\"" + href + "\"" + extra});
     }
+    PageText text = DecodePageText(ByteView(doc->bytes.data(), doc->bytes.size()), page.textOffset, *font, codePage_, &layout);
+    if (!text.ended) Note(where + ": the text has no end code");
+    *font = text.endFont;
     for (size_t k = anchors.size(); k-- > 0;) overlay += anchors[k];
 
     // The panel's rows lie over everything, the first row on top.
@@ -575,6 +584,7 @@ int Exporter::Run() {
         return ToolError("export", "%s is not a document", kMainMenu);
     LoadPanel();
     RenderAudio();
+    for (int f = 0; f < 5; f++) Fetch("font" + std::to_string(f + 1) + ".jqs", &widths_[f]);
 
     std::error_code ec;
     fs::create_directories(out_ / "img", ec);
@@ -588,16 +598,11 @@ int Exporter::Run() {
                 std::fflush(stdout);
         // Each document is read from its first page on, in font 1, as page turning would.
         int font = 1;
-        ByteView bytes(d.bytes.data(), d.bytes.size());
         for (const ExportPage& page : d.parsed.pages) {
             viewer.currentFont = viewer.fonts[font - 1];
-            PageText text = DecodePageText(bytes, page.textOffset, font, codePage_);
-            if (!text.ended)
-                Note(d.name + " page " + std::to_string(page.number) + ": the text has no end code");
-            font = text.endFont;
             std::string image = (out_ / "img" / (d.base + "-" + std::to_string(page.number) + ".png")).string();
             bool drawn = RenderPage(&viewer, &d, page, image);
-            WritePage(&d, page, text, drawn);
+            WritePage(&d, page, &font, drawn);
         }
     }
     viewer.ReleaseFonts();

@@ -88,14 +88,16 @@ std::string HtmlEscape(const std::string& text) {
     return out;
 }
 
-PageText DecodePageText(ByteView doc, int32_t offset, int font, const CodePage& codePage) {
+PageText DecodePageText(ByteView doc, int32_t offset, int font, const CodePage& codePage,
+                        const TextLayout* layout) {
     PageText result;
     if (font < 1 || font > 5) font = 1;
-    // A span is opened lazily, at the first character of a run in one font, so a font code
-    // followed by nothing leaves no empty span behind.
+    // A run (one font, one link or none) is opened lazily, at its first character, so a font
+    // code followed by nothing leaves no empty span behind.
     bool open = false;
+    int runFont = 0, runLink = -1;
     auto close = [&] {
-        if (open) result.html += "</span>";
+        if (open) result.html += runLink >= 0 ? "</span></a>" : "</span>";
         open = false;
     };
     if (offset < 0) {
@@ -103,6 +105,7 @@ PageText DecodePageText(ByteView doc, int32_t offset, int font, const CodePage& 
         result.endFont = font;
         return result;
     }
+    int64_t penX = 8, penY = 5;
     size_t at = size_t(offset);
     for (;;) {
         uint8_t code = 0;
@@ -112,7 +115,6 @@ PageText DecodePageText(ByteView doc, int32_t offset, int font, const CodePage& 
         }
         if (code == 255) break;
         if (int f = FontOfCode(code)) {
-            if (f != font) close();
             font = f;
             at++;
         } else if (code == 5) {
@@ -123,15 +125,33 @@ PageText DecodePageText(ByteView doc, int32_t offset, int font, const CodePage& 
             close();
             result.html += '\n';
             result.plain += '\n';
+            penX = 8;
+            penY += 13;
             at++;
         } else {
+            int link = -1;
+            uint8_t width = 0;
+            if (layout) {
+                layout->widths[font - 1].U8(size_t((code - 32) & 255), &width);
+                // The link whose box holds the middle of the character's advance, the earliest first.
+                int64_t cx = penX + width / 2, cy = penY + 6;
+                for (size_t k = 0; k < layout->links.size() && link < 0; k++) {
+                    const TextLink& l = layout->links[k];
+                    if (cx >= l.x && cx < int64_t(l.x) + l.w && cy >= l.y && cy < int64_t(l.y) + l.h) link = int(k);
+                }
+            }
+            if (open && (runFont != font || runLink != link)) close();
             if (!open) {
+                if (link >= 0) result.html += "<a" + layout->links[size_t(link)].attributes + ">";
                 result.html += "<span class=\"f" + std::to_string(font) + "\">";
                 open = true;
+                runFont = font;
+                runLink = link;
             }
             const std::string& ch = codePage.Utf8(code);
             result.html += HtmlEscape(ch);
             result.plain += ch;
+            penX += width;
             at++;
         }
     }

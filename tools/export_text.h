@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "res/byte_view.h"
 
@@ -30,7 +31,21 @@ struct PageText {
     bool ended = true;    // false when the document ended before the end code
 };
 
+// A link over the page text: a box of page pixels (x, y, w, h) and the attributes of its anchor.
+struct TextLink {
+    int32_t x, y, w, h;
+    std::string attributes;   // e.g. ` href="a-1.html"`, written into <a...>
+};
+// Where characters land: the advance widths of fonts 1 to 5 and the page's links, in order.
+struct TextLayout {
+    ByteView widths[5];
+    std::vector<TextLink> links;
+};
+
 // Decodes the text at `offset` up to the end code 255, starting in font `font` (1 to 5): codes
 // 2, 3, 4, 6, 7 select fonts 1 to 5, 13 ends a line, 5 is nothing, 9 skips itself and four bytes;
-// every other byte is a character. Nothing is read outside `doc`.
-PageText DecodePageText(ByteView doc, int32_t offset, int font, const CodePage& codePage);
+// every other byte is a character. With a layout, the pen is followed as the viewer moves it
+// (from column 8, row 5; 13 rows a line) and characters under a link become anchors. Nothing is
+// read outside `doc`.
+PageText DecodePageText(ByteView doc, int32_t offset, int font, const CodePage& codePage,
+                        const TextLayout* layout = nullptr);

@@ -102,9 +102,12 @@ TEST_F(ExportCommand, AnchorsWhereTheReaderClicks) {
 TEST_F(ExportCommand, TextAsHtml) {
     ASSERT_EQ(status_, 0) << output_;
     std::string page = ReadText(Site() / "mainmenu-1.html");
-    EXPECT_NE(page.find("<div class=\"text\"><span class=\"f2\">Caf\xC3\xA9 &lt;menu&gt; &amp; more</span>\n"
-                        "<span class=\"f1\">line two!</span></div>"),
-              std::string::npos);
+    // Link 1 covers page columns 9 to 99 of the first line: the characters whose middle lies
+    // there are an anchor in the text too. Link 2, over the second line, has no target.
+    EXPECT_NE(page.find("<div class=\"text\"><a href=\"second-2.html\"><span class=\"f2\">Caf\xC3\xA9 &lt;menu&gt; "
+                        "&amp; m</span></a><span class=\"f2\">ore</span>\n<span class=\"f1\">line two!</span></div>"),
+              std::string::npos)
+        << page;
     std::string index = ReadText(Site() / "index.html");
     for (const char* entry : {"<a href=\"mainmenu-1.html\">Main menu</a>", "<a href=\"second-1.html\">Second</a>",
                               "<a href=\"help-1.html\">Help</a>"})

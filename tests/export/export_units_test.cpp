@@ -65,6 +65,27 @@ TEST(ExportText, CodesFontsAndLineBreaks) {
     }
 }
 
+TEST(ExportText, CharactersUnderLinksBecomeAnchors) {
+    // Every advance 6, but 'W' 20 in font 1; characters start at column 8, lines at row 5.
+    Bytes widths(256, 6);
+    widths['W' - 32] = 20;
+    TextLayout layout;
+    for (ByteView& w : layout.widths) w = ByteView(widths.data(), widths.size());
+    layout.links = {{14, 5, 12, 13, " href=\"a\""},     // the middles of the 2nd and 3rd characters
+                    {8, 5, 100, 13, " href=\"b\""},     // the whole first line, behind the first
+                    {8 + 20, 18, 6, 13, " href=\"c\""}};  // second line, after the wide W
+    Bytes text = {'x', 'y', 'z', 9, 13, 13, 13, 13, 'q', 13, 'W', 'v', 'u', 255};
+    PageText t = DecodePageText(ByteView(text.data(), text.size()), 0, 1, Page("437"), &layout);
+    EXPECT_EQ(t.html,
+              "<a href=\"b\"><span class=\"f1\">x</span></a><a href=\"a\"><span class=\"f1\">yz</span></a>"
+              "<a href=\"b\"><span class=\"f1\">q</span></a>\n"
+              "<span class=\"f1\">W</span><a href=\"c\"><span class=\"f1\">v</span></a><span class=\"f1\">u</span>");
+    // A font change inside a link keeps the link and changes the span.
+    Bytes fonts = {'x', 3, 'y', 255};
+    t = DecodePageText(ByteView(fonts.data(), fonts.size()), 0, 1, Page("437"), &layout);
+    EXPECT_EQ(t.html, "<a href=\"b\"><span class=\"f1\">x</span></a><a href=\"a\"><span class=\"f2\">y</span></a>");
+}
+
 TEST(ExportText, OtherCodePagesAndBadNames) {
     Bytes text = {0x80, 0xE9, 255};
     EXPECT_EQ(Decode(text, 1, "1252").plain, "\xE2\x82\xAC\xC3\xA9");   // euro sign, e acute
