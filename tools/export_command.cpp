@@ -579,9 +579,15 @@ int Exporter::Run() {
         if (!Exists(name)) return ToolError("export", "the issue does not hold %s", name);
     if (!Exists(kMainMenu)) return ToolError("export", "the issue does not hold %s", kMainMenu);
 
+    {
+        std::vector<uint8_t> bytes;
+        ExportDocument menu;
+        std::string error;
+        Fetch(kMainMenu, &bytes);
+        if (!ReadExportDocument(ByteView(bytes.data(), bytes.size()), &menu, &error))
+            return ToolError("export", "%s is not a document (%s)", kMainMenu, error.c_str());
+    }
     Crawl();
-    if (!FindDoc(kMainMenu) || !FindDoc(kMainMenu)->valid)
-        return ToolError("export", "%s is not a document", kMainMenu);
     LoadPanel();
     RenderAudio();
     for (int f = 0; f < 5; f++) Fetch("font" + std::to_string(f + 1) + ".jqs", &widths_[f]);

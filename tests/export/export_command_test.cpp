@@ -150,12 +150,16 @@ TEST(ExportCommandErrors, OneLineAndStatusOne) {
     WriteBytes(root / "file", {1, 2, 3});
     WriteFixtureIssue(root / "nomenu");
     fs::remove(root / "nomenu" / "mainmenu.jqa");
+    WriteFixtureIssue(root / "badmenu");
+    WriteBytes(root / "badmenu" / "mainmenu.jqa", Bytes(60, 1));
     struct Case {
         std::string args, message;
     } cases[] = {
         {Quote((root / "empty").string()) + " " + Quote((root / "out1").string()), "does not hold font1.jqf"},
         {Quote((root / "nomenu").string()) + " " + Quote((root / "out2").string()), "does not hold mainmenu.jqa"},
         {Quote((root / "nomenu").string()) + " " + Quote((root / "file").string()), "is not a folder"},
+        {Quote((root / "badmenu").string()) + " " + Quote((root / "out6").string()),
+         "mainmenu.jqa is not a document (shorter than a document header (60 bytes))"},
         {Quote((root / "file").string()) + " " + Quote((root / "out3").string()), "is not an archive"},
         {Quote((root / "none").string()) + " " + Quote((root / "out4").string()), "cannot read"},
         {Quote((root / "nomenu").string()) + " " + Quote((root / "out5").string()) + " --codepage nope", "nope"},
@@ -169,7 +173,7 @@ TEST(ExportCommandErrors, OneLineAndStatusOne) {
         EXPECT_EQ(output.find('\n'), output.size() - 1) << output;
     }
     // No scratch folder is left behind where the output folder was made.
-    for (const char* out : {"out1", "out2", "out3"}) {
+    for (const char* out : {"out1", "out2", "out3", "out6"}) {
         EXPECT_TRUE(!fs::exists(root / out) || fs::is_empty(root / out)) << out;
     }
     fs::remove_all(root);
