@@ -45,7 +45,7 @@ struct LinkRec {
     int32_t x1, y1, x2, y2, page;
     std::string name;
 };
-struct PageSpec {
+struct PageDef {
     int32_t number;
     Bytes text;   // ended by 255 here unless it holds one
     std::vector<PicRec> pictures;
@@ -59,14 +59,14 @@ inline Bytes Text(const std::string& s) {
 }
 
 // Header, page table, then each page's record followed by its text.
-inline Bytes BuildDocument(const std::string& title, int32_t pageCount, const std::vector<PageSpec>& pages) {
+inline Bytes BuildDocument(const std::string& title, int32_t pageCount, const std::vector<PageDef>& pages) {
     Bytes doc;
     Put32(&doc, 0);
     Put32(&doc, pageCount);
     for (size_t k = 0; k < 80; k++) doc.push_back(k < title.size() ? uint8_t(title[k]) : 0);
     size_t at = 88 + 8 * pages.size();
     std::vector<size_t> records;
-    for (const PageSpec& p : pages) {
+    for (const PageDef& p : pages) {
         records.push_back(at);
         at += 4 + 25 * p.pictures.size() + 4 + 33 * p.links.size() + 4 + p.text.size();
     }
@@ -74,7 +74,7 @@ inline Bytes BuildDocument(const std::string& title, int32_t pageCount, const st
         Put32(&doc, pages[k].number);
         Put32(&doc, int32_t(records[k]));
     }
-    for (const PageSpec& p : pages) {
+    for (const PageDef& p : pages) {
         Put32(&doc, int32_t(doc.size() + 4 + 25 * p.pictures.size() + 4 + 33 * p.links.size() + 4));
         for (const PicRec& r : p.pictures) {
             PutName(&doc, r.name);
