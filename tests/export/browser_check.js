@@ -30,7 +30,9 @@ const flags = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run'
   '--user-data-dir=' + profile, '--remote-debugging-pipe', '--autoplay-policy=no-user-gesture-required',
   '--mute-audio'];
 if (process.getuid && process.getuid() === 0) flags.push('--no-sandbox');
-const browser = spawn(args.chromium, flags.concat(['about:blank']), { stdio: ['ignore', 'ignore', 'pipe', 'pipe', 'pipe'] });
+// The browser's home is its fresh profile too, so that nothing of it lands in the user's home.
+const env = Object.assign({}, process.env, { HOME: profile, XDG_CONFIG_HOME: profile, XDG_CACHE_HOME: profile });
+const browser = spawn(args.chromium, flags.concat(['about:blank']), { env, stdio: ['ignore', 'ignore', 'pipe', 'pipe', 'pipe'] });
 let browserLog = '';
 browser.stderr.on('data', (d) => { browserLog = (browserLog + d).slice(-4000); });
 
