@@ -4,10 +4,9 @@
 #include <libopenmpt/libopenmpt.h>
 #include <vorbis/vorbisenc.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include <ctime>
 #include <vector>
 
 namespace {

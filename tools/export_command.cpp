@@ -110,7 +110,6 @@ private:
     SiteNames docNames_, moduleNames_;
     std::vector<std::string> notes_;
     std::vector<uint16_t> panel_;         // 640 x 480 screen under the sprites, 0 = dark
-    bool hasPanel_ = false;
     std::vector<uint8_t> widths_[5];      // the fonts' advances, to place page text under links
     int pagesWritten_ = 0;
     double audioSeconds_ = 0;
@@ -289,7 +288,6 @@ bool Exporter::LoadPanel() {
             panel_[size_t(sy) * kScreenW + sx] = v;
         }
     }
-    hasPanel_ = true;
     return true;
 }
 
