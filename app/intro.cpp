@@ -17,23 +17,21 @@ void WaitRetrace() {
     }
 }
 
-namespace {
-
-void Wait(uint32_t ms) {
-    uint32_t start = DosMilliseconds();
-    while (DosMilliseconds() - start < ms) {
-    }
-}
-
-// An entry shorter than the pixels its header claims is not shown: no picture, which a sprite
-// draws as nothing.
-const Picture* AsPicture(CResource* resource, const char* name) {
+const Picture* LoadShellPicture(CResource* resource, const char* name) {
     int32_t length = 0;
     uint8_t* bytes = resource->Load(name, &length);
     if (length < 4) return nullptr;
     const Picture* picture = reinterpret_cast<const Picture*>(bytes);
     if (static_cast<size_t>(length) < PictureBytes(picture->width, picture->height)) return nullptr;
     return picture;
+}
+
+namespace {
+
+void Wait(uint32_t ms) {
+    uint32_t start = DosMilliseconds();
+    while (DosMilliseconds() - start < ms) {
+    }
 }
 
 // The intro's fades all share one CTransparent and one fade sprite at a time.
@@ -77,11 +75,11 @@ void PlayIntro(CResource* resource, CVideo* video) {
     Wait(50);
     PlayMusic("music1.xm", resource);   // the music starts before any picture
 
-    const Picture* title = AsPicture(resource, kPictures[0]);
-    const Picture* titleOverlay = AsPicture(resource, kPictures[1]);
-    const Picture* cover = AsPicture(resource, kPictures[2]);
-    const Picture* coverJq = AsPicture(resource, kPictures[3]);
-    const Picture* cover6 = AsPicture(resource, kPictures[4]);
+    const Picture* title = LoadShellPicture(resource, kPictures[0]);
+    const Picture* titleOverlay = LoadShellPicture(resource, kPictures[1]);
+    const Picture* cover = LoadShellPicture(resource, kPictures[2]);
+    const Picture* coverJq = LoadShellPicture(resource, kPictures[3]);
+    const Picture* cover6 = LoadShellPicture(resource, kPictures[4]);
 
     SpriteId titleSprite = video->AddCentered(title, SPRITE_VISIBLE);
     video->Present();

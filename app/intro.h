@@ -4,9 +4,14 @@
 
 class CResource;
 class CVideo;
+struct Picture;
 
 // Starts "music1.xm" itself; returns with none of its sprites left and its pictures given back.
 void PlayIntro(CResource* resource, CVideo* video);
 
 // Waits for the start of a vertical retrace (VGA input status 1, bit 3).
 void WaitRetrace();
+
+// A shell picture by name, kept by the CResource. An entry shorter than the pixels its header
+// claims is not shown: nullptr, which a sprite draws as nothing.
+const Picture* LoadShellPicture(CResource* resource, const char* name);

@@ -1,5 +1,6 @@
 #include "app/panel.h"
 
+#include "app/intro.h"
 #include "doc/document.h"
 #include "machine/runtime.h"
 #include "res/music.h"
@@ -33,17 +34,6 @@ bool Inside(int32_t x, int32_t y, int32_t x1, int32_t y1, int32_t x2, int32_t y2
     return x1 < x && x < x2 && y1 < y && y < y2;
 }
 
-// An entry shorter than the pixels its header claims is not shown: no picture, which a sprite
-// draws as nothing.
-const Picture* AsPicture(CResource* resource, const char* name) {
-    int32_t length = 0;
-    uint8_t* bytes = resource->Load(name, &length);
-    if (length < 4) return nullptr;
-    const Picture* picture = reinterpret_cast<const Picture*>(bytes);
-    if (static_cast<size_t>(length) < PictureBytes(picture->width, picture->height)) return nullptr;
-    return picture;
-}
-
 constexpr int kKeyBackspace = 8, kKeyEsc = 27;
 constexpr int kScanF1 = 59, kScanF2 = 60, kScanF5 = 63, kScanUp = 72, kScanLeft = 75,
               kScanRight = 77, kScanDown = 80;
@@ -66,15 +56,15 @@ CPanel::CPanel(CVideo* video, CDocument* document, CResource* resource)
     : video_(video), document_(document), resource_(resource) {}
 
 void CPanel::LoadPictures() {
-    pictures.panel = AsPicture(resource_, "n_panel.btm");
-    pictures.linkPointer = AsPicture(resource_, "n_strz_n.btm");
-    pictures.previousPointer = AsPicture(resource_, "n_strz_l.btm");
-    pictures.nextPointer = AsPicture(resource_, "n_strz_r.btm");
-    pictures.help = AsPicture(resource_, "n_help.btm");
-    pictures.music = AsPicture(resource_, "n_msx.btm");
-    pictures.menu = AsPicture(resource_, "n_menu.btm");
-    pictures.back = AsPicture(resource_, "n_back.btm");
-    pictures.exit = AsPicture(resource_, "n_exit.btm");
+    pictures.panel = LoadShellPicture(resource_, "n_panel.btm");
+    pictures.linkPointer = LoadShellPicture(resource_, "n_strz_n.btm");
+    pictures.previousPointer = LoadShellPicture(resource_, "n_strz_l.btm");
+    pictures.nextPointer = LoadShellPicture(resource_, "n_strz_r.btm");
+    pictures.help = LoadShellPicture(resource_, "n_help.btm");
+    pictures.music = LoadShellPicture(resource_, "n_msx.btm");
+    pictures.menu = LoadShellPicture(resource_, "n_menu.btm");
+    pictures.back = LoadShellPicture(resource_, "n_back.btm");
+    pictures.exit = LoadShellPicture(resource_, "n_exit.btm");
 }
 
 void CPanel::CreateSprites() {
