@@ -26,6 +26,7 @@ Shot Load(const Issue& issue, const std::string& name) {
 struct IntroScreen {
     uint16_t background = 0;
     int titleOverlay = 0, coverJq = 0, cover6 = 0;   // overlay pixels shown
+    int belowTitleOverlay = 0, belowCoverJq = 0, belowCover6 = 0;   // background pixels there
 };
 
 int Count(const Shot& shot, int x0, int y0, int w, int h, uint16_t colour) {
@@ -44,6 +45,11 @@ IntroScreen ReadIntro(const Shot& shot) {
     s.titleOverlay = Count(shot, 221, 390, 40, 20, kTitleOverlay);
     s.coverJq = Count(shot, 10, 9, 30, 30, kCoverJq);
     s.cover6 = Count(shot, 585, 438, 30, 30, kCover6);
+    if (s.background) {
+        s.belowTitleOverlay = Count(shot, 221, 390, 40, 20, s.background);
+        s.belowCoverJq = Count(shot, 10, 9, 30, 30, s.background);
+        s.belowCover6 = Count(shot, 585, 438, 30, 30, s.background);
+    }
     return s;
 }
 
@@ -100,6 +106,15 @@ TEST(Intro, SequenceOnTheVirtualClock) {
         check(s.titleOverlay, m.titleOverlay, kTitleOverlayPixels, "title overlay");
         check(s.coverJq, m.coverJq, kCoverOverlayPixels, "first cover overlay");
         check(s.cover6, m.cover6, kCoverOverlayPixels, "second cover overlay");
+        // The fade sprites are transparent: where an overlay shows nothing, at any level and in
+        // its black middle, the picture below shows.
+        if (m.background == kTitle) {
+            EXPECT_EQ(s.titleOverlay + s.belowTitleOverlay, 40 * 20) << m.ms << " ms";
+        }
+        if (m.background == kCover) {
+            EXPECT_EQ(s.coverJq + s.belowCoverJq, kCoverOverlayPixels) << m.ms << " ms";
+            EXPECT_EQ(s.cover6 + s.belowCover6, kCoverOverlayPixels) << m.ms << " ms";
+        }
     }
     // The key pressed during the intro turned the page in the frame loop.
     MainScreen main = ReadMainScreen(Load(issue, "t" + std::to_string(i - 1)));

@@ -191,6 +191,19 @@ TEST(Reader, ClicksButtonsLinksAndKeys) {
     }
 }
 
+// Two keys waiting are read in two frames: the shot after the first frame shows one page
+// turned, the next one both.
+TEST(Reader, OneKeyPerFrame) {
+    Issue issue;
+    std::string script = kStart + "mouse 101 180\nclick left\nwait 3\nkey Left\nwait 3\n" +  // S 1/3
+                         "key Right Right\nwait 2\n" + ShotCmd(issue, "one") + "wait 1\n" +
+                         ShotCmd(issue, "two") + kQuit;
+    RunResult r = RunReader(issue, script, {"nointro"});
+    ExpectCleanEnd(r);
+    EXPECT_EQ(Where(Screen(issue, "one")), "S 2/3 y");
+    EXPECT_EQ(Where(Screen(issue, "two")), "S 3/3 z");
+}
+
 // Holding a button clicks once; a left and a right click in one frame run left, then Back.
 TEST(Reader, HeldButtonsAndBothButtonsInOneFrame) {
     Issue issue;
