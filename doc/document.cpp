@@ -20,10 +20,12 @@ int32_t ScreenRow(int32_t y) {
     return y > INT32_MAX - 25 ? INT32_MAX : y + 25;
 }
 
-// A 13-byte name field; a field without its NUL gives its first 12 characters.
+// A 13-byte name field, copied up to its NUL and zero-padded; a field without its NUL gives its
+// first 12 characters.
 void ReadName(const ByteView& doc, size_t at, char name[kNameBytes]) {
-    doc.Bytes(at, name, kNameBytes - 1);
-    name[kNameBytes - 1] = 0;
+    std::memset(name, 0, kNameBytes);
+    uint8_t c;
+    for (size_t k = 0; k < kNameBytes - 1 && doc.U8(at + k, &c) && c != 0; k++) name[k] = static_cast<char>(c);
 }
 
 void Clear(Picture* picture) {

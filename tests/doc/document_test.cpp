@@ -200,7 +200,7 @@ TEST_F(DocumentTest, CountersAndTitleAreRedrawn) {
 }
 
 TEST_F(DocumentTest, LinkTableConvertsRowsAndEmptiesTheRest) {
-    Write("l.jqa", BuildDocument("T", 1, {{1, Text(""), {}, {{100, 40, 200, 53, 2, "other.jqa"}, {0, 0, 5, 5, 0, "music1.xm"}}}}));
+    Write("l.jqa", BuildDocument("T", 1, {{1, Text(""), {}, {{100, 40, 200, 53, 2, "other.jqa"}, {0, 0, 5, 5, 0, std::string("music1.xm\0junk", 14)}}}}));
     document->Open("l.jqa", 1, 0);
     const Link& first = document->links[0];
     EXPECT_EQ(first.x1, 100);
@@ -211,6 +211,8 @@ TEST_F(DocumentTest, LinkTableConvertsRowsAndEmptiesTheRest) {
     EXPECT_STREQ(first.name, "other.jqa");
     EXPECT_EQ(document->links[1].page, 0);
     EXPECT_STREQ(document->links[1].name, "music1.xm");
+    // The name is copied up to its NUL: what the field holds behind it stays out of the table.
+    EXPECT_EQ(std::memcmp(document->links[1].name, "music1.xm\0\0\0\0", 13), 0);
     EXPECT_TRUE(LinksEmpty(*document, 2));
 
     Write("none.jqa", BuildDocument("T", 1, {{1, Text(""), {}, {}}}));
