@@ -45,13 +45,13 @@ void DirtyList::Add(const Rect& r) {
         count = -1;
         return;
     }
-    // Sum in 64 bits: an area may be as large as the bounds allow.
+    // Sum in 64 bits, kept at most INT32_MAX: an area may be as large as the bounds allow.
     const int64_t sum = int64_t{areaSum} + RectArea(c);
+    areaSum = sum > INT32_MAX ? INT32_MAX : static_cast<int32_t>(sum);
     if (sum > areaBudget) {
         count = -1;
         return;
     }
-    areaSum = static_cast<int32_t>(sum);
     rects[count++] = c;
 }
 

@@ -77,6 +77,7 @@ TEST(DirtyList, AreaBudget) {
     EXPECT_EQ(d.count, 1);
     d.Add(Rect{100, 100, 499, 399});     // another 120,000 passes 153,600
     EXPECT_EQ(d.count, -1);
+    EXPECT_EQ(d.areaSum, 240000);        // the area is added before the test
 
     DirtyList exact = ScreenList();
     exact.Add(Rect{0, 0, 319, 479});     // exactly the budget still fits
