@@ -87,6 +87,21 @@ const auto CopyKeyed = CopyKeyedScalar;
 
 }  // namespace
 
+int KeyedRowCopies(const KeyedRowCopy** list) {
+#if defined(__x86_64__)
+    static const KeyedRowCopy all[] = {{"avx512bw", CopyKeyedAvx512},
+                                       {"avx2", CopyKeyedAvx2},
+                                       {"sse2", CopyKeyedSse2},
+                                       {"scalar", CopyKeyedScalar}};
+    const int first = CopyKeyed == CopyKeyedAvx512 ? 0 : CopyKeyed == CopyKeyedAvx2 ? 1 : 2;
+#else
+    static const KeyedRowCopy all[] = {{"scalar", CopyKeyedScalar}};
+    const int first = 0;
+#endif
+    *list = all + first;
+    return static_cast<int>(sizeof all / sizeof all[0]) - first;
+}
+
 CVideo::CVideo()
     : initialised(0), displayMode{}, backBuffer(nullptr), nextId(1), sprites(nullptr),
       spriteCount(0), spriteCapacity(0), dirty() {}

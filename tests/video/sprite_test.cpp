@@ -260,6 +260,38 @@ TEST_F(Sprites, KeyedRowsOfEveryWidth) {
     for (int x = 0; x < 66; ++x) ASSERT_EQ(ScreenPixel(x, 30), x >= 40 && x < 64 ? x + 1 : 0x7BEF) << x;
 }
 
+// Each keyed row copy this CPU runs, on every width up to a few vectors and every alignment
+// of both rows. The source ends where the row does (a read past it is a sanitizer error);
+// guard pixels around the destination must stay as they were.
+TEST(KeyedRows, EveryCopyOnEveryWidthAndAlignment) {
+    const KeyedRowCopy* copies = nullptr;
+    const int n = KeyedRowCopies(&copies);
+    ASSERT_GE(n, 1);
+    EXPECT_STREQ(copies[n - 1].name, "scalar");
+    constexpr int kGuard = 40, kOld = 0xBEEF;
+    for (int k = 0; k < n; ++k)
+        for (int count = 0; count <= 140; ++count)
+            for (int dstOffset = 0; dstOffset < 32; ++dstOffset) {
+                const int srcOffset = (dstOffset * 7) % 32;
+                std::vector<uint16_t> src(static_cast<size_t>(srcOffset + count));
+                for (int i = 0; i < count; ++i) {
+                    // Single key pixels, and a run of 70 that covers whole vectors of any size.
+                    const bool key = i % 5 == 1 || (i >= 50 && i < 120);
+                    src[static_cast<size_t>(srcOffset + i)] = key ? 0 : static_cast<uint16_t>(i + 1);
+                }
+                std::vector<uint16_t> dst(static_cast<size_t>(dstOffset + count + kGuard), kOld);
+                copies[k].copy(dst.data() + dstOffset, src.data() + srcOffset, count);
+                for (int i = 0; i < static_cast<int>(dst.size()); ++i) {
+                    const int at = i - dstOffset;
+                    const int want = at >= 0 && at < count && src[static_cast<size_t>(srcOffset + at)]
+                                         ? src[static_cast<size_t>(srcOffset + at)] : kOld;
+                    ASSERT_EQ(dst[static_cast<size_t>(i)], want)
+                        << copies[k].name << " count " << count << " offsets " << srcOffset << ","
+                        << dstOffset << " pixel " << at;
+                }
+            }
+}
+
 TEST_F(Sprites, MovedPointerIsRedrawnOverThePanel) {
     Picture* panel = Keep(Numbered(640, 480));
     Picture* pointer = Keep(Solid(16, 16, 0xFFFF));
