@@ -107,7 +107,10 @@ int ImsUpload(ImsModule* module) {
     openmpt_module* m = module->module;
     if (!openmpt_module_set_render_param(m, OPENMPT_MODULE_RENDER_INTERPOLATIONFILTER_LENGTH, out.filterLength) ||
         !openmpt_module_set_render_param(m, OPENMPT_MODULE_RENDER_MASTERGAIN_MILLIBEL, out.gainMillibel) ||
-        !openmpt_module_set_render_param(m, OPENMPT_MODULE_RENDER_STEREOSEPARATION_PERCENT, out.separation))
+        !openmpt_module_set_render_param(m, OPENMPT_MODULE_RENDER_STEREOSEPARATION_PERCENT, out.separation) ||
+        // libopenmpt's dither noise comes from a randomly seeded generator: off, so that the same
+        // steps always mix the same samples.
+        !openmpt_module_ctl_set_integer(m, "dither", 0))
         return 0;
     module->uploaded = 1;
     return 1;

@@ -245,6 +245,33 @@ TEST(ImsPlayer, HonoursTheRecordsOutputSettings) {
     }
 }
 
+// On the virtual clock the same steps write the same WAV, byte for byte.
+TEST(ImsPlayer, TheSameStepsWriteTheSameWav) {
+    std::vector<uint8_t> written[2];
+    for (std::vector<uint8_t>& bytes : written) {
+        TempDir dir;
+        std::string wav = dir.File("out.wav");
+        {
+            PoweredMachine machine(wav, "key Return Return");
+            ImsInitRecord record = Defaults();
+            ASSERT_NE(ImsInit(&record), 0);
+            std::vector<uint8_t> xm = WriteXm(ToneThenSilence(49));
+            ImsModule module{nullptr, 0};
+            ASSERT_EQ(Load(&module, xm, xm.size()), 0);
+            ASSERT_NE(ImsUpload(&module), 0);
+            ASSERT_NE(ImsPlay(&module), 0);
+            ImsSetLooping(1);
+            WaitMs(700);
+            ImsFree(&module);
+            ImsClose();
+        }
+        std::ifstream in(wav, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        ASSERT_GT(bytes.size(), 44u + 44100u * 4 / 2);
+    }
+    EXPECT_TRUE(written[0] == written[1]);
+}
+
 // With the host's output the callback runs on the audio thread: starting, stopping and freeing
 // modules while it mixes must not race it (the sanitizer build watches this one).
 TEST(ImsPlayer, HostOutputSurvivesQuickChanges) {
