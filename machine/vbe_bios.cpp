@@ -114,10 +114,20 @@ void CopyWindow(bool toMemory) {
         std::memcpy(window, g_card.memory.data() + base, bytes);
 }
 
+// The program's block at ES:DI when all `bytes` of it lie in the first megabyte, else nullptr.
+uint8_t* RealBlock(uint16_t segment, uint16_t offset, uint32_t bytes) {
+    if (uint32_t(segment) * 16 + offset + bytes > kConventionalBytes) return nullptr;
+    return RealPtr(segment, offset);
+}
+
 void ControllerInfo(RealModeRegs* r) {
-    uint8_t* p = RealPtr(r->es, uint16_t(r->edi));
-    if (p == nullptr) return;
-    bool vbe2 = Version() >= 0x0200 && std::memcmp(p, "VBE2", 4) == 0;
+    uint8_t* p = RealBlock(r->es, uint16_t(r->edi), 256);
+    bool vbe2 = p != nullptr && Version() >= 0x0200 && std::memcmp(p, "VBE2", 4) == 0;
+    if (vbe2 && RealBlock(r->es, uint16_t(r->edi), 512) == nullptr) p = nullptr;
+    if (p == nullptr) {
+        r->eax = 0x014F;
+        return;
+    }
     std::memset(p, 0, vbe2 ? 512 : 256);
     std::memcpy(p, "VESA", 4);
     Put16(p + 0x04, Version());
@@ -136,7 +146,7 @@ void ControllerInfo(RealModeRegs* r) {
 
 void ModeInfo(RealModeRegs* r) {
     const ModeDef* m = FindMode(uint16_t(r->ecx));
-    uint8_t* p = RealPtr(r->es, uint16_t(r->edi));
+    uint8_t* p = RealBlock(r->es, uint16_t(r->edi), 256);
     if (m == nullptr || p == nullptr) {
         r->eax = 0x014F;
         return;

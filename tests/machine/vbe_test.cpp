@@ -230,3 +230,18 @@ TEST_F(MachineTest, FaultSetMode) {
     EXPECT_EQ(CallReal(0x10, 0x4F03).ebx & 0xFFFF, 3u);
     EXPECT_EQ(CallReal(0x10, 0x4F02, 0x4101).eax & 0xFFFF, 0x004Fu);   // other modes still work
 }
+
+// An information block that would run past the first megabyte is not written.
+TEST_F(MachineTest, InformationBlocksPastTheFirstMegabyteAreRefused) {
+    PowerOn();
+    uint8_t* top = RealPtr(0xFFFF, 0);
+    ASSERT_NE(top, nullptr);
+    std::memset(top, 0x5A, 16);
+    EXPECT_NE(CallReal(0x10, 0x4F00, 0, 0, 0, 0xFFFF, 0).eax & 0xFFFF, 0x004Fu);
+    EXPECT_NE(CallReal(0x10, 0x4F01, 0, 0x111, 0, 0xFFF0, 0xFF01).eax & 0xFFFF, 0x004Fu);
+    EXPECT_EQ(top[0], 0x5A);
+    EXPECT_EQ(top[15], 0x5A);
+    // Blocks that just fit are written.
+    EXPECT_EQ(CallReal(0x10, 0x4F00, 0, 0, 0, 0xFFE0, 0).eax & 0xFFFF, 0x004Fu);
+    EXPECT_EQ(CallReal(0x10, 0x4F01, 0, 0x111, 0, 0xFFF0, 0).eax & 0xFFFF, 0x004Fu);
+}
