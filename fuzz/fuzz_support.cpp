@@ -140,6 +140,12 @@ void WriteFixtures() {
     WriteFile("data/p0.btm", BuildPicture(0, 0, 0));
     WriteFile("data/wide.btm", BuildPicture(700, 2, 0x4321));
     WriteFile("data/tall.btm", BuildPicture(2, 400, 0x5555));
+    // Entries shorter than their headers say, down to a header cut in half.
+    Bytes cut = BuildPicture(100, 100, 0x3333);
+    cut.resize(4 + 2 * 100 * 2 + 1);
+    WriteFile("data/short.btm", cut);
+    WriteFile("data/hdr.btm", BuildPicture(50, 50, 0).data(), 4);
+    WriteFile("data/odd.btm", BuildPicture(1, 1, 0x4444).data(), 3);
     // The sample issue's picture names, so that its documents make good seeds.
     for (const char* name : {"a_screen", "a_keys", "a_arch", "a_flow", "a_mach"})
         WriteFile(std::string("data/") + name + ".btm", BuildPicture(30, 20, 0x2222));

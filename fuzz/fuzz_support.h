@@ -21,8 +21,9 @@ inline bool WriteFile(const std::string& path, const Bytes& bytes) {
 }
 
 // The fixtures: five small fonts (of 256, 96, 1, 0 and 100 cells, the last with 50 widths),
-// pictures p1.btm (8 x 8), p0.btm (0 x 0), wide.btm (700 x 2), tall.btm (2 x 400), the sample
-// issue's a_*.btm names (30 x 20), and a document other.jqa of three pages, all in data/.
+// pictures p1.btm (8 x 8), p0.btm (0 x 0), wide.btm (700 x 2), tall.btm (2 x 400), entries
+// shorter than their headers (short.btm, hdr.btm, odd.btm), the sample issue's a_*.btm names,
+// and a document other.jqa of three pages, all in data/.
 void WriteFixtures();
 Bytes FontGlyphs(int font, int cells);
 Bytes FontWidths(int cells);

@@ -96,7 +96,9 @@ int main(int argc, char** argv) {
            BuildDocument("Links", 3,
                          {{3, Text("abc"), {}, {{0, 40, 9, 50, 1, "FUZZ.JQA"}, {1, 2, 3, 4, 3, "other.jqa"}}},
                           {1, Text("def"), {{"tall.btm", 600, 30, 1}}, {}},
-                          {2, Text(std::string(70, 'W')), {}, {}}})});
+                          {2, Text(std::string(70, 'W')), {}, {}}}),
+           BuildDocument("Short pictures", 1,
+                         {{1, Text("\x07z"), {{"short.btm", -50, 20, 1}, {"hdr.btm", 0, 35, 0}, {"odd.btm", 639, 354, 0}}, {}}})});
 
     Bytes header = {0, 0, 0};
     Bytes glyphs = fuzz::FontGlyphs(1, 4);
