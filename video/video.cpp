@@ -1,5 +1,6 @@
 #include "video/video.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -129,8 +130,9 @@ int CVideo::Init() {
         spriteCount = 0;
         spriteCapacity = kTableStep;
         nextId = 1;
+        const int64_t budget = int64_t{displayMode.lineWidth / 2} * displayMode.yResolution;
         dirty.Reset(Rect{0, 0, displayMode.lineWidth - 1, displayMode.yResolution - 1},
-                    (displayMode.lineWidth / 2) * displayMode.yResolution);
+                    static_cast<int32_t>(std::min<int64_t>(budget, INT32_MAX)));
         initialised = 1;
         return 1;
     }
