@@ -5,8 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <vector>
 
 #include "machine/audio.h"
@@ -102,14 +100,16 @@ void PowerOn(const MachineConfig& config, bool powerOffRule) {
     g.config = config;
     std::string text = config.scriptText;
     if (!config.scriptPath.empty()) {
-        std::ifstream in(config.scriptPath, std::ios::binary);
-        std::ostringstream all;
-        all << in.rdbuf();
-        if (!in) {
+        // A folder opens like a file; only its reads fail.
+        FILE* in = std::fopen(config.scriptPath.c_str(), "rb");
+        text.clear();
+        char chunk[4096];
+        for (size_t got; in != nullptr && (got = std::fread(chunk, 1, sizeof chunk, in)) > 0;) text.append(chunk, got);
+        if (in == nullptr || std::ferror(in)) {
             std::fprintf(stderr, "script: cannot read %s\n", config.scriptPath.c_str());
             std::exit(2);
         }
-        text = all.str();
+        std::fclose(in);
     }
     std::string error;
     if (!ParseScript(text, &g.script, &error)) {

@@ -79,6 +79,8 @@ TEST(ScriptRun, BadScriptStopsTheMachineWithStatus2) {
     MachineConfig config;
     config.scriptPath = "no/such/script.txt";
     EXPECT_EXIT(MachinePowerOn(config), testing::ExitedWithCode(2), "script: cannot read no/such/script.txt");
+    config.scriptPath = ".";   // opens, but a folder cannot be read
+    EXPECT_EXIT(MachinePowerOn(config), testing::ExitedWithCode(2), "script: cannot read \\.");
 }
 
 TEST_F(MachineTest, WaitNIsNRefreshes) {
