@@ -3,6 +3,7 @@
 
 #include <SDL.h>
 #include <alsa/asoundlib.h>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -82,7 +83,7 @@ bool OpenHost() {
     want.freq = g_format.rate;
     want.format = AUDIO_S16SYS;
     want.channels = Uint8(g_format.channels);
-    want.samples = Uint16(g_format.bufferFrames);
+    want.samples = Uint16(std::clamp(g_format.bufferFrames, 64, 32768));  // SDL counts in 16 bits
     want.callback = HostCallback;
     g_device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (g_device == 0) {
