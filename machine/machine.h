@@ -22,6 +22,7 @@ struct MachineConfig {
     bool faultMapping = false;     // DPMI 0800h fails
     bool faultSetMode = false;     // VBE 4F02h fails
     bool faultDosMemory = false;   // DPMI 0100h fails
+    bool faultNoGranularity = false; // banked modes report a window granularity of 0
 };
 
 // Reads the JQ_* variables. False with a one-line message for an unknown value.

@@ -158,7 +158,7 @@ void ModeInfo(RealModeRegs* r) {
     Put16(p + 0x00, attributes);
     p[0x02] = WindowAttributes(0);
     p[0x03] = WindowAttributes(1);
-    Put16(p + 0x04, 64);                       // granularity, KB
+    Put16(p + 0x04, lfb || !g_card.config.faultNoGranularity ? 64 : 0);  // granularity, KB
     Put16(p + 0x06, 64);                       // window size, KB
     Put16(p + 0x08, WindowSegment(0));
     Put16(p + 0x0A, WindowSegment(1));

@@ -138,6 +138,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "Mode VESA 0x0111 not avaiable."},
         FailureCase{"SetModeFails", With(VbeKind::Vbe12, &MachineConfig::faultSetMode),
                     "VESA error. Can't set supported video mode."},
+        FailureCase{"NoGranularity", With(VbeKind::Vbe12, &MachineConfig::faultNoGranularity),
+                    "VESA error. Can't set supported video mode."},
         FailureCase{"NoLowMemory", With(VbeKind::Vbe20, &MachineConfig::faultDosMemory),
                     "Vesa init error: Can't allocate low memory!"},
         FailureCase{"MappingFails", With(VbeKind::Vbe20, &MachineConfig::faultMapping),
