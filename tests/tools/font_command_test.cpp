@@ -176,7 +176,8 @@ TEST_F(DejaVuFont, GradientShadowBoldAndPreview) {
 }
 
 // A tiny BDF font whose glyphs are known pixel by pixel: baseline 10 rows from the top (the
-// descender of 'g' is 3 deep), a bar through all 13 rows, a one-pixel dot.
+// descender of 'g' is 3 deep), a bar through all 13 rows, a one-pixel dot, a 'j' whose hook
+// reaches two columns left of the pen.
 const char TINY_BDF[] =
     "STARTFONT 2.1\n"
     "FONT -test-tiny-medium-r-normal--12-120-75-75-c-60-iso10646-1\n"
@@ -188,7 +189,7 @@ const char TINY_BDF[] =
     "CHARSET_REGISTRY \"ISO10646\"\n"
     "CHARSET_ENCODING \"1\"\n"
     "ENDPROPERTIES\n"
-    "CHARS 9\n"
+    "CHARS 10\n"
     "STARTCHAR space\nENCODING 32\nSWIDTH 500 0\nDWIDTH 4 0\nBBX 1 1 0 0\nBITMAP\n00\nENDCHAR\n"
     "STARTCHAR A\nENCODING 65\nDWIDTH 6 0\nBBX 5 7 0 0\nBITMAP\n"
     "20\n50\n88\nF8\n88\n88\n88\nENDCHAR\n"
@@ -200,6 +201,8 @@ const char TINY_BDF[] =
     "STARTCHAR B\nENCODING 66\nDWIDTH 7 0\nBBX 6 8 0 0\nENDCHAR\n"   // no BITMAP: blank
     "STARTCHAR T\nENCODING 84\nDWIDTH 5 0\nBBX 5 1 1 8\nBITMAP\nF8\nENDCHAR\n"   // 1 past
     "STARTCHAR W\nENCODING 87\nDWIDTH 4 0\nBBX 6 1 0 8\nBITMAP\nFC\nENDCHAR\n"   // 2 past
+    "STARTCHAR j\nENCODING 106\nDWIDTH 3 0\nBBX 4 8 -2 -3\nBITMAP\n"
+    "10\n00\n10\n10\n10\n10\n10\nE0\nENDCHAR\n"
     "STARTCHAR cent\nENCODING 162\nDWIDTH 12 0\nBBX 3 3 0 2\nBITMAP\nE0\nA0\nE0\nENDCHAR\n"
     "ENDFONT\n";
 
@@ -236,6 +239,11 @@ TEST_F(BdfFontTest, PixelsWhereTheFontPutsThem) {
     EXPECT_EQ(f.Width('T'), 5);
     EXPECT_EQ(f.Pixel('W', 5, 1), 0xFFFF);
     EXPECT_EQ(f.Width('W'), 6);
+    // Ink left of the pen cannot be drawn in the cell: the glyph moves right, its advance grows.
+    EXPECT_EQ(f.InkCount('j'), 9);
+    EXPECT_EQ(f.Pixel('j', 0, 12), 0xFFFF);
+    EXPECT_EQ(f.Pixel('j', 3, 5), 0xFFFF);
+    EXPECT_EQ(f.Width('j'), 4);
     // Characters the font lacks: blank with a space's width.
     EXPECT_EQ(f.InkCount('C'), 0);
     EXPECT_EQ(f.Width('C'), 4);
