@@ -13,30 +13,20 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/bytes.h"
+#include "tests/support/files.h"
+#include "tests/support/issue_bytes.h"
+
 namespace checktest {
 
 namespace fs = std::filesystem;
-using Bytes = std::vector<uint8_t>;
-
-inline void Put16(Bytes* out, uint16_t v) {
-    out->push_back(static_cast<uint8_t>(v));
-    out->push_back(static_cast<uint8_t>(v >> 8));
-}
-inline void Put32(Bytes* out, int32_t v) {
-    for (int k = 0; k < 4; k++) out->push_back(static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * k)));
-}
-inline void Set32(Bytes* out, size_t at, int32_t v) {
-    for (int k = 0; k < 4; k++) (*out)[at + k] = static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * k));
-}
-inline int32_t Get32(const Bytes& in, size_t at) {
-    uint32_t v = 0;
-    for (int k = 0; k < 4; k++) v |= static_cast<uint32_t>(in[at + k]) << (8 * k);
-    return static_cast<int32_t>(v);
-}
-// A 13-byte name field; a name of 13 characters leaves no room for the NUL.
-inline void PutName(Bytes* out, const std::string& name) {
-    for (size_t k = 0; k < 13; k++) out->push_back(k < name.size() ? static_cast<uint8_t>(name[k]) : 0);
-}
+using testsupport::Bytes;
+using testsupport::Put16;
+using testsupport::Put32;
+using testsupport::Set32;
+using testsupport::WriteBytes;
+using Pic = testsupport::PicRec;
+using Lnk = testsupport::LinkRec;
 
 // Page text: "{N}" selects font N, '\n' is a new line (13); the end code 255 is appended.
 inline Bytes Text(const std::string& s) {
@@ -54,14 +44,6 @@ inline Bytes Text(const std::string& s) {
     return out;
 }
 
-struct Pic {
-    std::string name;
-    int32_t x, y, keyed;
-};
-struct Lnk {
-    int32_t x1, y1, x2, y2, page;
-    std::string name;
-};
 struct PageSrc {
     Bytes text;
     std::vector<Pic> pictures;
@@ -76,58 +58,25 @@ struct DocSrc {
 
 // Header, page table, then per page its record (text offset, pictures, -1, links, -1) and text.
 inline Bytes BuildDocument(const DocSrc& src) {
-    Bytes doc;
-    Put32(&doc, 0);
-    Put32(&doc, src.count >= 0 ? src.count : static_cast<int32_t>(src.pages.size()));
-    for (size_t k = 0; k < 80; k++) doc.push_back(k < src.title.size() ? static_cast<uint8_t>(src.title[k]) : 0);
-    size_t at = 88 + 8 * src.pages.size();
-    std::vector<size_t> records;
-    for (const PageSrc& p : src.pages) {
-        records.push_back(at);
-        at += 4 + 25 * p.pictures.size() + 4 + 33 * p.links.size() + 4 + p.text.size();
-    }
+    std::vector<testsupport::PageRec> pages;
     for (size_t k = 0; k < src.pages.size(); k++) {
-        Put32(&doc, src.pages[k].number ? src.pages[k].number : static_cast<int32_t>(k + 1));
-        Put32(&doc, static_cast<int32_t>(records[k]));
+        const PageSrc& p = src.pages[k];
+        pages.push_back({p.number ? p.number : static_cast<int32_t>(k + 1), p.text, p.pictures, p.links});
     }
-    for (const PageSrc& p : src.pages) {
-        Put32(&doc, static_cast<int32_t>(doc.size() + 4 + 25 * p.pictures.size() + 4 + 33 * p.links.size() + 4));
-        for (const Pic& r : p.pictures) {
-            PutName(&doc, r.name);
-            Put32(&doc, r.x);
-            Put32(&doc, r.y);
-            Put32(&doc, r.keyed);
-        }
-        Put32(&doc, -1);
-        for (const Lnk& l : p.links) {
-            Put32(&doc, l.x1);
-            Put32(&doc, l.y1);
-            Put32(&doc, l.x2);
-            Put32(&doc, l.y2);
-            Put32(&doc, l.page);
-            PutName(&doc, l.name);
-        }
-        Put32(&doc, -1);
-        doc.insert(doc.end(), p.text.begin(), p.text.end());
-    }
-    return doc;
+    return testsupport::BuildDocument(src.title, src.count >= 0 ? src.count : static_cast<int32_t>(src.pages.size()),
+                                      pages);
 }
 
 // A ".btm": width, height, then the pixels (a pattern that is never all 0).
 inline Bytes Picture(int w, int h) {
-    Bytes out;
-    Put16(&out, static_cast<uint16_t>(w));
-    Put16(&out, static_cast<uint16_t>(h));
-    for (int k = 0; k < w * h; k++) Put16(&out, static_cast<uint16_t>(0x0841 * (k % 30 + 1)));
-    return out;
+    std::vector<uint16_t> pixels;
+    for (int k = 0; k < w * h; k++) pixels.push_back(static_cast<uint16_t>(0x0841 * (k % 30 + 1)));
+    return testsupport::PictureBytes(w, h, pixels);
 }
 
 // `cells` font cells of 10 x 13 pixels; cell 0 (the space) blank, the others inked.
 inline Bytes Glyphs(int cells) {
-    Bytes out;
-    for (int i = 0; i < cells; i++)
-        for (int p = 0; p < 130; p++) Put16(&out, static_cast<uint16_t>(i == 0 ? 0 : 0xF800 | i));
-    return out;
+    return testsupport::FontCells(cells, [](int i) { return static_cast<uint16_t>(i == 0 ? 0 : 0xF800 | i); });
 }
 
 // The smallest module FastTracker 2 writes: one empty pattern of one row, no instruments.
@@ -203,17 +152,10 @@ struct Issue {
     }
 };
 
-inline void WriteBytes(const fs::path& path, const Bytes& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
 inline fs::path ScratchFolder(const std::string& tag) {
-    std::string pattern = (fs::temp_directory_path() / ("jqcheck-" + tag + "-XXXXXX")).string();
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back(0);
-    if (!mkdtemp(buffer.data())) ADD_FAILURE() << "mkdtemp failed";
-    return buffer.data();
+    std::string path = testsupport::MakeScratchFolder("jqcheck-" + tag + "-");
+    if (path.empty()) ADD_FAILURE() << "mkdtemp failed";
+    return path;
 }
 
 inline void WriteFolder(const fs::path& folder, const std::map<std::string, Bytes>& all) {
@@ -230,19 +172,12 @@ struct RawEntry {
     Bytes stored;
 };
 inline Bytes BuildArchive(const std::map<std::string, Bytes>& all, const std::vector<RawEntry>& extra = {}) {
-    std::vector<RawEntry> entries;
-    for (const auto& [name, bytes] : all) entries.push_back({name, 0, static_cast<int32_t>(bytes.size()), bytes});
-    entries.insert(entries.end(), extra.begin(), extra.end());
-    Bytes out;
-    Put32(&out, static_cast<int32_t>(entries.size()));
-    for (const RawEntry& e : entries) {
-        for (size_t k = 0; k < 12; k++) out.push_back(k < e.name.size() ? static_cast<uint8_t>(e.name[k]) : 0);
-        Put32(&out, static_cast<int32_t>(e.flags));
-        Put32(&out, e.size);
-        Put32(&out, static_cast<int32_t>(e.stored.size()));
-    }
-    for (const RawEntry& e : entries) out.insert(out.end(), e.stored.begin(), e.stored.end());
-    return out;
+    std::vector<testsupport::ArchiveRecord> entries;
+    for (const auto& [name, bytes] : all)
+        entries.push_back({name, 0, static_cast<int32_t>(bytes.size()), static_cast<int32_t>(bytes.size()), bytes});
+    for (const RawEntry& e : extra)
+        entries.push_back({e.name, e.flags, e.size, static_cast<int32_t>(e.stored.size()), e.stored});
+    return testsupport::BuildArchive(entries);
 }
 
 }  // namespace checktest

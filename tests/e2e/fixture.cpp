@@ -8,37 +8,22 @@
 #include <filesystem>
 #include <fstream>
 
+#include "tests/support/bytes.h"
+#include "tests/support/files.h"
+#include "tests/support/issue_bytes.h"
+
 namespace e2e {
 namespace {
 
-void Put16(std::vector<uint8_t>* out, uint32_t v) {
-    out->push_back(static_cast<uint8_t>(v));
-    out->push_back(static_cast<uint8_t>(v >> 8));
-}
-void Put32(std::vector<uint8_t>* out, uint32_t v) {
-    Put16(out, v & 0xFFFF);
-    Put16(out, v >> 16);
-}
-void PutName(std::vector<uint8_t>* out, const std::string& name, size_t width) {
-    for (size_t i = 0; i < width; ++i) out->push_back(i < name.size() ? name[i] : 0);
-}
-void Set32(std::vector<uint8_t>* out, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) (*out)[at + i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
-void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream f(path, std::ios::binary);
-    f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
+using testsupport::Put16;
+using testsupport::Put32;
+using testsupport::PutName;
 
 std::vector<uint8_t> FontCells(int font) {
-    std::vector<uint8_t> out;
-    for (int cell = 0; cell < 256; ++cell) {
+    return testsupport::FontCells(256, [font](int cell) {
         uint16_t colour = GlyphColour((cell + 32) & 0xFF);
-        if (font != 1) colour = static_cast<uint16_t>(colour ^ 0x0020);
-        for (int p = 0; p < 130; ++p) Put16(&out, colour);
-    }
-    return out;
+        return font != 1 ? static_cast<uint16_t>(colour ^ 0x0020) : colour;
+    });
 }
 
 }  // namespace
@@ -50,42 +35,14 @@ uint16_t GlyphColour(int character) {
 }
 
 std::vector<uint8_t> PictureBytes(int width, int height, uint16_t colour) {
-    std::vector<uint8_t> out;
-    Put16(&out, width);
-    Put16(&out, height);
-    for (int i = 0; i < width * height; ++i) Put16(&out, colour);
-    return out;
+    return testsupport::SolidPicture(width, height, colour);
 }
 
 std::vector<uint8_t> DocumentBytes(const std::string& title, const std::vector<PageSource>& pages) {
-    std::vector<uint8_t> out;
-    Put32(&out, 0);
-    Put32(&out, static_cast<uint32_t>(pages.size()));
-    PutName(&out, title, 80);
-    size_t table = out.size();
-    for (size_t i = 0; i < pages.size(); ++i) {
-        Put32(&out, static_cast<uint32_t>(i + 1));
-        Put32(&out, 0);
-    }
-    for (size_t i = 0; i < pages.size(); ++i) {
-        Set32(&out, table + 8 * i + 4, static_cast<uint32_t>(out.size()));
-        size_t record = out.size();
-        Put32(&out, 0);                  // text offset, set below
-        Put32(&out, 0xFFFFFFFF);         // no pictures
-        for (const LinkRecord& l : pages[i].links) {
-            Put32(&out, l.x1);
-            Put32(&out, l.y1);
-            Put32(&out, l.x2);
-            Put32(&out, l.y2);
-            Put32(&out, l.page);
-            PutName(&out, l.name, 13);
-        }
-        Put32(&out, 0xFFFFFFFF);
-        Set32(&out, record, static_cast<uint32_t>(out.size()));
-        for (char c : pages[i].text) out.push_back(static_cast<uint8_t>(c));
-        out.push_back(255);
-    }
-    return out;
+    std::vector<testsupport::PageRec> records;
+    for (size_t i = 0; i < pages.size(); ++i)
+        records.push_back({static_cast<int32_t>(i + 1), testsupport::Text(pages[i].text), {}, pages[i].links});
+    return testsupport::BuildDocument(title, static_cast<int32_t>(pages.size()), records);
 }
 
 // One channel playing a looped square wave at full volume from the first row.
@@ -144,10 +101,7 @@ std::vector<uint8_t> TinyXm() {
 }
 
 Issue::Issue() {
-    std::string templ = (std::filesystem::temp_directory_path() / "jq-e2e-XXXXXX").string();
-    std::vector<char> buf(templ.begin(), templ.end());
-    buf.push_back(0);
-    dir_ = mkdtemp(buf.data());
+    dir_ = testsupport::MakeScratchFolder("jq-e2e-");
     std::filesystem::create_directory(dir_ + "/data");
 
     Put("n_panel.btm", PictureBytes(640, 480, kPanel));
@@ -210,7 +164,7 @@ Issue::~Issue() {
 }
 
 void Issue::Put(const std::string& name, const std::vector<uint8_t>& bytes) {
-    WriteFile(dir_ + "/data/" + name, bytes);
+    testsupport::WriteBytes(dir_ + "/data/" + name, bytes);
 }
 
 void Issue::Remove(const std::string& name) {
@@ -224,16 +178,10 @@ void Issue::RemoveIntroPictures() {
 }
 
 void Issue::PutArchive(const std::vector<std::pair<std::string, std::vector<uint8_t>>>& entries) {
-    std::vector<uint8_t> out;
-    Put32(&out, static_cast<uint32_t>(entries.size()));
-    for (const auto& [name, bytes] : entries) {
-        PutName(&out, name, 12);
-        Put32(&out, 0);   // plain
-        Put32(&out, static_cast<uint32_t>(bytes.size()));
-        Put32(&out, 0);
-    }
-    for (const auto& entry : entries) out.insert(out.end(), entry.second.begin(), entry.second.end());
-    WriteFile(dir_ + "/jq_ruvo.dat", out);
+    std::vector<testsupport::ArchiveRecord> records;
+    for (const auto& [name, bytes] : entries)
+        records.push_back({name, 0, static_cast<int32_t>(bytes.size()), 0, bytes});   // plain
+    testsupport::WriteBytes(dir_ + "/jq_ruvo.dat", testsupport::BuildArchive(records));
 }
 
 }  // namespace e2e

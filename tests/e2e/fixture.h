@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/issue_bytes.h"
+
 namespace e2e {
 
 // Colours of the fixture's pictures (RGB565, none of them 0).
@@ -16,11 +18,8 @@ constexpr uint16_t kPanel = 0x2104, kTitle = 0x8010, kTitleOverlay = 0xF81F, kCo
 // Every cell of font 1 is a solid block of the character's own colour.
 uint16_t GlyphColour(int character);
 
-struct LinkRecord {
-    int32_t x1, y1, x2, y2;   // as stored in the document: rows are screen rows - 25
-    int32_t page;
-    std::string name;
-};
+// As stored in the document: rows are screen rows - 25.
+using LinkRecord = testsupport::LinkRec;
 
 struct PageSource {
     std::string text;                // characters only, no codes

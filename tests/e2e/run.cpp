@@ -1,7 +1,6 @@
 #include "run.h"
 
 #include <fcntl.h>
-#include <png.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,17 +10,11 @@
 #include <fstream>
 #include <sstream>
 
+#include "tests/support/files.h"
+
 namespace e2e {
-namespace {
 
-std::string ReadText(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
-}  // namespace
+using testsupport::ReadText;
 
 RunResult RunReader(const Issue& issue, const std::string& script, const std::vector<std::string>& args,
                     const std::map<std::string, std::string>& env) {
@@ -61,19 +54,7 @@ RunResult RunReader(const Issue& issue, const std::string& script, const std::ve
 }
 
 bool Shot::Load(const std::string& path) {
-    png_image image;
-    std::memset(&image, 0, sizeof(image));
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
-    image.format = PNG_FORMAT_RGB;
-    rgb_.assign(PNG_IMAGE_SIZE(image), 0);
-    if (!png_image_finish_read(&image, nullptr, rgb_.data(), 0, nullptr)) {
-        png_image_free(&image);
-        return false;
-    }
-    width = static_cast<int>(image.width);
-    height = static_cast<int>(image.height);
-    return true;
+    return testsupport::ReadPng(path, 3, &width, &height, &rgb_);
 }
 
 uint32_t Shot::Rgb(int x, int y) const {

@@ -1,7 +1,6 @@
 #include "issue_support.h"
 
 #include <fcntl.h>
-#include <png.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,16 +11,13 @@
 #include <iterator>
 #include <sstream>
 
+#include "tests/support/files.h"
+
 namespace issue {
 
 namespace {
 
-std::string ReadText(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
+using testsupport::ReadText;
 
 bool I32(const std::vector<uint8_t>& b, size_t offset, int32_t* out) {
     if (offset > b.size() || b.size() - offset < 4) return false;
@@ -73,10 +69,7 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
     return run;
 }
 
-TempDir::TempDir() {
-    std::string name = (std::filesystem::temp_directory_path() / "issue-test-XXXXXX").string();
-    path_ = mkdtemp(name.data());
-}
+TempDir::TempDir() : path_(testsupport::MakeScratchFolder("issue-test-")) {}
 
 TempDir::~TempDir() {
     std::error_code ec;
@@ -84,19 +77,7 @@ TempDir::~TempDir() {
 }
 
 bool Image::Load(const std::string& path) {
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
-    image.format = PNG_FORMAT_RGBA;
-    rgba.assign(PNG_IMAGE_SIZE(image), 0);
-    if (!png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr)) {
-        png_image_free(&image);
-        return false;
-    }
-    width = static_cast<int>(image.width);
-    height = static_cast<int>(image.height);
-    return true;
+    return testsupport::ReadPng(path, 4, &width, &height, &rgba);
 }
 
 std::vector<uint8_t> Entry(const std::string& name) {
