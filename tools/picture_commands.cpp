@@ -52,7 +52,8 @@ int CmdPng2Btm(int argc, char** argv) {
             "Converts a PNG to a picture: 16-bit RGB565 pixels, rounded to the nearest value.\n"
             "A fully transparent pixel becomes 0, the key that transparent sprites skip; any\n"
             "other pixel is opaque (partial alpha is ignored), and a colour that would round to 0\n"
-            "becomes the nearest non-zero colour (black becomes 0x0020).\n");
+            "becomes the nearest non-zero colour (black becomes 0x0020).\n"
+            "A PNG of more than 16777216 pixels (4096 x 4096) is refused.\n");
         return 0;
     }
     if (argc != 3) return Fail(name, "expected IN.png OUT.btm (see --help)");

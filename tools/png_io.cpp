@@ -51,6 +51,13 @@ bool ReadPng(const std::string& path, PngImage* out, std::string* error) {
         png_image_free(&image);
         return false;
     }
+    if (uint64_t(image.width) * image.height > PNG_MAX_PIXELS) {
+        *error = "image size " + std::to_string(image.width) + " x " +
+                 std::to_string(image.height) + " is more than " + std::to_string(PNG_MAX_PIXELS) +
+                 " pixels";
+        png_image_free(&image);
+        return false;
+    }
     image.format = PNG_FORMAT_RGBA;
     try {
         out->pixels.assign(PNG_IMAGE_SIZE(image), 0);

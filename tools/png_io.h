@@ -13,9 +13,11 @@ struct PngImage {
 };
 
 constexpr int PNG_MAX_SIDE = 65535;
+// More than this (4096 x 4096, over 50 screens of 640 x 480) is refused before any pixel is read.
+constexpr uint64_t PNG_MAX_PIXELS = 16u * 1024 * 1024;
 
-// Reads any PNG as RGBA with straight (not premultiplied) alpha. On failure returns false and
-// puts a one-line reason in *error.
+// Reads any PNG of at most PNG_MAX_PIXELS as RGBA with straight (not premultiplied) alpha. On
+// failure returns false and puts a one-line reason in *error.
 bool ReadPng(const std::string& path, PngImage* out, std::string* error);
 
 // Writes width * height pixels of 4 (RGBA) or 3 (RGB) bytes each.

@@ -14,6 +14,34 @@ uint16_t PixelAt(const std::vector<uint8_t>& btm, size_t i) {
     return uint16_t(btm[4 + 2 * i] | btm[5 + 2 * i] << 8);
 }
 
+// A PNG that declares width x height but carries the data of one row only.
+std::vector<uint8_t> PngDeclaring(uint32_t width, uint32_t height) {
+    std::vector<uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    auto u32 = [](std::vector<uint8_t>* v, uint32_t x) {
+        for (int shift = 24; shift >= 0; shift -= 8) v->push_back(uint8_t(x >> shift));
+    };
+    auto chunk = [&](const char* type, std::vector<uint8_t> data) {
+        std::vector<uint8_t> body(type, type + 4);
+        body.insert(body.end(), data.begin(), data.end());
+        uint32_t crc = 0xFFFFFFFF;
+        for (uint8_t b : body) {
+            crc ^= b;
+            for (int k = 0; k < 8; ++k) crc = crc >> 1 ^ (crc & 1 ? 0xEDB88320 : 0);
+        }
+        u32(&out, uint32_t(data.size()));
+        out.insert(out.end(), body.begin(), body.end());
+        u32(&out, ~crc);
+    };
+    std::vector<uint8_t> header;
+    u32(&header, width);
+    u32(&header, height);
+    header.insert(header.end(), {8, 6, 0, 0, 0});   // 8-bit RGBA
+    chunk("IHDR", header);
+    chunk("IDAT", {0x78, 0x01, 0x01, 0x01, 0x00, 0xFE, 0xFF, 0x00, 0x00, 0x01, 0x00, 0x01});
+    chunk("IEND", {});
+    return out;
+}
+
 class PictureCommands : public testing::Test {
 protected:
     std::string dir = ScratchDir("pictures");
@@ -192,6 +220,30 @@ TEST_F(PictureCommands, RefusesBadInput) {
     }
     EXPECT_TRUE(ReadFile(Path("out.btm")).empty());
     EXPECT_TRUE(ReadFile(Path("out.png")).empty());
+}
+
+// A picture far larger than any screen is refused from its header, before its pixels are read;
+// one of exactly 4096 x 4096 pixels is read (and fails here on its missing data).
+TEST_F(PictureCommands, RefusesHugePictures) {
+    struct Case {
+        uint32_t width, height;
+        bool tooLarge;
+    } cases[] = {
+        {65535, 65535, true},
+        {4097, 4096, true},
+        {65535, 257, true},
+        {4096, 4096, false},
+        {65535, 256, false},
+    };
+    for (const Case& c : cases) {
+        std::string name = std::to_string(c.width) + "x" + std::to_string(c.height);
+        WriteFile(Path("big.png"), PngDeclaring(c.width, c.height));
+        std::string err;
+        EXPECT_EQ(RunTool(CmdPng2Btm, {"png2btm", Path("big.png"), Path("big.btm")}, &err), 1) << name;
+        EXPECT_TRUE(IsOneErrorLine(err, "png2btm")) << err;
+        EXPECT_EQ(err.find("more than 16777216 pixels") != std::string::npos, c.tooLarge) << err;
+        EXPECT_TRUE(ReadFile(Path("big.btm")).empty()) << name;
+    }
 }
 
 }  // namespace
