@@ -22,26 +22,6 @@ bool AsksHelp(int argc, char** argv) {
     return false;
 }
 
-bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* out) {
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
-    out->clear();
-    uint8_t buffer[65536];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) out->insert(out->end(), buffer, buffer + n);
-    bool ok = !std::ferror(f);
-    std::fclose(f);
-    return ok;
-}
-
-bool WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    ok = std::fclose(f) == 0 && ok;
-    return ok;
-}
-
 }  // namespace
 
 int CmdPng2Btm(int argc, char** argv) {
@@ -73,7 +53,7 @@ int CmdPng2Btm(int argc, char** argv) {
         q[0] = uint8_t(pixel);
         q[1] = uint8_t(pixel >> 8);
     }
-    if (!WriteWholeFile(argv[2], btm)) return Fail(name, std::string(argv[2]) + ": cannot write");
+    if (!WriteWholeFile(argv[2], btm.data(), btm.size())) return Fail(name, std::string(argv[2]) + ": cannot write");
     return 0;
 }
 

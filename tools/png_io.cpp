@@ -2,6 +2,7 @@
 
 #include <png.h>
 
+#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -82,6 +83,26 @@ bool ReadPng(const std::string& path, PngImage* out, std::string* error) {
 bool WritePngRgba(const std::string& path, int width, int height, const uint8_t* rgba,
                   std::string* error) {
     return Write(path, width, height, rgba, PNG_FORMAT_RGBA, error);
+}
+
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* out) {
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    out->clear();
+    uint8_t buffer[65536];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) out->insert(out->end(), buffer, buffer + n);
+    bool ok = !std::ferror(f);
+    std::fclose(f);
+    return ok;
+}
+
+bool WriteWholeFile(const std::string& path, const uint8_t* data, size_t size) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    bool ok = std::fwrite(data, 1, size, f) == size;
+    ok = std::fclose(f) == 0 && ok;
+    return ok;
 }
 
 bool WritePngRgb(const std::string& path, int width, int height, const uint8_t* rgb,

@@ -1,4 +1,4 @@
-// PNG files in and out, for the picture, font and render commands.
+// PNG files and whole files in and out, for the picture, font and render commands.
 #pragma once
 
 #include <cstdint>
@@ -25,3 +25,8 @@ bool WritePngRgba(const std::string& path, int width, int height, const uint8_t*
                   std::string* error);
 bool WritePngRgb(const std::string& path, int width, int height, const uint8_t* rgb,
                  std::string* error);
+
+// The whole file into *out; false when it cannot be opened or read.
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* out);
+// size bytes to a new or emptied file; false when it cannot be written or closed.
+bool WriteWholeFile(const std::string& path, const uint8_t* data, size_t size);
