@@ -11,31 +11,9 @@
 
 #include "res/archive.h"
 #include "tools/commands.h"
+#include "tools/host_archive.h"
 
 namespace {
-
-bool ReadHostFile(const std::string& path, std::vector<uint8_t>* out, std::string* error) {
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr) {
-        *error = path + ": " + std::strerror(errno);
-        return false;
-    }
-    out->clear();
-    uint8_t block[65536];
-    size_t got;
-    while ((got = std::fread(block, 1, sizeof block, f)) > 0) {
-        out->insert(out->end(), block, block + got);
-        if (out->size() > static_cast<size_t>(INT32_MAX)) {
-            std::fclose(f);
-            *error = path + ": larger than 2 GiB";
-            return false;
-        }
-    }
-    bool failed = std::ferror(f) != 0;
-    std::fclose(f);
-    if (failed) *error = path + ": read error";
-    return !failed;
-}
 
 bool WriteHostFile(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error) {
     FILE* f = std::fopen(path.c_str(), "wb");
@@ -56,73 +34,16 @@ void PutI32(std::vector<uint8_t>* out, int32_t value) {
 
 // An entry name as text: up to 12 characters, with anything unprintable shown as \xNN.
 std::string ShownName(const ArchiveEntry& entry) {
-    std::string shown;
-    for (int i = 0; i < ARCHIVE_NAME_LENGTH && entry.name[i] != 0; i++) {
-        unsigned char c = static_cast<unsigned char>(entry.name[i]);
-        if (c < 0x20 || c >= 0x7F || c == '\\') {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02X", c);
-            shown += hex;
-        } else {
-            shown += static_cast<char>(c);
-        }
-    }
-    return shown;
+    return entry.name[0] != 0 ? PrintableName(EntryName(entry)) : std::string();
 }
 
-std::string EntryName(const ArchiveEntry& entry) {
-    size_t length = 0;
-    while (length < ARCHIVE_NAME_LENGTH && entry.name[length] != 0) length++;
-    return std::string(entry.name, length);
+// The archive on the host, or one error line that starts with its path.
+bool ReadArchive(const std::string& path, HostArchive* archive, std::string* error) {
+    std::string why;
+    if (archive->Read(path, &why) == HostArchive::READ) return true;
+    *error = path + ": " + why;
+    return false;
 }
-
-// An archive read whole into memory, with its directory and offsets as CResource computes them.
-struct HostArchive {
-    std::vector<uint8_t> bytes;
-    int32_t count = 0;
-    std::vector<ArchiveEntry> directory;
-    std::vector<int32_t> offsets;
-
-    bool Read(const std::string& path, std::string* error) {
-        if (!ReadHostFile(path, &bytes, error)) return false;
-        ByteView file(bytes.data(), bytes.size());
-        if (!ArchiveReadCount(file, &count)) {
-            *error = path + ": shorter than the 4-byte entry count";
-            return false;
-        }
-        if (!ArchiveDirectoryFits(count, static_cast<int64_t>(bytes.size()))) {
-            *error = path + ": entry count " + std::to_string(count) + " does not fit the file";
-            return false;
-        }
-        directory.resize(count);
-        offsets.resize(count);
-        if (!ArchiveReadDirectory(file.Sub(ARCHIVE_HEADER_BYTES, static_cast<size_t>(count) * ARCHIVE_ENTRY_BYTES),
-                                  count, directory.data())) {
-            *error = path + ": directory cut short";
-            return false;
-        }
-        ArchiveLayout(directory.data(), count, static_cast<int64_t>(bytes.size()), offsets.data());
-        return true;
-    }
-
-    // Index of the first entry with entry i's name (i itself when it is the first).
-    int32_t FirstOfName(int32_t i) const {
-        int32_t j = 0;
-        while (!ResourceNamesMatch(directory[j].name, directory[i].name)) j++;
-        return j;
-    }
-
-    // The entry's bytes as the reader would deliver them; false when it would not.
-    bool Fetch(int32_t i, std::vector<uint8_t>* out) const {
-        const ArchiveEntry& entry = directory[i];
-        if (!ArchiveEntryDeliverable(entry, offsets[i])) return false;
-        ByteView stored = ByteView(bytes.data(), bytes.size()).Sub(offsets[i], ArchiveStoredLength(entry));
-        if (stored.Size() != static_cast<size_t>(ArchiveStoredLength(entry))) return false;
-        out->assign(entry.size, 0);
-        if (!ArchiveEntryCompressed(entry)) return stored.Bytes(0, out->data(), out->size());
-        return ArchiveDecompress(stored.Data(), entry.packedSize, out->data(), entry.size);
-    }
-};
 
 }  // namespace
 
@@ -169,8 +90,8 @@ int CmdPack(int argc, char** argv) {
                                  name.c_str());
 
         std::vector<uint8_t> data;
-        std::string error;
-        if (!ReadHostFile(path, &data, &error)) return ToolError(cmd, "%s", error.c_str());
+        std::string why;
+        if (!ReadHostFile(path, &data, &why)) return ToolError(cmd, "%s: %s", path.c_str(), why.c_str());
         entry.size = static_cast<int32_t>(data.size());
         entry.packedSize = 0;
         if (!store && !data.empty()) {
@@ -215,7 +136,7 @@ int CmdList(int argc, char** argv) {
     if (argc != 2) return ToolError(cmd, "need one archive (see --help)");
     HostArchive archive;
     std::string error;
-    if (!archive.Read(argv[1], &error)) return ToolError(cmd, "%s", error.c_str());
+    if (!ReadArchive(argv[1], &archive, &error)) return ToolError(cmd, "%s", error.c_str());
     for (int32_t i = 0; i < archive.count; i++) {
         const ArchiveEntry& entry = archive.directory[i];
         const char* note = "";
@@ -233,7 +154,7 @@ int CmdUnpack(int argc, char** argv) {
     if (lzo_init() != LZO_E_OK) return ToolError(cmd, "the LZO library failed its initialisation check");
     HostArchive archive;
     std::string error;
-    if (!archive.Read(argv[1], &error)) return ToolError(cmd, "%s", error.c_str());
+    if (!ReadArchive(argv[1], &archive, &error)) return ToolError(cmd, "%s", error.c_str());
     std::string folder = argv[2];
     if (mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST)
         return ToolError(cmd, "%s: %s", folder.c_str(), std::strerror(errno));
@@ -248,7 +169,8 @@ int CmdUnpack(int argc, char** argv) {
             continue;
         }
         std::vector<uint8_t> data;
-        if (!archive.Fetch(i, &data)) {
+        std::string why;
+        if (!archive.Fetch(i, &data, &why)) {
             status = ToolError(cmd, "entry %d '%s' cannot be fetched (damaged); not written", i,
                                ShownName(entry).c_str());
             continue;

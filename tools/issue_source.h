@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "res/archive.h"
+#include "tools/host_archive.h"
 
 class IssueSource {
 public:
@@ -26,11 +26,6 @@ public:
 private:
     bool archive_ = false;
     std::string path_;
-    std::vector<uint8_t> bytes_;
-    std::vector<ArchiveEntry> directory_;
-    std::vector<int32_t> offsets_;
+    HostArchive host_;
     std::vector<std::string> files_;   // loose-folder mode: the folder's file names
 };
-
-// A resource name for messages: printable ASCII as it is, other bytes as \xNN, "" when empty.
-std::string PrintableName(const std::string& name);
