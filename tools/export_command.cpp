@@ -5,7 +5,6 @@
 // folder inside DIR that shows SOURCE as the reader sees it ("issue.dat" or "data").
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,7 +18,6 @@
 #include <vector>
 
 #include "doc/document.h"
-#include "machine/machine.h"
 #include "res/byte_view.h"
 #include "res/resource.h"
 #include "tools/commands.h"
@@ -28,6 +26,7 @@
 #include "tools/export_text.h"
 #include "tools/png_io.h"
 #include "tools/rgb565.h"
+#include "tools/scratch_machine.h"
 
 namespace fs = std::filesystem;
 
@@ -51,15 +50,6 @@ const PanelTarget kPanel[] = {
     {"Exit", 592, 0, 640, 46, nullptr},
     {"Corner", 0, 0, 95, 24, "morvala.jqa"},
 };
-
-// The scratch folder goes when the process ends, also when CResource ends it.
-std::string gScratch;
-void RemoveScratch() {
-    if (gScratch.empty()) return;
-    std::error_code ec;
-    fs::remove_all(gScratch, ec);
-    gScratch.clear();
-}
 
 struct Doc {
     std::string name;        // as first named
@@ -661,32 +651,12 @@ int CmdExport(int argc, char** argv) {
     fs::create_directories(out, ec);
     if (ec) return ToolError("export", "cannot make %s: %s", positional[1].c_str(), ec.message().c_str());
 
-    std::string pattern = (out / ".export-XXXXXX").string();
-    std::vector<char> scratch(pattern.begin(), pattern.end());
-    scratch.push_back(0);
-    if (!mkdtemp(scratch.data())) return ToolError("export", "cannot make a scratch folder: %s", std::strerror(errno));
-    gScratch = scratch.data();
-    static bool registered = false;
-    if (!registered) std::atexit(RemoveScratch), registered = true;
-    fs::create_symlink(source, fs::path(gScratch) / (folder ? "data" : "issue.dat"), ec);
-    if (ec) {
-        RemoveScratch();
-        return ToolError("export", "cannot link %s: %s", positional[0].c_str(), ec.message().c_str());
-    }
-    fs::path home = fs::current_path(ec);
-    if (chdir(gScratch.c_str()) != 0) {
-        RemoveScratch();
-        return ToolError("export", "cannot enter the scratch folder");
-    }
-
-    MachineConfig config;
-    config.display = DisplayKind::Headless;
-    config.clock = ClockKind::Virtual;
-    MachinePowerOn(config);
-    int status = 0;
+    ScratchMachine machine;
+    int status = machine.Start("export", source, folder, (out / ".export-XXXXXX").string(), positional[0].c_str());
+    if (status != 0) return status;
     {
         CResource resource;
-        if (!resource.Open(folder ? nullptr : "issue.dat")) {
+        if (!resource.Open(machine.ArchiveName())) {
             status = ToolError("export", "%s is not an archive", positional[0].c_str());
         } else {
             Exporter exporter(&resource, codePage, out, isatty(1) != 0);
@@ -694,8 +664,5 @@ int CmdExport(int argc, char** argv) {
         }
         resource.Close();
     }
-    MachinePowerOff();
-    if (chdir(home.c_str()) != 0) status = ToolError("export", "cannot return to %s", home.c_str());
-    RemoveScratch();
-    return status;
+    return machine.Stop(status);
 }

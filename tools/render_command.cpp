@@ -2,9 +2,7 @@
 // CResource reads through the machine's run-time, so a headless machine is powered on here and
 // works in a scratch folder that shows SOURCE the way the reader sees its files: an archive as
 // "issue.dat", a folder of loose files as "data".
-#include <unistd.h>
 
-#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -15,26 +13,21 @@
 #include <vector>
 
 #include "doc/document.h"
-#include "machine/machine.h"
 #include "res/resource.h"
 #include "tools/commands.h"
 #include "tools/png_io.h"
 #include "tools/rgb565.h"
+#include "tools/scratch_machine.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// A resource that cannot be fetched ends the process from inside CResource: say so and tidy up.
-std::string gScratch;
+// A resource that cannot be fetched ends the process from inside CResource: say so.
 bool gRendering = false;
 
 void AtExit() {
     if (gRendering) std::fprintf(stderr, "jqtool render: a resource named by the page could not be fetched\n");
-    if (!gScratch.empty()) {
-        std::error_code ec;
-        fs::remove_all(gScratch, ec);
-    }
 }
 
 bool Exists(CResource* resource, const char* name) {
@@ -63,25 +56,15 @@ int CmdRender(int argc, char** argv) {
     if (!folder && !fs::is_regular_file(source, error)) return ToolError("render", "cannot read %s", argv[1]);
     fs::path output = fs::absolute(out, error);
 
-    std::string pattern = (fs::temp_directory_path(error) / "jqtool-render-XXXXXX").string();
-    std::vector<char> scratch(pattern.begin(), pattern.end());
-    scratch.push_back(0);
-    if (!mkdtemp(scratch.data())) return ToolError("render", "cannot make a scratch folder: %s", std::strerror(errno));
-    gScratch = scratch.data();
-    std::atexit(AtExit);
-    fs::create_symlink(source, fs::path(gScratch) / (folder ? "data" : "issue.dat"), error);
-    if (error) return ToolError("render", "cannot link %s: %s", argv[1], error.message().c_str());
-    fs::path home = fs::current_path(error);
-    if (chdir(gScratch.c_str()) != 0) return ToolError("render", "cannot enter the scratch folder");
-
-    MachineConfig config;
-    config.display = DisplayKind::Headless;
-    config.clock = ClockKind::Virtual;
-    MachinePowerOn(config);
-    int status = 0;
+    ScratchMachine machine;
+    int status = machine.Start("render", source, folder,
+                               (fs::temp_directory_path(error) / "jqtool-render-XXXXXX").string(), argv[1]);
+    if (status != 0) return status;
+    static bool registered = false;
+    if (!registered) std::atexit(AtExit), registered = true;
     {
         CResource resource;
-        if (!resource.Open(folder ? nullptr : "issue.dat")) {
+        if (!resource.Open(machine.ArchiveName())) {
             status = ToolError("render", "%s is not an archive", argv[1]);
         } else {
             const char* needed[] = {"font1.jqf", "font1.jqs", "font2.jqf", "font2.jqs", "font3.jqf",
@@ -113,7 +96,5 @@ int CmdRender(int argc, char** argv) {
         }
         resource.Close();
     }
-    MachinePowerOff();
-    if (chdir(home.c_str()) != 0) status = ToolError("render", "cannot return to %s", home.c_str());
-    return status;
+    return machine.Stop(status);
 }
