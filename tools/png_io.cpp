@@ -100,7 +100,7 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* out) {
 bool WriteWholeFile(const std::string& path, const uint8_t* data, size_t size) {
     FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) return false;
-    bool ok = std::fwrite(data, 1, size, f) == size;
+    bool ok = size == 0 || std::fwrite(data, 1, size, f) == size;   // fwrite wants a buffer even for 0
     ok = std::fclose(f) == 0 && ok;
     return ok;
 }
