@@ -4,56 +4,21 @@
 #include <algorithm>
 #include <climits>
 
+#include "tools/page_records.h"
+
 namespace {
 
 constexpr size_t kPageCountAt = 4, kTitleAt = 8, kTitleBytes = 80, kPageTableAt = 88;
-constexpr size_t kPictureRecord = 25, kLinkRecord = 33, kNameBytes = 13;
-constexpr int32_t kEndMarker = -1;
 constexpr int32_t kPageTop = 65, kPageWidth = 640, kPageHeight = 320;
 
-std::string ReadName(const ByteView& doc, size_t at) {
-    char name[kNameBytes] = {};
-    doc.Bytes(at, name, kNameBytes - 1);
-    return name;
-}
-
-bool ReadPage(const ByteView& doc, int32_t number, int32_t record, ExportPage* page) {
+void ReadPage(const ByteView& doc, int32_t number, int32_t record, ExportPage* page) {
+    PageRecords read;
+    ReadPageRecords(doc, record, &read);
     page->number = number;
-    page->textOffset = -1;
-    page->complete = false;
-    if (record < 0 || !doc.I32(size_t(record), &page->textOffset)) return false;
-    size_t at = size_t(record) + 4;
-    for (;;) {
-        int32_t first = 0;
-        if (!doc.I32(at, &first)) return false;
-        if (first == kEndMarker) break;
-        if (!doc.Has(at, kPictureRecord)) return false;
-        ExportPicture p;
-        p.name = ReadName(doc, at);
-        doc.I32(at + 13, &p.x);
-        doc.I32(at + 17, &p.y);
-        doc.I32(at + 21, &p.keyed);
-        page->pictures.push_back(p);
-        at += kPictureRecord;
-    }
-    at += 4;
-    for (;;) {
-        int32_t x1 = 0;
-        if (!doc.I32(at, &x1)) return false;
-        if (x1 == kEndMarker) break;
-        if (!doc.Has(at, kLinkRecord)) return false;
-        ExportLink l;
-        l.x1 = x1;
-        doc.I32(at + 4, &l.y1);
-        doc.I32(at + 8, &l.x2);
-        doc.I32(at + 12, &l.y2);
-        doc.I32(at + 16, &l.page);
-        l.name = ReadName(doc, at + 20);
-        page->links.push_back(l);
-        at += kLinkRecord;
-    }
-    page->complete = true;
-    return true;
+    page->textOffset = read.text;
+    for (const PictureRecord& p : read.pictures) page->pictures.push_back({p.name.name, p.x, p.y, p.keyed});
+    for (const LinkRecord& l : read.links) page->links.push_back({l.x1, l.y1, l.x2, l.y2, l.page, l.name.name});
+    page->complete = read.linksEnded;
 }
 
 // Sum without overflow, saturating.

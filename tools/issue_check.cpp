@@ -10,6 +10,7 @@
 
 #include "ims/ims.h"
 #include "res/byte_view.h"
+#include "tools/page_records.h"
 
 namespace {
 
@@ -19,9 +20,7 @@ constexpr int kTitleWidth = 410, kCounterWidth = 50;
 constexpr int kCellWidth = 10, kCellHeight = 13, kCellBytes = 260;
 constexpr int kLinkTable = 40, kMostPages = 999;
 constexpr size_t kTitleAt = 8, kTitleChars = 79, kPageTableAt = 88;
-constexpr size_t kPictureRecord = 25, kLinkRecord = 33, kNameField = 13;
 constexpr size_t kModuleView = 1500000;
-constexpr int32_t kEndMarker = -1;
 
 std::string Str(int64_t v) {
     return std::to_string(v);
@@ -60,46 +59,9 @@ struct FontInfo {
     int Advance(uint8_t c) const { return HasWidth(c) ? widths[Cell(c)] : 0; }
 };
 
-// A 13-byte name field: the name the reader takes (up to its NUL, at most 12 characters).
-struct Field {
-    std::string name;
-    bool terminated = true;
-};
-
-Field ReadField(const ByteView& doc, size_t at) {
-    Field field;
-    field.terminated = false;
-    for (size_t k = 0; k < kNameField; k++) {
-        uint8_t c = 0;
-        doc.U8(at + k, &c);
-        if (c == 0) {
-            field.terminated = true;
-            break;
-        }
-        if (k < kNameField - 1) field.name += static_cast<char>(c);
-    }
-    return field;
-}
-
-struct PictureRecord {
-    Field name;
-    int32_t x = 0, y = 0, keyed = 0;
-};
-
-struct LinkRecord {
-    Field name;
-    int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0, page = 0;
-};
-
-struct Page {
+struct Page : PageRecords {   // the record as read, and what the linter learns from it
     int32_t number = 0;
     int32_t record = -1;
-    bool recordInside = false;
-    int32_t text = -1;
-    std::vector<PictureRecord> pictures;
-    bool picturesEnded = false;
-    std::vector<LinkRecord> links;   // every record up to the end marker, also past the 40th
-    bool linksEnded = false;
     int lastFont = 0;                // the last font the text selects; 0 when it selects none
     bool drawsInherited = false;     // draws a character before it selects a font
 };
@@ -461,45 +423,11 @@ private:
     }
 
     void ParsePage(const ByteView& view, Page* page) {
-        if (page->record < 0 || !view.I32(static_cast<size_t>(page->record), &page->text)) return;
-        page->recordInside = true;
+        ReadPageRecords(view, page->record, page);
+        if (!page->recordInside) return;
         TextWalk walk = WalkText(view, page->text, 1, fonts_, [](uint8_t, int, int64_t, int64_t, int, bool) {});
         page->lastFont = walk.lastFont;
         page->drawsInherited = walk.drawsInherited;
-
-        size_t at = static_cast<size_t>(page->record) + 4;
-        for (int32_t first; view.I32(at, &first);) {
-            if (first == kEndMarker) {
-                page->picturesEnded = true;
-                at += 4;
-                break;
-            }
-            if (!view.Has(at, kPictureRecord)) break;
-            PictureRecord picture;
-            picture.name = ReadField(view, at);
-            view.I32(at + 13, &picture.x);
-            view.I32(at + 17, &picture.y);
-            view.I32(at + 21, &picture.keyed);
-            page->pictures.push_back(picture);
-            at += kPictureRecord;
-        }
-        if (!page->picturesEnded) return;   // the reader then reads no links
-        for (int32_t x1; view.I32(at, &x1);) {
-            if (x1 == kEndMarker) {
-                page->linksEnded = true;
-                break;
-            }
-            if (!view.Has(at, kLinkRecord)) break;
-            LinkRecord link;
-            link.x1 = x1;
-            view.I32(at + 4, &link.y1);
-            view.I32(at + 8, &link.x2);
-            view.I32(at + 12, &link.y2);
-            view.I32(at + 16, &link.page);
-            link.name = ReadField(view, at + 20);
-            page->links.push_back(link);
-            at += kLinkRecord;
-        }
     }
 
     // The documents the reader can reach, in the order they are first reached.
