@@ -1,8 +1,5 @@
 #include "run.h"
 
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -11,6 +8,7 @@
 #include <sstream>
 
 #include "tests/support/files.h"
+#include "tests/support/run_program.h"
 
 namespace e2e {
 
@@ -24,33 +22,11 @@ RunResult RunReader(const Issue& issue, const std::string& script, const std::ve
         std::ofstream f(scriptPath);
         f << script;
     }
-    pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(issue.dir().c_str()) != 0) _exit(120);
-        int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(out, 1);
-        dup2(err, 2);
-        setenv("JQ_DISPLAY", "headless", 1);
-        setenv("JQ_SCRIPT", scriptPath.c_str(), 1);
-        for (const char* name : {"JQ_CLOCK", "JQ_MOUSE", "JQ_VBE", "JQ_WAV", "IMSSETUP", "JQ_SCALE"}) {
-            unsetenv(name);
-        }
-        for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(JQREADER_PATH));
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(JQREADER_PATH, argv.data());
-        _exit(121);
-    }
-    RunResult result;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    result.out = ReadText(outPath);
-    result.err = ReadText(errPath);
-    return result;
+    std::map<std::string, std::string> settings = {{"JQ_DISPLAY", "headless"}, {"JQ_SCRIPT", scriptPath}};
+    for (const auto& [name, value] : env) settings[name] = value;
+    return testsupport::RunProgram(JQREADER_PATH, args, issue.dir(),
+                                   {"JQ_CLOCK", "JQ_MOUSE", "JQ_VBE", "JQ_WAV", "IMSSETUP", "JQ_SCALE"}, settings, outPath,
+                                   errPath);
 }
 
 bool Shot::Load(const std::string& path) {

@@ -6,14 +6,11 @@
 #include <vector>
 
 #include "fixture.h"
+#include "tests/support/run_program.h"
 
 namespace e2e {
 
-struct RunResult {
-    int status = -1;
-    std::string out;   // standard output
-    std::string err;
-};
+using RunResult = testsupport::RunResult;
 
 // `script` is written next to the issue; `env` adds or overrides JQ_* settings.
 RunResult RunReader(const Issue& issue, const std::string& script,

@@ -1,8 +1,5 @@
 #include "issue_support.h"
 
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -12,12 +9,11 @@
 #include <sstream>
 
 #include "tests/support/files.h"
+#include "tests/support/run_program.h"
 
 namespace issue {
 
 namespace {
-
-using testsupport::ReadText;
 
 bool I32(const std::vector<uint8_t>& b, size_t offset, int32_t* out) {
     if (offset > b.size() || b.size() - offset < 4) return false;
@@ -36,37 +32,8 @@ std::string Name(const std::vector<uint8_t>& b, size_t offset, size_t size) {
 
 RunResult RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& dir,
                const std::map<std::string, std::string>& env) {
-    std::string outPath = (std::filesystem::temp_directory_path() / "issue-run-out-XXXXXX").string();
-    std::string errPath = (std::filesystem::temp_directory_path() / "issue-run-err-XXXXXX").string();
-    char* outName = outPath.data();
-    char* errName = errPath.data();
-    int out = mkstemp(outName), err = mkstemp(errName);
-    RunResult run;
-    pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(dir.c_str()) != 0) _exit(120);
-        dup2(out, 1);
-        dup2(err, 2);
-        for (const char* name : {"JQ_DISPLAY", "JQ_SCRIPT", "JQ_CLOCK", "JQ_MOUSE", "JQ_VBE", "JQ_WAV", "JQ_SCALE"})
-            unsetenv(name);
-        for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(program.c_str()));
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(program.c_str(), argv.data());
-        _exit(121);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    close(out);
-    close(err);
-    run.out = ReadText(outName);
-    run.err = ReadText(errName);
-    unlink(outName);
-    unlink(errName);
-    return run;
+    return testsupport::RunProgram(
+        program, args, dir, {"JQ_DISPLAY", "JQ_SCRIPT", "JQ_CLOCK", "JQ_MOUSE", "JQ_VBE", "JQ_WAV", "JQ_SCALE"}, env);
 }
 
 TempDir::TempDir() : path_(testsupport::MakeScratchFolder("issue-test-")) {}

@@ -6,12 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/run_program.h"
+
 namespace issue {
 
-struct RunResult {
-    int status = -1;
-    std::string out, err;
-};
+using testsupport::RunResult;
 
 // Runs a program with arguments in `dir`, with extra environment settings; waits for it.
 RunResult RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& dir = ".",

@@ -1,0 +1,22 @@
+// Runs a built program as a test would from a shell, and keeps what it printed.
+#pragma once
+#include <map>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+struct RunResult {
+    int status = -1;   // the exit status, 128 + the signal when one ended it
+    std::string out;   // standard output
+    std::string err;
+};
+
+// Runs `program` with `args` in `dir`: the variables named in `unset` removed, then those of
+// `env` set; waits for it. Its output goes to `outPath` and `errPath`, which stay, or to
+// temporary files when they are empty.
+RunResult RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& dir,
+                     const std::vector<std::string>& unset, const std::map<std::string, std::string>& env,
+                     const std::string& outPath = "", const std::string& errPath = "");
+
+}  // namespace testsupport
