@@ -46,31 +46,8 @@ bool WriteFile(const std::string& path, const uint8_t* data, size_t size) {
     return std::fclose(f) == 0 && ok;
 }
 
-namespace {
-
-void Put32(Bytes* out, int32_t v) {
-    for (int k = 0; k < 4; k++) out->push_back(static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * k)));
-}
-void PutName(Bytes* out, const std::string& name) {
-    for (size_t k = 0; k < 13; k++) out->push_back(k < name.size() ? static_cast<uint8_t>(name[k]) : 0);
-}
-Bytes Text(const std::string& s) {
-    Bytes out(s.begin(), s.end());
-    out.push_back(255);
-    return out;
-}
-
-}  // namespace
-
 Bytes FontGlyphs(int font, int cells) {
-    Bytes out;
-    for (int i = 0; i < cells; i++)
-        for (int p = 0; p < 130; p++) {
-            uint16_t v = i == 0 ? 0 : static_cast<uint16_t>(font << 12 | (i + 1));
-            out.push_back(static_cast<uint8_t>(v));
-            out.push_back(static_cast<uint8_t>(v >> 8));
-        }
-    return out;
+    return testsupport::InkedFont(font, cells);
 }
 
 Bytes FontWidths(int cells) {
@@ -79,56 +56,14 @@ Bytes FontWidths(int cells) {
     return out;
 }
 
-Bytes BuildDocument(const std::string& title, int32_t pageCount, const std::vector<PageSpec>& pages) {
-    Bytes doc;
-    Put32(&doc, 0);
-    Put32(&doc, pageCount);
-    for (size_t k = 0; k < 80; k++) doc.push_back(k < title.size() ? static_cast<uint8_t>(title[k]) : 0);
-    size_t at = 88 + 8 * pages.size();
-    std::vector<size_t> records;
-    for (const PageSpec& p : pages) {
-        records.push_back(at);
-        at += 4 + 25 * p.pictures.size() + 4 + 33 * p.links.size() + 4 + p.text.size();
-    }
-    for (size_t k = 0; k < pages.size(); k++) {
-        Put32(&doc, pages[k].number);
-        Put32(&doc, static_cast<int32_t>(records[k]));
-    }
-    for (const PageSpec& p : pages) {
-        Put32(&doc, static_cast<int32_t>(doc.size() + 4 + 25 * p.pictures.size() + 4 + 33 * p.links.size() + 4));
-        for (const PicRec& r : p.pictures) {
-            PutName(&doc, r.name);
-            Put32(&doc, r.x);
-            Put32(&doc, r.y);
-            Put32(&doc, r.keyed);
-        }
-        Put32(&doc, -1);
-        for (const LinkRec& l : p.links) {
-            Put32(&doc, l.x1);
-            Put32(&doc, l.y1);
-            Put32(&doc, l.x2);
-            Put32(&doc, l.y2);
-            Put32(&doc, l.page);
-            PutName(&doc, l.name);
-        }
-        Put32(&doc, -1);
-        doc.insert(doc.end(), p.text.begin(), p.text.end());
-    }
-    return doc;
-}
-
 Bytes BuildPicture(int width, int height, uint16_t ink) {
-    Bytes out = {static_cast<uint8_t>(width), static_cast<uint8_t>(width >> 8), static_cast<uint8_t>(height),
-                 static_cast<uint8_t>(height >> 8)};
-    for (int k = 0; k < width * height; k++) {
-        uint16_t v = k % 3 ? ink : 0;
-        out.push_back(static_cast<uint8_t>(v));
-        out.push_back(static_cast<uint8_t>(v >> 8));
-    }
-    return out;
+    std::vector<uint16_t> pixels;
+    for (int k = 0; k < width * height; k++) pixels.push_back(k % 3 ? ink : 0);
+    return testsupport::PictureBytes(width, height, pixels);
 }
 
 void WriteFixtures() {
+    using testsupport::Text;
     const int cells[5] = {256, 96, 1, 0, 100};
     const int widths[5] = {256, 96, 1, 0, 50};
     for (int f = 0; f < 5; f++) {

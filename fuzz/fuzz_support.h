@@ -7,9 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/issue_bytes.h"
+
 namespace fuzz {
 
-using Bytes = std::vector<uint8_t>;
+using testsupport::Bytes;
 
 // Once per process: machine on, fresh current folder with data/.
 void Setup();
@@ -28,10 +30,9 @@ void WriteFixtures();
 Bytes FontGlyphs(int font, int cells);
 Bytes FontWidths(int cells);
 
-struct PicRec { std::string name; int32_t x, y, keyed; };
-struct LinkRec { int32_t x1, y1, x2, y2, page; std::string name; };
-struct PageSpec { int32_t number; Bytes text; std::vector<PicRec> pictures; std::vector<LinkRec> links; };
-Bytes BuildDocument(const std::string& title, int32_t pageCount, const std::vector<PageSpec>& pages);
+// Documents as the support library lays them out.
+using testsupport::BuildDocument;
+// A picture whose every third pixel, from the first, is 0 and the others `ink`.
 Bytes BuildPicture(int width, int height, uint16_t ink);
 
 // The program ended through DosExit: the status it gave.

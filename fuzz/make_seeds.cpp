@@ -14,48 +14,11 @@ using fuzz::Bytes;
 
 namespace {
 
-void Put32(Bytes* out, int32_t v) {
-    for (int k = 0; k < 4; k++) out->push_back(static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * k)));
-}
+using testsupport::Str;
+using testsupport::Text;
 
-struct Entry {
-    std::string name;
-    Bytes data;
-    bool compress;
-};
-
-Bytes Compress(const Bytes& in) {
-    std::vector<uint8_t> work(LZO1X_1_MEM_COMPRESS);
-    Bytes out(in.size() + in.size() / 16 + 64 + 3);
-    lzo_uint length = out.size();
-    lzo1x_1_compress(in.data(), in.size(), out.data(), &length, work.data());
-    out.resize(length);
-    return out;
-}
-
-Bytes Archive(const std::vector<Entry>& entries) {
-    Bytes out;
-    Put32(&out, static_cast<int32_t>(entries.size()));
-    std::vector<Bytes> stored;
-    for (const Entry& e : entries) {
-        stored.push_back(e.compress ? Compress(e.data) : e.data);
-        for (size_t k = 0; k < 12; k++) out.push_back(k < e.name.size() ? static_cast<uint8_t>(e.name[k]) : 0);
-        Put32(&out, e.compress ? 1 : 0);
-        Put32(&out, static_cast<int32_t>(e.data.size()));
-        Put32(&out, e.compress ? static_cast<int32_t>(stored.back().size()) : 0);
-    }
-    for (const Bytes& s : stored) out.insert(out.end(), s.begin(), s.end());
-    return out;
-}
-
-Bytes Text(const std::string& s) {
-    Bytes out(s.begin(), s.end());
-    out.push_back(255);
-    return out;
-}
-
-Bytes Str(const std::string& s) {
-    return Bytes(s.begin(), s.end());
+Bytes Archive(const std::vector<testsupport::ArchiveFile>& files) {
+    return testsupport::BuildArchive(files);
 }
 
 void Write(const fs::path& folder, const std::string& target, const std::vector<Bytes>& seeds) {

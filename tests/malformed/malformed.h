@@ -1,5 +1,5 @@
-// Shared pieces of the malformed-input tables: byte builders and a headless machine with a fresh
-// current folder holding data/.
+// Shared pieces of the malformed-input tables: the support library's byte builders under the
+// tables' names, and a headless machine with a fresh current folder holding data/.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -8,49 +8,44 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/bytes.h"
+#include "tests/support/issue_bytes.h"
+
 namespace malformed {
 
-using Bytes = std::vector<uint8_t>;
-
-void Put16(Bytes* out, uint32_t v);
-void Put32(Bytes* out, int32_t v);
-void Set32(Bytes* out, size_t at, int32_t v);
-void PutName(Bytes* out, const std::string& name, size_t width);
-Bytes Str(const std::string& s);
+using testsupport::Bytes;
+using testsupport::Put16;
+using testsupport::Put32;
+using testsupport::Set32;
+using testsupport::PutName;
+using testsupport::Ink;
+using testsupport::InkOf;
+using testsupport::Str;
 
 // Archive entries and the archive that holds them (LZO1X-1 when `compress`).
-struct Entry {
-    std::string name;
-    Bytes data;
-    bool compress = false;
-};
-Bytes Compress(const Bytes& in);
-Bytes Archive(const std::vector<Entry>& entries);
+using Entry = testsupport::ArchiveFile;
+inline Bytes Archive(const std::vector<Entry>& entries) {
+    return testsupport::BuildArchive(entries);
+}
 
-// Documents: pages with text, pictures and links, laid out as the viewer reads them.
-struct PicRec {
-    std::string name;
-    int32_t x, y, keyed;
-};
-struct LinkRec {
-    int32_t x1, y1, x2, y2, page;
-    std::string name;
-};
-struct PageSpec {
-    int32_t number;
-    Bytes text;   // taken as it is: add the end code 255 where the row wants one
-    std::vector<PicRec> pictures;
-    std::vector<LinkRec> links;
-};
-Bytes Document(const std::string& title, int32_t pageCount, const std::vector<PageSpec>& pages);
+// Documents: pages with text, pictures and links, laid out as the viewer reads them. A page's
+// text is taken as it is: add the end code 255 where the row wants one.
+using testsupport::PicRec;
+using testsupport::LinkRec;
+using PageSpec = testsupport::PageRec;
+inline Bytes Document(const std::string& title, int32_t pageCount, const std::vector<PageSpec>& pages) {
+    return testsupport::BuildDocument(title, pageCount, pages);
+}
 // Offsets inside a Document() of one page: the record, and the text.
 constexpr size_t kFirstRecord = 96;
 
-Bytes Picture(int width, int height, uint16_t ink);
-// Cell i of font f is Ink(f, i) all over, but the space (cell 0) is blank.
-uint16_t Ink(int font, int cell);
-uint16_t InkOf(int font, char c);
-Bytes FontGlyphs(int font, int cells);
+// A picture of one colour, and font f's cells as Ink() fills them.
+inline Bytes Picture(int width, int height, uint16_t ink) {
+    return testsupport::SolidPicture(width, height, ink);
+}
+inline Bytes FontGlyphs(int font, int cells) {
+    return testsupport::InkedFont(font, cells);
+}
 
 // A headless machine and a fresh current folder with data/, per test.
 class Folder : public ::testing::Test {

@@ -25,4 +25,8 @@ void PutName(Bytes* out, const std::string& name, size_t width) {
     for (size_t k = 0; k < width; k++) out->push_back(k < name.size() ? static_cast<uint8_t>(name[k]) : 0);
 }
 
+Bytes Str(const std::string& s) {
+    return Bytes(s.begin(), s.end());
+}
+
 }  // namespace testsupport

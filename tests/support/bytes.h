@@ -15,5 +15,7 @@ void Set32(Bytes* out, size_t at, int32_t v);
 int32_t Get32(const Bytes& in, size_t at);
 // A name field of `width` bytes padded with zeros; a name that fills it leaves no room for the NUL.
 void PutName(Bytes* out, const std::string& name, size_t width = 13);
+// The characters of `s`, nothing added.
+Bytes Str(const std::string& s);
 
 }  // namespace testsupport

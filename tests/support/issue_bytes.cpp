@@ -1,5 +1,7 @@
 #include "tests/support/issue_bytes.h"
 
+#include <lzo/lzo1x.h>
+
 namespace testsupport {
 
 Bytes Text(const std::string& s) {
@@ -83,6 +85,27 @@ Bytes BuildArchive(const std::vector<ArchiveRecord>& entries) {
     }
     for (const ArchiveRecord& e : entries) out.insert(out.end(), e.stored.begin(), e.stored.end());
     return out;
+}
+
+Bytes Compress(const Bytes& in) {
+    static bool ready = lzo_init() == LZO_E_OK;
+    if (!ready) return {};
+    std::vector<uint8_t> work(LZO1X_1_MEM_COMPRESS);
+    Bytes out(in.size() + in.size() / 16 + 64 + 3);
+    lzo_uint length = out.size();
+    lzo1x_1_compress(in.data(), in.size(), out.data(), &length, work.data());
+    out.resize(length);
+    return out;
+}
+
+Bytes BuildArchive(const std::vector<ArchiveFile>& files) {
+    std::vector<ArchiveRecord> records;
+    for (const ArchiveFile& f : files) {
+        Bytes stored = f.compress ? Compress(f.data) : f.data;
+        int32_t packed = f.compress ? static_cast<int32_t>(stored.size()) : 0;
+        records.push_back({f.name, f.compress ? 1u : 0u, static_cast<int32_t>(f.data.size()), packed, stored});
+    }
+    return BuildArchive(records);
 }
 
 }  // namespace testsupport

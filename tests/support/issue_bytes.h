@@ -57,5 +57,14 @@ struct ArchiveRecord {
     Bytes stored;
 };
 Bytes BuildArchive(const std::vector<ArchiveRecord>& entries);
+// `in` packed with LZO1X-1, as a packed entry stores it; empty when LZO cannot start.
+Bytes Compress(const Bytes& in);
+// An archive of whole files, each stored as it is or, when `compress`, packed with Compress().
+struct ArchiveFile {
+    std::string name;
+    Bytes data;
+    bool compress = false;
+};
+Bytes BuildArchive(const std::vector<ArchiveFile>& files);
 
 }  // namespace testsupport
