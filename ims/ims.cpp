@@ -21,7 +21,7 @@ int32_t GainMillibel(int amplify) {
 
 int DetectDevices(ImsDeviceEntry* out) {
     int count = 0;
-    if (const char* path = AudioWavPath()) out[count++] = {ImsDeviceKind::Wav, "Wave file writer", path};
+    if (const char* path = AudioWavPath(); path && AudioWavWritable()) out[count++] = {ImsDeviceKind::Wav, "Wave file writer", path};
     if (AudioHostAvailable()) out[count++] = {ImsDeviceKind::Host, "Host audio output", nullptr};
     out[count++] = {ImsDeviceKind::None, "None", "no sound"};
     return count;

@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "machine/audio_out.h"
 #include "machine/power.h"
 
@@ -66,6 +69,11 @@ void WriteHeader() {
 void HostCallback(void*, Uint8* stream, int length) {
     int frames = length / (2 * g_format.channels);
     g_callback(g_user, reinterpret_cast<int16_t*>(stream), frames);
+}
+
+bool IsFolder(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 // alsa-lib prints its own complaints on stderr when a machine has no sound card; the machine
@@ -164,6 +172,15 @@ void AudioUnlock() {
 }
 
 const char* AudioWavPath() { return machine::g_wavPath.empty() ? nullptr : machine::g_wavPath.c_str(); }
+
+bool AudioWavWritable() {
+    const std::string& path = machine::g_wavPath;
+    if (path.empty()) return false;
+    if (access(path.c_str(), F_OK) == 0) return access(path.c_str(), W_OK) == 0 && !machine::IsFolder(path);
+    const size_t slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    return access(folder.c_str(), W_OK | X_OK) == 0;
+}
 
 bool AudioHostAvailable() {
     using namespace machine;

@@ -19,4 +19,5 @@ void AudioClose();                 // harmless when closed; finishes the WAV fil
 void AudioLock();                  // the callback does not run between Lock and Unlock
 void AudioUnlock();
 const char* AudioWavPath();        // JQ_WAV, or nullptr
+bool AudioWavWritable();           // JQ_WAV names a file that can be written
 bool AudioHostAvailable();         // an output device can be opened

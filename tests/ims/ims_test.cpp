@@ -403,4 +403,13 @@ TEST(ImsDevices, WithoutAWavFileTheListEndsWithNone) {
     ImsClose();
 }
 
+TEST(ImsDevices, AWavFileThatCannotBeWrittenIsNotOffered) {
+    PoweredMachine machine("no-such-folder/out.wav", "key Return Return");
+    ImsInitRecord record = Defaults();
+    ASSERT_NE(ImsInit(&record), 0);
+    ASSERT_NE(ImsDeviceName(), nullptr);
+    EXPECT_STRNE(ImsDeviceName(), "Wave file writer");
+    ImsClose();
+}
+
 }  // namespace
