@@ -17,6 +17,7 @@ struct Player {
     ImsDeviceKind kind = ImsDeviceKind::None;
     ImsOutput output{};
     openmpt_module* playing = nullptr;    // read by the callback; changed under AudioLock
+    int ended = 0;                        // the callback reached the end of `playing`
 };
 
 Player g_player;
@@ -40,7 +41,10 @@ void PlayerMix(void*, int16_t* samples, int frames) {
             size_t got = out.channels == 2
                 ? openmpt_module_read_interleaved_stereo(module, out.rate, frames - done, samples + done * 2)
                 : openmpt_module_read_mono(module, out.rate, frames - done, samples + done);
-            if (got == 0) break;      // the module ended and does not loop
+            if (got == 0) {           // the module ended and does not loop
+                g_player.ended = 1;
+                break;
+            }
             done += got;
         }
     }
@@ -122,13 +126,21 @@ int ImsPlay(ImsModule* module) {
     openmpt_module_set_repeat_count(module->module, 0);
     openmpt_module_set_position_order_row(module->module, 0, 0);
     g_player.playing = module->module;
+    g_player.ended = 0;
     Unlock();
     return 1;
 }
 
 void ImsSetLooping(int loop) {
     Lock();
-    if (g_player.playing) openmpt_module_set_repeat_count(g_player.playing, loop ? -1 : 0);
+    if (g_player.playing) {
+        openmpt_module_set_repeat_count(g_player.playing, loop ? -1 : 0);
+        // A module short enough to end before looping was asked for starts over, as a loop would.
+        if (loop && g_player.ended) {
+            openmpt_module_set_position_order_row(g_player.playing, 0, 0);
+            g_player.ended = 0;
+        }
+    }
     Unlock();
 }
 

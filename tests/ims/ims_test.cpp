@@ -179,6 +179,31 @@ TEST(ImsPlayer, PlaysAfterTheFileBytesAreGone) {
     EXPECT_LT(data.Rms(2100, 2400), 10);   // looping was not asked for: silent after its end
 }
 
+// Looping asked for after a module already ran out starts it over instead of leaving it silent.
+TEST(ImsPlayer, LoopingAfterTheEndStartsTheModuleOver) {
+    TempDir dir;
+    std::string wav = dir.File("out.wav");
+    {
+        PoweredMachine machine(wav);
+        ImsInitRecord record = Quiet();
+        ASSERT_NE(ImsInit(&record), 0);
+        std::vector<uint8_t> bytes = WriteXm(ToneThenSilence(49));
+        ImsModule module{nullptr, 0};
+        ASSERT_EQ(Load(&module, bytes, bytes.size()), 0);
+        ASSERT_NE(ImsUpload(&module), 0);
+        ASSERT_NE(ImsPlay(&module), 0);
+        WaitMs(2500);
+        ImsSetLooping(1);
+        WaitMs(1000);
+        ImsFree(&module);
+        ImsClose();
+    }
+    WavData data;
+    ASSERT_TRUE(ReadWav(wav, &data));
+    EXPECT_LT(data.Rms(2100, 2400), 10);
+    EXPECT_GT(data.Rms(2600, 3300), 1000);
+}
+
 // What the record asks of the output shows in the WAV.
 TEST(ImsPlayer, HonoursTheRecordsOutputSettings) {
     struct Case {
