@@ -87,7 +87,8 @@ def main():
     ap.add_argument("--slack-kb", type=int, default=16384)
     args = ap.parse_args()
 
-    work = args.work or tempfile.mkdtemp(prefix="jqsoak-")
+    # The reader runs in the issue folder, so every path handed to it is absolute.
+    work = os.path.abspath(args.work or tempfile.mkdtemp(prefix="jqsoak-"))
     marks = os.path.join(work, "marks")
     os.makedirs(marks, exist_ok=True)
     script = os.path.join(work, "soak.script")
@@ -100,7 +101,8 @@ def main():
         env.pop(name, None)
     env["JQ_DISPLAY"] = "headless"
     env["JQ_SCRIPT"] = script
-    env["ASAN_OPTIONS"] = "detect_leaks=1:halt_on_error=1:" + env.get("ASAN_OPTIONS", "")
+    # A small quarantine lets resident memory settle within the first minute of machine time.
+    env["ASAN_OPTIONS"] = "detect_leaks=1:halt_on_error=1:quarantine_size_mb=16:" + env.get("ASAN_OPTIONS", "")
     env["UBSAN_OPTIONS"] = "print_stacktrace=1:halt_on_error=1:" + env.get("UBSAN_OPTIONS", "")
     out = open(os.path.join(work, "reader.out"), "wb")
     err_path = os.path.join(work, "reader.err")
