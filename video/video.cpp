@@ -13,7 +13,6 @@
 namespace {
 
 constexpr int32_t kTableStep = 32;
-constexpr int32_t kBandRows = 8;
 
 int32_t Saturate(int64_t v) {
     if (v > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
@@ -268,31 +267,12 @@ SpriteState CVideo::GetSprite(SpriteId id) const {
 
 void CVideo::Present() {
     if (!initialised || spriteCount == 0) return;
-    // Rows with something dirty, composed a band at a time so that the band of the back
-    // buffer stays in cache while the sprites over it are drawn. Each pixel still sees the
-    // sprites in table order.
-    int32_t top = dirty.bounds.top, bottom = dirty.bounds.bottom;
-    if (dirty.count >= 0) {
-        top = std::numeric_limits<int32_t>::max();
-        bottom = std::numeric_limits<int32_t>::min();
-        for (int32_t i = 0; i < dirty.count; ++i) {
-            if (dirty.rects[i].top < top) top = dirty.rects[i].top;
-            if (dirty.rects[i].bottom > bottom) bottom = dirty.rects[i].bottom;
-        }
-    }
-    for (int64_t bandTop = top; bandTop <= bottom; bandTop += kBandRows) {
-        const Rect band{std::numeric_limits<int32_t>::min(), static_cast<int32_t>(bandTop),
-                        std::numeric_limits<int32_t>::max(),
-                        static_cast<int32_t>(bandTop + kBandRows - 1 < bottom ? bandTop + kBandRows - 1 : bottom)};
-        for (int32_t i = 0; i < spriteCount; ++i) {
-            const SpriteEntry& e = sprites[i];
-            if (!(e.flags & SPRITE_VISIBLE) || !e.picture) continue;
-            const Rect s = RectIntersection(CoverRect(e.x, e.y, e.picture), band);
-            if (RectEmpty(s)) continue;
-            const Rect* pieces;
-            const int n = dirty.Intersect(s, &pieces);
-            for (int k = 0; k < n; ++k) Draw(e, pieces[k]);
-        }
+    for (int32_t i = 0; i < spriteCount; ++i) {
+        const SpriteEntry& e = sprites[i];
+        if (!(e.flags & SPRITE_VISIBLE) || !e.picture) continue;
+        const Rect* pieces;
+        const int n = dirty.Intersect(CoverRect(e.x, e.y, e.picture), &pieces);
+        for (int k = 0; k < n; ++k) Draw(e, pieces[k]);
     }
     VesaCopyScreen(backBuffer);
     dirty.Clear();
