@@ -108,16 +108,17 @@ private:
     fs::path folder_, previous_;
 };
 
-// Open as the reader does it, with the three pictures kept in CResource by one extra reference,
-// as an archive's pictures are held for the whole frame loop: the rendering alone.
-void BM_DocumentOpen(benchmark::State& state) {
+// Opens page 1 again and again; `holdPictures` keeps the three pictures in CResource by one
+// extra reference, so that each Open only renders.
+void OpenRepeatedly(benchmark::State& state, bool holdPictures) {
     Issue issue;
     {
         CResource resource;
         resource.Open(nullptr);
         CDocument document;
         document.LoadFonts(&resource);
-        for (const char* p : {"p1.btm", "p2.btm", "p3.btm"}) resource.Load(p);
+        if (holdPictures)
+            for (const char* p : {"p1.btm", "p2.btm", "p3.btm"}) resource.Load(p);
         document.Open("page.jqa", 1, 0);
         for (auto _ : state) {
             document.Open("page.jqa", 1, 0);
@@ -127,25 +128,13 @@ void BM_DocumentOpen(benchmark::State& state) {
         resource.Close();
     }
 }
+
+// Open with the pictures held, as an archive's pictures may be: the rendering alone.
+void BM_DocumentOpen(benchmark::State& state) { OpenRepeatedly(state, true); }
 BENCHMARK(BM_DocumentOpen)->Unit(benchmark::kMicrosecond);
 
 // The same, with each picture read from its loose file on every Open (fetched, given back).
-void BM_DocumentOpenFetchingPictures(benchmark::State& state) {
-    Issue issue;
-    {
-        CResource resource;
-        resource.Open(nullptr);
-        CDocument document;
-        document.LoadFonts(&resource);
-        document.Open("page.jqa", 1, 0);
-        for (auto _ : state) {
-            document.Open("page.jqa", 1, 0);
-            benchmark::DoNotOptimize(PicturePixels(document.pagePicture)[0]);
-        }
-        document.ReleaseFonts();
-        resource.Close();
-    }
-}
+void BM_DocumentOpenFetchingPictures(benchmark::State& state) { OpenRepeatedly(state, false); }
 BENCHMARK(BM_DocumentOpenFetchingPictures)->Unit(benchmark::kMicrosecond);
 
 // The floor: every pixel of the page picture set to 0.
