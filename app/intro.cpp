@@ -2,9 +2,9 @@
 
 #include <cstdint>
 
+#include "app/music.h"
 #include "machine/ports.h"
 #include "machine/runtime.h"
-#include "res/music.h"
 #include "res/resource.h"
 #include "video/picture.h"
 #include "video/transparent.h"

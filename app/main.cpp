@@ -1,16 +1,17 @@
 // The reader: command line, start-up, frame loop and shutdown.
 #include <cstdint>
 
+#include "app/main.h"
+
 #include "app/intro.h"
 #include "app/mouse.h"
+#include "app/music.h"
 #include "app/panel.h"
-#include "doc/document.h"
 #include "ims/ims.h"
-#include "machine/machine.h"
 #include "machine/runtime.h"
-#include "res/music.h"
 #include "res/resource.h"
 #include "video/video.h"
+#include "viewer/document.h"
 
 namespace {
 
@@ -123,6 +124,3 @@ int ReaderMain(int argc, char** argv) {
     return 0;
 }
 
-int main(int argc, char** argv) {
-    return RunMachine(ReaderMain, argc, argv);
-}

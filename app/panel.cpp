@@ -1,11 +1,11 @@
 #include "app/panel.h"
 
 #include "app/intro.h"
-#include "doc/document.h"
+#include "app/music.h"
 #include "machine/runtime.h"
-#include "res/music.h"
 #include "res/resource.h"
 #include "video/picture.h"
+#include "viewer/document.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "doc/document.h"
 #include "machine/machine.h"
 #include "res/resource.h"
+#include "viewer/document.h"
 
 namespace {
 

@@ -5,12 +5,12 @@
 #include <fstream>
 #include <random>
 
+#include "app/music.h"
 #include "ims/ims.h"
 #include "ims/player.h"
 #include "machine/machine.h"
-#include "res/music.h"
 #include "res/resource.h"
-#include "tests/ims/test_xm.cpp"   // the tests' XM writer
+#include "tests/support/test_xm.h"
 
 namespace {
 

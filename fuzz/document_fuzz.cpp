@@ -2,11 +2,11 @@
 // link followed, then Back, NextPage and PreviousPage, with small fonts and pictures in data/.
 #include <cstring>
 
-#include "doc/document.h"
+#include "format/archive.h"
+#include "format/byte_view.h"
 #include "fuzz/fuzz_support.h"
-#include "res/archive.h"
-#include "res/byte_view.h"
 #include "res/resource.h"
+#include "viewer/document.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz::Setup();

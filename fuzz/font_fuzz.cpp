@@ -2,10 +2,10 @@
 // a page drawn with the same bytes as font 1 and the input's text.
 #include <algorithm>
 
-#include "doc/document.h"
 #include "fuzz/fuzz_support.h"
 #include "res/resource.h"
 #include "video/picture.h"
+#include "viewer/document.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz::Setup();

@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "res/archive.h"
+#include "format/archive.h"
 
 struct LoadedEntry {
     char name[12];          // first 12 characters as asked for, zero-padded

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "app/panel.h"
-#include "doc/document.h"
+#include "viewer/document.h"
 
 namespace {
 

@@ -5,12 +5,12 @@
 
 #include <string>
 
-#include "fixture.h"
 #include "machine/machine.h"
 #include "machine/video_card.h"
-#include "run.h"
+#include "tests/support/reader_fixture.h"
+#include "tests/support/reader_run.h"
 
-int ReaderMain(int argc, char** argv);
+#include "app/main.h"
 
 namespace {
 

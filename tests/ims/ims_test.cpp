@@ -11,8 +11,8 @@
 #include "ims/ims.h"
 #include "machine/memory.h"
 #include "machine/text_screen.h"
-#include "tests/ims/test_support.h"
-#include "tests/ims/test_xm.h"
+#include "tests/support/sound.h"
+#include "tests/support/test_xm.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The sound card's WAV writer: paced by machine time, header finished on close.
-#include "machine_fixture.h"
+#include "tests/machine/machine_fixture.h"
 
 #include <filesystem>
 #include <fstream>

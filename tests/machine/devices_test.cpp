@@ -1,11 +1,11 @@
 // Devices: the retrace port, the millisecond clock, the mouse driver, the key buffer.
-#include "machine_fixture.h"
+#include "tests/machine/machine_fixture.h"
 
 #include <chrono>
 
 #include "machine/clock.h"
-#include "machine/mouse_driver.h"
 #include "machine/keyboard.h"
+#include "machine/mouse_driver.h"
 #include "machine/ports.h"
 #include "machine/runtime.h"
 

@@ -1,5 +1,5 @@
 // The DPMI host: the register image, DOS memory, physical mappings.
-#include "machine_fixture.h"
+#include "tests/machine/machine_fixture.h"
 
 #include <cstddef>
 

@@ -1,5 +1,5 @@
 // The run-time: files with DOS names, console output, the text screen, exit.
-#include "machine_fixture.h"
+#include "tests/machine/machine_fixture.h"
 
 #include <filesystem>
 #include <fstream>

@@ -1,5 +1,5 @@
 // Input scripts: parsing errors with their line, timing in refreshes and milliseconds.
-#include "machine_fixture.h"
+#include "tests/machine/machine_fixture.h"
 
 #include "machine/frame.h"
 #include "machine/ports.h"

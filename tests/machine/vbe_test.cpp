@@ -1,5 +1,5 @@
 // The VBE BIOS and the card: information blocks, modes, windows, frame buffer, faults.
-#include "machine_fixture.h"
+#include "tests/machine/machine_fixture.h"
 
 #include <string>
 #include <vector>

@@ -1,0 +1,44 @@
+#include "app/music.h"
+
+#include <cstring>
+
+#include "ims/ims.h"
+#include "res/resource.h"
+
+namespace {
+
+constexpr int32_t kModuleViewBytes = 1500000;
+
+char currentModule[20] = "silence";
+ImsModule module = {nullptr, 0};
+
+}  // namespace
+
+void PlayMusic(const char* name, CResource* resource) {
+    if (std::strcmp(currentModule, "silence") != 0) {
+        ImsStop();
+        ImsFree(&module);
+    }
+    std::strncpy(currentModule, name, sizeof currentModule - 1);
+    currentModule[sizeof currentModule - 1] = 0;
+    if (std::strcmp(name, "silence") == 0) return;
+
+    ImsMemFile* view = ImsMemCreate();
+    int32_t length = 0;
+    uint8_t* bytes = resource->Load(name, &length);
+    // The view stops at the entry's end, so a damaged module cannot lead the loader past it.
+    int32_t viewBytes = length < kModuleViewBytes ? length : kModuleViewBytes;
+    if (!view || !ImsMemOpen(view, bytes, size_t(viewBytes)) || ImsLoadXm(&module, view) != 0) {
+        resource->Release(name);
+        ImsMemDestroy(view);
+        return;
+    }
+    ImsMemClose(view);
+    resource->Release(name);
+    if (!ImsUpload(&module) || !ImsPlay(&module)) {
+        ImsMemDestroy(view);
+        return;
+    }
+    ImsSetLooping(1);
+    ImsMemDestroy(view);
+}

@@ -1,0 +1,187 @@
+#include "tests/support/reader_fixture.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "tests/support/bytes.h"
+#include "tests/support/files.h"
+#include "tests/support/issue_bytes.h"
+
+namespace e2e {
+namespace {
+
+using testsupport::Put16;
+using testsupport::Put32;
+using testsupport::PutName;
+
+std::vector<uint8_t> FontCells(int font) {
+    return testsupport::FontCells(256, [font](int cell) {
+        uint16_t colour = GlyphColour((cell + 32) & 0xFF);
+        return font != 1 ? static_cast<uint16_t>(colour ^ 0x0020) : colour;
+    });
+}
+
+}  // namespace
+
+uint16_t GlyphColour(int character) {
+    // Distinct and never 0 for the 256 codes; far from the pictures' colours.
+    uint32_t c = static_cast<uint32_t>(character & 0xFF);
+    return static_cast<uint16_t>(0x0841 + c * 0x21);
+}
+
+std::vector<uint8_t> PictureBytes(int width, int height, uint16_t colour) {
+    return testsupport::SolidPicture(width, height, colour);
+}
+
+std::vector<uint8_t> DocumentBytes(const std::string& title, const std::vector<PageSource>& pages) {
+    std::vector<testsupport::PageRec> records;
+    for (size_t i = 0; i < pages.size(); ++i)
+        records.push_back({static_cast<int32_t>(i + 1), testsupport::Text(pages[i].text), {}, pages[i].links});
+    return testsupport::BuildDocument(title, static_cast<int32_t>(pages.size()), records);
+}
+
+// One channel playing a looped square wave at full volume from the first row.
+std::vector<uint8_t> TinyXm() {
+    std::vector<uint8_t> out;
+    PutName(&out, "Extended Module: ", 17);
+    PutName(&out, "fixture", 20);
+    out.push_back(0x1A);
+    PutName(&out, "e2e", 20);
+    Put16(&out, 0x0104);
+    Put32(&out, 276);
+    Put16(&out, 1);     // song length
+    Put16(&out, 0);     // restart
+    Put16(&out, 2);     // channels
+    Put16(&out, 1);     // patterns
+    Put16(&out, 1);     // instruments
+    Put16(&out, 1);     // linear frequencies
+    Put16(&out, 6);     // tempo
+    Put16(&out, 125);   // BPM
+    for (int i = 0; i < 256; ++i) out.push_back(0);
+    // Pattern: 64 rows; row 0 starts C-4 with instrument 1 on channel 0.
+    std::vector<uint8_t> rows = {0x83, 49, 1, 0x80};
+    for (int r = 1; r < 64; ++r) {
+        rows.push_back(0x80);
+        rows.push_back(0x80);
+    }
+    Put32(&out, 9);
+    out.push_back(0);
+    Put16(&out, 64);
+    Put16(&out, static_cast<uint32_t>(rows.size()));
+    out.insert(out.end(), rows.begin(), rows.end());
+    // Instrument with one sample.
+    Put32(&out, 263);
+    PutName(&out, "square", 22);
+    out.push_back(0);
+    Put16(&out, 1);
+    Put32(&out, 40);
+    for (int i = 0; i < 96 + 48 + 48 + 14; ++i) out.push_back(0);
+    Put16(&out, 0);     // fadeout
+    for (int i = 0; i < 22; ++i) out.push_back(0);
+    Put32(&out, 64);    // sample length
+    Put32(&out, 0);     // loop start
+    Put32(&out, 64);    // loop length
+    out.push_back(64);  // volume
+    out.push_back(0);   // finetune
+    out.push_back(1);   // forward loop, 8-bit
+    out.push_back(128); // panning
+    out.push_back(0);   // relative note
+    out.push_back(0);
+    PutName(&out, "square", 22);
+    for (int i = 0; i < 64; ++i) {
+        int8_t delta = i == 0 ? 100 : i == 32 ? static_cast<int8_t>(-200 + 256) : 0;
+        out.push_back(static_cast<uint8_t>(delta));
+    }
+    return out;
+}
+
+Issue::Issue() {
+    dir_ = testsupport::MakeScratchFolder("jq-e2e-");
+    std::filesystem::create_directory(dir_ + "/data");
+
+    Put("n_panel.btm", PictureBytes(640, 480, kPanel));
+    Put("n_strz_n.btm", PictureBytes(6, 6, kLinkPointer));
+    Put("n_strz_l.btm", PictureBytes(6, 6, kPreviousPointer));
+    Put("n_strz_r.btm", PictureBytes(6, 6, kNextPointer));
+    Put("n_help.btm", PictureBytes(16, 8, kHelp));
+    Put("n_msx.btm", PictureBytes(16, 8, kMusic));
+    Put("n_menu.btm", PictureBytes(16, 8, kMenu));
+    Put("n_back.btm", PictureBytes(16, 8, kBack));
+    Put("n_exit.btm", PictureBytes(16, 8, kExit));
+
+    Put("n_mvl.btm", PictureBytes(640, 480, kTitle));
+    // The title overlay: a colour frame around a black (colour-key) middle.
+    std::vector<uint8_t> overlay = PictureBytes(40, 20, kTitleOverlay);
+    for (int y = 5; y < 15; ++y) {
+        for (int x = 10; x < 30; ++x) {
+            overlay[4 + 2 * (y * 40 + x)] = 0;
+            overlay[5 + 2 * (y * 40 + x)] = 0;
+        }
+    }
+    Put("n_mvlru.btm", overlay);
+    Put("n_cov.btm", PictureBytes(640, 480, kCover));
+    Put("n_cov_jq.btm", PictureBytes(30, 30, kCoverJq));
+    Put("n_cov_6.btm", PictureBytes(30, 30, kCover6));
+
+    for (int f = 1; f <= 5; ++f) {
+        std::string base = "font" + std::to_string(f);
+        Put(base + ".jqf", FontCells(f));
+        Put(base + ".jqs", std::vector<uint8_t>(256, 10));
+    }
+
+    auto third = [](int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+        return LinkRecord{x1, y1 - 25, x2, y2 - 25, 1, "third.jqa"};
+    };
+    PageSource menu1{"a",
+                     {{100, 140, 200, 175, 2, "second.jqa"},
+                      third(150, 165, 250, 200),
+                      {300, 140, 350, 175, 0, "music2.xm"},
+                      third(20, 440, 100, 470),
+                      third(400, 210, 410, 230),
+                      third(0, 0, 120, 60)}};
+    Put("mainmenu.jqa", DocumentBytes("M", {menu1, {"b", {}}}));
+    Put("second.jqa", DocumentBytes("S", {{"x", {}}, {"y", {}}, {"z", {}}}));
+    Put("third.jqa", DocumentBytes("T", {{"t", {}}}));
+    Put("help.jqa", DocumentBytes("H", {{"h", {}}}));
+    Put("music.jqa", DocumentBytes("U", {{"u", {}}}));
+    Put("morvala.jqa", DocumentBytes("O", {{"o", {}}}));
+
+    Put("music1.xm", TinyXm());
+    Put("music2.xm", TinyXm());
+
+    // The closing text ends at its zero byte; what follows must not be printed.
+    std::string text = std::string(kClosingText) + '\0' + "not printed";
+    Put("oskel.txt", std::vector<uint8_t>(text.begin(), text.end()));
+}
+
+Issue::~Issue() {
+    if (!std::getenv("JQ_E2E_KEEP")) std::filesystem::remove_all(dir_);
+}
+
+void Issue::Put(const std::string& name, const std::vector<uint8_t>& bytes) {
+    testsupport::WriteBytes(dir_ + "/data/" + name, bytes);
+}
+
+void Issue::Remove(const std::string& name) {
+    std::filesystem::remove(dir_ + "/data/" + name);
+}
+
+void Issue::RemoveIntroPictures() {
+    for (const char* name : {"n_mvl.btm", "n_mvlru.btm", "n_cov.btm", "n_cov_jq.btm", "n_cov_6.btm"}) {
+        Remove(name);
+    }
+}
+
+void Issue::PutArchive(const std::vector<std::pair<std::string, std::vector<uint8_t>>>& entries) {
+    std::vector<testsupport::ArchiveRecord> records;
+    for (const auto& [name, bytes] : entries)
+        records.push_back({name, 0, static_cast<int32_t>(bytes.size()), 0, bytes});   // plain
+    testsupport::WriteBytes(dir_ + "/jq_ruvo.dat", testsupport::BuildArchive(records));
+}
+
+}  // namespace e2e

@@ -1,0 +1,112 @@
+// The exported site in a real browser: headless Chromium, driven by browser_check.js under node,
+// opens the fixture issue's site (and the sample issue's, when it has been built) from local files.
+// Skipped when chromium or node is not installed.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "tests/support/export_fixture.h"
+#include "tools/pictures/png_io.h"
+#include "tools/pictures/rgb565.h"
+
+namespace {
+
+using namespace exporttest;
+
+// The first of the names that is an executable file on PATH, or "".
+std::string FindProgram(std::initializer_list<const char*> names) {
+    const char* path = std::getenv("PATH");
+    std::string dirs = path ? path : "/usr/bin:/bin";
+    for (const char* name : names) {
+        size_t start = 0;
+        while (start <= dirs.size()) {
+            size_t end = dirs.find(':', start);
+            if (end == std::string::npos) end = dirs.size();
+            std::string candidate = dirs.substr(start, end - start) + "/" + name;
+            if (end > start && access(candidate.c_str(), X_OK) == 0) return candidate;
+            start = end + 1;
+        }
+    }
+    return "";
+}
+
+class ExportBrowser : public ::testing::Test {
+protected:
+    void SetUp() override {
+        chromium_ = FindProgram({"chromium", "chromium-browser"});
+        node_ = FindProgram({"node", "nodejs"});
+        if (chromium_.empty()) GTEST_SKIP() << "chromium is not installed";
+        if (node_.empty()) GTEST_SKIP() << "node is not installed";
+        root_ = Scratch("browser");
+    }
+    void TearDown() override {
+        if (!root_.empty()) fs::remove_all(root_);
+    }
+
+    int Check(const fs::path& site, const std::string& extra, std::string* output) {
+        return RunCommand(Quote(node_) + " " + Quote(BROWSER_CHECK) + " --chromium " + Quote(chromium_) + " --site " +
+                              Quote(site.string()) + extra,
+                          output);
+    }
+
+    std::string chromium_, node_;
+    fs::path root_;
+};
+
+// How many pixels of the screenshot have exactly this colour.
+size_t CountColour(const PngImage& image, uint16_t rgb565) {
+    uint8_t c[3];
+    WidenRgb565(rgb565, c);
+    size_t n = 0;
+    for (size_t k = 0; k + 3 < image.pixels.size(); k += 4)
+        n += image.pixels[k] == c[0] && image.pixels[k + 1] == c[1] && image.pixels[k + 2] == c[2];
+    return n;
+}
+
+TEST_F(ExportBrowser, FixtureIssue) {
+    WriteFixtureIssue(root_ / "issue");
+    std::string output;
+    ASSERT_EQ(RunCommand(Quote(JQTOOL) + " export " + Quote((root_ / "issue").string()) + " " +
+                             Quote((root_ / "site").string()),
+                         &output),
+              0)
+        << output;
+    std::string shot = std::string(SHOT_DIR) + "/fixture_mainmenu.png";
+    int status = Check(root_ / "site",
+                       " --screenshot mainmenu-1.html=" + Quote(shot) + " --find " +
+                           Quote("mainmenu-1.html=Caf\xC3\xA9 <menu> & more") + " --find " +
+                           Quote("second-2.html=Zweite Seite") + " --find " + Quote("help-1.html=Help text"),
+                       &output);
+    EXPECT_EQ(status, 0) << output;
+    // Index and 7 pages; both tunes opened by the browser's media element.
+    EXPECT_NE(output.find("checked 8 pages"), std::string::npos) << output;
+    EXPECT_NE(output.find(" 0 problems"), std::string::npos) << output;
+
+    // The screenshot shows the page image: the panel and the picture, scaled up without blur.
+    PngImage image;
+    std::string error;
+    ASSERT_TRUE(ReadPng(shot, &image, &error)) << error;
+    EXPECT_EQ(image.width, 1300);
+    EXPECT_GT(CountColour(image, kPanelInk), size_t(2 * 320 * 2 * 240) / 2);
+    EXPECT_GE(CountColour(image, kPictureInk), size_t(16 * 16) / 2);
+}
+
+TEST_F(ExportBrowser, SampleIssue) {
+    if (!fs::exists(SAMPLE_ISSUE)) GTEST_SKIP() << "the sample issue has not been built";
+    std::string output;
+    ASSERT_EQ(RunCommand(Quote(JQTOOL) + " export " + Quote(SAMPLE_ISSUE) + " " + Quote((root_ / "site").string()), &output),
+              0)
+        << output;
+    std::string shot = std::string(SHOT_DIR) + "/sample_mainmenu.png";
+    int status = Check(root_ / "site", " --screenshot mainmenu-1.html=" + Quote(shot), &output);
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_NE(output.find(" 0 problems"), std::string::npos) << output;
+    PngImage image;
+    std::string error;
+    ASSERT_TRUE(ReadPng(shot, &image, &error)) << error;
+    EXPECT_EQ(image.width, 1300);
+}
+
+}  // namespace

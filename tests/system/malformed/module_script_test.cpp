@@ -1,0 +1,115 @@
+// Damaged modules for the kit's XM loader, and broken input scripts for the machine.
+#include <string>
+
+#include "ims/ims.h"
+#include "machine/script.h"
+#include "tests/support/reader_fixture.h"
+#include "tests/system/malformed/malformed.h"
+
+namespace malformed {
+namespace {
+
+// Offsets inside the fixture's tiny XM: header size, channels, patterns, the pattern's packed
+// size, the instrument's sample count, the sample's length.
+constexpr size_t kHeaderSize = 60, kChannels = 68, kPatterns = 70, kPackedSize = 343, kSamples = 502,
+                 kSampleLength = 738;
+
+Bytes Tiny() {
+    return e2e::TinyXm();
+}
+Bytes With16(size_t at, uint16_t v) {
+    Bytes xm = Tiny();
+    xm[at] = static_cast<uint8_t>(v);
+    xm[at + 1] = static_cast<uint8_t>(v >> 8);
+    return xm;
+}
+Bytes With32(size_t at, int32_t v) {
+    Bytes xm = Tiny();
+    Set32(&xm, at, v);
+    return xm;
+}
+Bytes Cut(size_t length) {
+    Bytes xm = Tiny();
+    xm.resize(length);
+    return xm;
+}
+
+struct ModuleRow {
+    const char* what;
+    Bytes bytes;
+    int result;   // what ImsLoadXm answers; on any error no module is held
+};
+
+TEST(ModuleTable, EachDamagedModuleIsRefusedWithoutReadingPastIt) {
+    Bytes mod(1084, 0);
+    mod[1080] = 'M', mod[1081] = '.', mod[1082] = 'K', mod[1083] = '.';
+    const ModuleRow rows[] = {
+        // Not the XM signature: another format, or nothing.
+        {"empty", {}, kImsErrorNotXm},
+        {"signature cut short", Str("Extended Module"), kImsErrorNotXm},
+        {"a ProTracker module", mod, kImsErrorNotXm},
+        // XM, but a part of it lies outside the file or breaks the format's limits.
+        {"cut inside the header", Cut(70), kImsErrorDamaged},
+        {"header size past the end", With32(kHeaderSize, -1), kImsErrorDamaged},
+        {"no channels", With16(kChannels, 0), kImsErrorDamaged},
+        {"200 channels", With16(kChannels, 200), kImsErrorDamaged},
+        {"257 patterns", With16(kPatterns, 257), kImsErrorDamaged},
+        {"pattern data past the end", With16(kPackedSize, 0xFFFF), kImsErrorDamaged},
+        {"17 samples in an instrument", With16(kSamples, 17), kImsErrorDamaged},
+        {"sample longer than the file", With32(kSampleLength, 0x7FFFFFFF), kImsErrorDamaged},
+        {"cut inside the sample data", Cut(Tiny().size() - 10), kImsErrorDamaged},
+        // The whole module, as a control.
+        {"the fixture's module", Tiny(), 0},
+    };
+    for (const ModuleRow& row : rows) {
+        SCOPED_TRACE(row.what);
+        // An exact-size copy, so that a read past the module is caught.
+        Bytes* bytes = new Bytes(row.bytes);
+        ImsMemFile* file = ImsMemCreate();
+        ASSERT_NE(file, nullptr);
+        ASSERT_EQ(ImsMemOpen(file, bytes->data(), bytes->size()), 1);
+        ImsModule module{};
+        EXPECT_EQ(ImsLoadXm(&module, file), row.result);
+        EXPECT_EQ(module.module != nullptr, row.result == 0);
+        ImsFree(&module);
+        ImsFree(&module);   // harmless on an empty record, as after a failed load
+        EXPECT_EQ(ImsLiveModules(), 0);
+        ImsMemDestroy(file);
+        delete bytes;
+    }
+}
+
+struct ScriptRow {
+    const char* what;
+    std::string text;
+    const char* error;   // the message's start: the line number, then what is wrong
+};
+
+TEST(ScriptTable, EachBrokenScriptStopsWithItsLine) {
+    const ScriptRow rows[] = {
+        {"unknown command", "wait 1\nfrobnicate\n", "script:2: unknown command"},
+        {"wait of zero refreshes", "wait 0", "script:1: wait:"},
+        {"wait without a count", "wait", "script:1: wait: expected 1 argument"},
+        {"wait with two counts", "wait 1 2", "script:1: wait: expected 1 argument"},
+        {"count with trailing letters", "wait 3x", "script:1: wait:"},
+        {"count beyond any integer", "wait 99999999999999999999999", "script:1: wait:"},
+        {"negative sleep", "sleep -1", "script:1: sleep:"},
+        {"mouse with one coordinate", "mouse 10", "script:1: mouse: expected 2 arguments"},
+        {"mouse far outside 16 bits", "mouse 100000 5", "script:1: mouse:"},
+        {"key of an unknown name", "key Escape", "script:1: key: unknown key 'Escape'"},
+        {"key without names", "# start\n\nkey", "script:3: key:"},
+        {"click of an unknown button", "click both", "script:1: click: unknown button"},
+        {"shot without a path", "shot   # nothing", "script:1: shot: expected a file path"},
+        {"NUL inside a command", std::string("wa\0it 1", 7), "script:1: unknown command"},
+    };
+    for (const ScriptRow& row : rows) {
+        SCOPED_TRACE(row.what);
+        machine::Script script;
+        std::string error;
+        EXPECT_FALSE(machine::ParseScript(row.text, &script, &error));
+        EXPECT_EQ(error.rfind(row.error, 0), 0u) << error;
+    }
+}
+
+}  // namespace
+}  // namespace malformed

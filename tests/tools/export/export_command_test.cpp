@@ -1,0 +1,182 @@
+// jqtool export on the fixture issue, through the built jqtool: the files of the site, the
+// pixels of a page image, the anchors, the text and the notes about missing targets.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "tests/support/export_fixture.h"
+#include "tools/pictures/png_io.h"
+#include "tools/pictures/rgb565.h"
+
+namespace {
+
+using namespace exporttest;
+
+class ExportCommand : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        root_ = new fs::path(Scratch("command"));
+        WriteFixtureIssue(*root_ / "issue");
+        status_ = RunCommand(Quote(JQTOOL) + " export " + Quote((*root_ / "issue").string()) + " " +
+                                 Quote((*root_ / "site").string()),
+                             &output_);
+    }
+    static void TearDownTestSuite() {
+        fs::remove_all(*root_);
+        delete root_;
+    }
+    static fs::path Site() { return *root_ / "site"; }
+
+    static fs::path* root_;
+    static int status_;
+    static std::string output_;
+};
+fs::path* ExportCommand::root_ = nullptr;
+int ExportCommand::status_ = -1;
+std::string ExportCommand::output_;
+
+TEST_F(ExportCommand, WritesTheSiteAndNothingElse) {
+    ASSERT_EQ(status_, 0) << output_;
+    std::set<std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(Site()))
+        if (entry.is_regular_file()) files.insert(fs::relative(entry.path(), Site()).string());
+    const std::set<std::string> expected = {
+        "index.html", "style.css", "site.js", "report.txt",
+        "mainmenu-1.html", "mainmenu-2.html", "second-1.html", "second-2.html", "second-5.html", "help-1.html", "cut-1.html",
+        "img/mainmenu-1.png", "img/mainmenu-2.png", "img/second-1.png", "img/second-2.png", "img/second-5.png", "img/help-1.png", "img/cut-1.png",
+        "audio/tune_xm.ogg", "audio/music1_xm.ogg",
+    };
+    EXPECT_EQ(files, expected);
+    // The scratch folder is gone too: only the site's own folders remain.
+    for (const auto& entry : fs::directory_iterator(Site())) {
+        EXPECT_TRUE(!entry.is_directory() || entry.path().filename() == "img" || entry.path().filename() == "audio")
+            << entry.path();
+    }
+    EXPECT_NE(output_.find("export: 4 documents, 7 pages, 2 modules"), std::string::npos) << output_;
+}
+
+TEST_F(ExportCommand, ReportsEveryMissingTarget) {
+    ASSERT_EQ(status_, 0) << output_;
+    const char* notes[] = {
+        "mainmenu.jqa page 1 link 2: missing.jqa is not in the issue",
+        "mainmenu.jqa page 1 link 4: module gone.xm is not in the issue",
+        "mainmenu.jqa page 1 link 5: second.jqa has no page 3",
+        "panel button Music: music.jqa is not in the issue",
+        "panel button Corner: morvala.jqa is not in the issue",
+        "the reader's own tune: module music2.xm is not in the issue",
+        "second.jqa: the page table has no page 3-4",
+        "second.jqa page 1: picture nopic.btm is not in the issue",
+        "broken.jqa: not a document (page count 2021161080, but no such page",
+        "cut.jqa page 1: the picture or link list runs past the end of the document",
+        "cut.jqa page 1: the text has no end code",
+    };
+    std::string report = ReadText(Site() / "report.txt");
+    for (const char* note : notes) {
+        EXPECT_NE(output_.find(std::string("jqtool export: ") + note), std::string::npos) << note << "\n" << output_;
+        EXPECT_NE(report.find(note), std::string::npos) << note;
+    }
+}
+
+TEST_F(ExportCommand, AnchorsWhereTheReaderClicks) {
+    ASSERT_EQ(status_, 0) << output_;
+    std::string page = ReadText(Site() / "mainmenu-1.html");
+    // Link 1 (8, 40, 100, 53): columns 9 to 99, screen rows 66 to 77, as shares of 640 x 480.
+    EXPECT_NE(page.find("style=\"left:1.4062%;top:13.7500%;width:14.2188%;height:2.5000%\" href=\"second-2.html\""),
+              std::string::npos);
+    EXPECT_NE(page.find("href=\"audio/tune_xm.ogg\" data-audio=\"audio-tune_xm\""), std::string::npos);
+    EXPECT_NE(page.find("<audio id=\"audio-tune_xm\""), std::string::npos);
+    EXPECT_NE(page.find("href=\"#silence\""), std::string::npos);
+    // Missing targets are plain text, never an anchor.
+    for (const char* target : {"missing", "gone", "second-3", "music-1", "morvala"})
+        EXPECT_EQ(page.find(std::string("href=\"") + target), std::string::npos) << target;
+    EXPECT_NE(page.find("<li class=\"missing\">missing.jqa, page 1 (not in this issue)</li>"), std::string::npos);
+    // Panel: Help and Menu lead to their documents; the first page has no previous page.
+    EXPECT_NE(page.find("title=\"Help\" aria-label=\"Help\""), std::string::npos);
+    EXPECT_NE(page.find("href=\"help-1.html\" title=\"Help\""), std::string::npos);
+    EXPECT_NE(page.find("href=\"mainmenu-1.html\" title=\"Menu\""), std::string::npos);
+    EXPECT_NE(page.find("data-prev=\"\" data-next=\"mainmenu-2.html\""), std::string::npos);
+    EXPECT_NE(page.find("<span class=\"missing\">Previous</span>"), std::string::npos);
+}
+
+TEST_F(ExportCommand, TextAsHtml) {
+    ASSERT_EQ(status_, 0) << output_;
+    std::string page = ReadText(Site() / "mainmenu-1.html");
+    // Link 1 covers page columns 9 to 99 of the first line: the characters whose middle lies
+    // there are an anchor in the text too. Link 2, over the second line, has no target.
+    EXPECT_NE(page.find("<div class=\"text\"><a href=\"second-2.html\"><span class=\"f2\">Caf\xC3\xA9 &lt;menu&gt; "
+                        "&amp; m</span></a><span class=\"f2\">ore</span>\n<span class=\"f1\">line two!</span></div>"),
+              std::string::npos)
+        << page;
+    std::string index = ReadText(Site() / "index.html");
+    for (const char* entry : {"<a href=\"mainmenu-1.html\">Main menu</a>", "<a href=\"second-1.html\">Second</a>",
+                              "<a href=\"help-1.html\">Help</a>"})
+        EXPECT_NE(index.find(entry), std::string::npos) << entry;
+    EXPECT_NE(index.find("src=\"audio/music1_xm.ogg\""), std::string::npos);
+}
+
+TEST_F(ExportCommand, PageImageAsTheReaderShowsIt) {
+    ASSERT_EQ(status_, 0) << output_;
+    PngImage image;
+    std::string error;
+    ASSERT_TRUE(ReadPng((Site() / "img" / "mainmenu-1.png").string(), &image, &error)) << error;
+    ASSERT_EQ(image.width, 640);
+    ASSERT_EQ(image.height, 480);
+    auto at = [&](int x, int y) {
+        const uint8_t* p = &image.pixels[(size_t(y) * 640 + x) * 4];
+        return std::vector<uint8_t>{p[0], p[1], p[2]};
+    };
+    auto rgb = [](uint16_t v) {
+        uint8_t c[3];
+        WidenRgb565(v, c);
+        return std::vector<uint8_t>{c[0], c[1], c[2]};
+    };
+    const std::vector<uint8_t> dark = {0x10, 0x10, 0x18};
+    EXPECT_EQ(at(8, 65 + 5), rgb(InkOf(2, 'C')));        // first cell of the text, font 2
+    EXPECT_EQ(at(8 + 6, 65 + 17), rgb(InkOf(2, 'a')));
+    EXPECT_EQ(at(8, 65 + 18), rgb(InkOf(1, 'l')));       // second line, font 1
+    EXPECT_EQ(at(300, 65 + 100), rgb(kPictureInk));      // pic.btm: page row y - 35
+    EXPECT_EQ(at(30, 28), rgb(InkOf(1, 'M')));           // title
+    EXPECT_EQ(at(554, 28), rgb(InkOf(1, '1')));          // counter 1/2
+    EXPECT_EQ(at(160, 120), rgb(kPanelInk));             // the panel, centred
+    EXPECT_EQ(at(479, 359), rgb(kPanelInk));
+    EXPECT_EQ(at(159, 300), dark);                       // outside it
+    EXPECT_EQ(at(480, 300), dark);
+}
+
+TEST(ExportCommandErrors, OneLineAndStatusOne) {
+    fs::path root = Scratch("errors");
+    fs::create_directories(root / "empty");
+    WriteBytes(root / "file", {1, 2, 3});
+    WriteFixtureIssue(root / "nomenu");
+    fs::remove(root / "nomenu" / "mainmenu.jqa");
+    WriteFixtureIssue(root / "badmenu");
+    WriteBytes(root / "badmenu" / "mainmenu.jqa", Bytes(60, 1));
+    struct Case {
+        std::string args, message;
+    } cases[] = {
+        {Quote((root / "empty").string()) + " " + Quote((root / "out1").string()), "does not hold font1.jqf"},
+        {Quote((root / "nomenu").string()) + " " + Quote((root / "out2").string()), "does not hold mainmenu.jqa"},
+        {Quote((root / "nomenu").string()) + " " + Quote((root / "file").string()), "is not a folder"},
+        {Quote((root / "badmenu").string()) + " " + Quote((root / "out6").string()),
+         "mainmenu.jqa is not a document (shorter than a document header (60 bytes))"},
+        {Quote((root / "file").string()) + " " + Quote((root / "out3").string()), "is not an archive"},
+        {Quote((root / "none").string()) + " " + Quote((root / "out4").string()), "cannot read"},
+        {Quote((root / "nomenu").string()) + " " + Quote((root / "out5").string()) + " --codepage nope", "nope"},
+        {Quote((root / "nomenu").string()), "needs SOURCE DIR"},
+    };
+    for (const Case& c : cases) {
+        std::string output;
+        EXPECT_EQ(RunCommand(Quote(JQTOOL) + " export " + c.args, &output), 1) << c.args;
+        EXPECT_EQ(output.find("jqtool export: "), 0u) << output;
+        EXPECT_NE(output.find(c.message), std::string::npos) << output;
+        EXPECT_EQ(output.find('\n'), output.size() - 1) << output;
+    }
+    // No scratch folder is left behind where the output folder was made.
+    for (const char* out : {"out1", "out2", "out3", "out6"}) {
+        EXPECT_TRUE(!fs::exists(root / out) || fs::is_empty(root / out)) << out;
+    }
+    fs::remove_all(root);
+}
+
+}  // namespace

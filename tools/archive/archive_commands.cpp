@@ -1,0 +1,181 @@
+// pack, list, unpack: the resource archive on the host, through the same layout rules as
+// CResource.
+#include <lzo/lzo1x.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "format/archive.h"
+#include "tools/archive/host_archive.h"
+#include "tools/commands.h"
+
+namespace {
+
+bool WriteHostFile(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (f == nullptr) {
+        *error = path + ": " + std::strerror(errno);
+        return false;
+    }
+    bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    ok = (std::fclose(f) == 0) && ok;
+    if (!ok) *error = path + ": write error";
+    return ok;
+}
+
+void PutI32(std::vector<uint8_t>* out, int32_t value) {
+    uint32_t v = static_cast<uint32_t>(value);
+    for (int i = 0; i < 4; i++) out->push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+
+// An entry name as text: up to 12 characters, with anything unprintable shown as \xNN.
+std::string ShownName(const ArchiveEntry& entry) {
+    return entry.name[0] != 0 ? PrintableName(EntryName(entry)) : std::string();
+}
+
+// The archive on the host, or one error line that starts with its path.
+bool ReadArchive(const std::string& path, HostArchive* archive, std::string* error) {
+    std::string why;
+    if (archive->Read(path, &why) == HostArchive::READ) return true;
+    *error = path + ": " + why;
+    return false;
+}
+
+}  // namespace
+
+int CmdPack(int argc, char** argv) {
+    const char* cmd = argv[0];
+    bool store = false;
+    std::vector<std::string> paths;
+    bool options = true;
+    for (int i = 1; i < argc; i++) {
+        std::string arg = argv[i];
+        if (options && arg == "--") {
+            options = false;
+        } else if (options && arg == "--store") {
+            store = true;
+        } else if (options && arg.size() > 1 && arg[0] == '-') {
+            return ToolError(cmd, "unknown option '%s'", arg.c_str());
+        } else {
+            paths.push_back(arg);
+        }
+    }
+    if (paths.size() < 2) return ToolError(cmd, "need an archive name and at least one file (see --help)");
+    const std::string out = paths[0];
+    paths.erase(paths.begin());
+    if (paths.size() > static_cast<size_t>((INT32_MAX - ARCHIVE_HEADER_BYTES) / ARCHIVE_ENTRY_BYTES))
+        return ToolError(cmd, "too many files");
+    if (lzo_init() != LZO_E_OK) return ToolError(cmd, "the LZO library failed its initialisation check");
+
+    std::vector<ArchiveEntry> directory;
+    std::vector<std::vector<uint8_t>> stored;
+    std::vector<uint8_t> work(LZO1X_999_MEM_COMPRESS);
+    int64_t total = ARCHIVE_HEADER_BYTES + static_cast<int64_t>(ARCHIVE_ENTRY_BYTES) * paths.size();
+    for (const std::string& path : paths) {
+        size_t slash = path.find_last_of('/');
+        std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+        if (name.size() > static_cast<size_t>(ARCHIVE_NAME_LENGTH))
+            return ToolError(cmd, "%s: name '%s' is longer than 12 characters", path.c_str(), name.c_str());
+        if (!PlainFileName(name.c_str()))
+            return ToolError(cmd, "%s: '%s' is not a plain file name", path.c_str(), name.c_str());
+        ArchiveEntry entry = {};
+        std::memcpy(entry.name, name.data(), name.size());
+        for (const ArchiveEntry& earlier : directory)
+            if (ResourceNamesMatch(earlier.name, entry.name))
+                return ToolError(cmd, "%s: entry name '%s' given twice (names ignore case)", path.c_str(),
+                                 name.c_str());
+
+        std::vector<uint8_t> data;
+        std::string why;
+        if (!ReadHostFile(path, &data, &why)) return ToolError(cmd, "%s: %s", path.c_str(), why.c_str());
+        entry.size = static_cast<int32_t>(data.size());
+        entry.packedSize = 0;
+        if (!store && !data.empty()) {
+            std::vector<uint8_t> packed(data.size() + data.size() / 16 + 64 + 3);
+            lzo_uint packedLength = packed.size();
+            if (lzo1x_999_compress(data.data(), data.size(), packed.data(), &packedLength, work.data()) != LZO_E_OK)
+                return ToolError(cmd, "%s: compression failed", path.c_str());
+            if (packedLength < data.size()) {
+                packed.resize(packedLength);
+                std::vector<uint8_t> check(data.size());
+                if (!ArchiveDecompress(packed.data(), static_cast<int32_t>(packedLength), check.data(), entry.size) ||
+                    check != data)
+                    return ToolError(cmd, "%s: compressed data does not read back", path.c_str());
+                entry.flags = ARCHIVE_COMPRESSED;
+                entry.packedSize = static_cast<int32_t>(packedLength);
+                data.swap(packed);
+            }
+        }
+        total += static_cast<int64_t>(data.size());
+        if (total > INT32_MAX) return ToolError(cmd, "archive would be larger than 2 GiB");
+        directory.push_back(entry);
+        stored.push_back(std::move(data));
+    }
+
+    std::vector<uint8_t> archive;
+    archive.reserve(static_cast<size_t>(total));
+    PutI32(&archive, static_cast<int32_t>(directory.size()));
+    for (const ArchiveEntry& entry : directory) {
+        archive.insert(archive.end(), entry.name, entry.name + sizeof entry.name);
+        PutI32(&archive, static_cast<int32_t>(entry.flags));
+        PutI32(&archive, entry.size);
+        PutI32(&archive, entry.packedSize);
+    }
+    for (const std::vector<uint8_t>& data : stored) archive.insert(archive.end(), data.begin(), data.end());
+    std::string error;
+    if (!WriteHostFile(out, archive, &error)) return ToolError(cmd, "%s", error.c_str());
+    return 0;
+}
+
+int CmdList(int argc, char** argv) {
+    const char* cmd = argv[0];
+    if (argc != 2) return ToolError(cmd, "need one archive (see --help)");
+    HostArchive archive;
+    std::string error;
+    if (!ReadArchive(argv[1], &archive, &error)) return ToolError(cmd, "%s", error.c_str());
+    for (int32_t i = 0; i < archive.count; i++) {
+        const ArchiveEntry& entry = archive.directory[i];
+        const char* note = "";
+        if (!ArchiveEntryDeliverable(entry, archive.offsets[i])) note = "  (cannot be fetched)";
+        else if (archive.FirstOfName(i) != i) note = "  (hidden by an earlier entry of that name)";
+        std::printf("%-12s %10d %10d %s%s\n", ShownName(entry).c_str(), entry.size, ArchiveStoredLength(entry),
+                    ArchiveEntryCompressed(entry) ? "compressed" : "plain", note);
+    }
+    return 0;
+}
+
+int CmdUnpack(int argc, char** argv) {
+    const char* cmd = argv[0];
+    if (argc != 3) return ToolError(cmd, "need an archive and a folder (see --help)");
+    if (lzo_init() != LZO_E_OK) return ToolError(cmd, "the LZO library failed its initialisation check");
+    HostArchive archive;
+    std::string error;
+    if (!ReadArchive(argv[1], &archive, &error)) return ToolError(cmd, "%s", error.c_str());
+    std::string folder = argv[2];
+    if (mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST)
+        return ToolError(cmd, "%s: %s", folder.c_str(), std::strerror(errno));
+
+    int status = 0;
+    for (int32_t i = 0; i < archive.count; i++) {
+        const ArchiveEntry& entry = archive.directory[i];
+        if (archive.FirstOfName(i) != i) continue;  // the reader only ever fetches the first
+        if (!PlainFileName(entry.name)) {
+            status = ToolError(cmd, "entry %d: '%s' is not a plain file name; not written", i,
+                               ShownName(entry).c_str());
+            continue;
+        }
+        std::vector<uint8_t> data;
+        std::string why;
+        if (!archive.Fetch(i, &data, &why)) {
+            status = ToolError(cmd, "entry %d '%s' cannot be fetched (damaged); not written", i,
+                               ShownName(entry).c_str());
+            continue;
+        }
+        if (!WriteHostFile(folder + "/" + EntryName(entry), data, &error)) return ToolError(cmd, "%s", error.c_str());
+    }
+    return status;
+}

@@ -1,0 +1,107 @@
+#include "tools/archive/host_archive.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+bool ReadHostFile(const std::string& path, std::vector<uint8_t>* out, std::string* why) {
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) {
+        *why = std::strerror(errno);
+        return false;
+    }
+    out->clear();
+    uint8_t block[65536];
+    size_t got;
+    while ((got = std::fread(block, 1, sizeof block, f)) > 0) {
+        out->insert(out->end(), block, block + got);
+        if (out->size() > static_cast<size_t>(INT32_MAX)) {
+            std::fclose(f);
+            *why = "larger than 2 GiB";
+            return false;
+        }
+    }
+    bool failed = std::ferror(f) != 0;
+    std::fclose(f);
+    if (failed) *why = "read error";
+    return !failed;
+}
+
+std::string EntryName(const ArchiveEntry& entry) {
+    size_t n = 0;
+    while (n < ARCHIVE_NAME_LENGTH && entry.name[n] != 0) n++;
+    return std::string(entry.name, n);
+}
+
+std::string PrintableName(const std::string& name) {
+    if (name.empty()) return "\"\"";
+    std::string shown;
+    for (unsigned char c : name) {
+        if (c < 0x20 || c >= 0x7F || c == '\\') {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", c);
+            shown += hex;
+        } else {
+            shown += static_cast<char>(c);
+        }
+    }
+    return shown;
+}
+
+HostArchive::ReadResult HostArchive::Read(const std::string& path, std::string* why) {
+    count = 0;
+    directory.clear();
+    offsets.clear();
+    if (!ReadHostFile(path, &bytes, why)) return UNREADABLE;
+    ByteView file(bytes.data(), bytes.size());
+    int32_t entries = 0;
+    if (!ArchiveReadCount(file, &entries)) {
+        *why = "shorter than the 4-byte entry count";
+        return NOT_ARCHIVE;
+    }
+    if (!ArchiveDirectoryFits(entries, static_cast<int64_t>(bytes.size()))) {
+        *why = "entry count " + std::to_string(entries) + " does not fit the file";
+        return NOT_ARCHIVE;
+    }
+    std::vector<ArchiveEntry> read(entries);
+    if (!ArchiveReadDirectory(file.Sub(ARCHIVE_HEADER_BYTES, static_cast<size_t>(entries) * ARCHIVE_ENTRY_BYTES),
+                              entries, read.data())) {
+        *why = "directory cut short";
+        return NOT_ARCHIVE;
+    }
+    count = entries;
+    directory.swap(read);
+    offsets.resize(count);
+    ArchiveLayout(directory.data(), count, static_cast<int64_t>(bytes.size()), offsets.data());
+    return READ;
+}
+
+int32_t HostArchive::FirstOfName(int32_t i) const {
+    int32_t j = 0;
+    while (!ResourceNamesMatch(directory[j].name, directory[i].name)) j++;
+    return j;
+}
+
+bool HostArchive::Fetch(int32_t i, std::vector<uint8_t>* out, std::string* why) const {
+    const ArchiveEntry& entry = directory[i];
+    out->clear();
+    if (offsets[i] < 0) {
+        *why = "its stored bytes do not lie inside the archive";
+        return false;
+    }
+    if (!ArchiveEntryDeliverable(entry, offsets[i])) {
+        *why = "its size " + std::to_string(entry.size) + " cannot be delivered";
+        return false;
+    }
+    ByteView stored = ByteView(bytes.data(), bytes.size()).Sub(offsets[i], ArchiveStoredLength(entry));
+    out->assign(static_cast<size_t>(entry.size), 0);
+    bool ok = ArchiveEntryCompressed(entry) ? ArchiveDecompress(stored.Data(), entry.packedSize, out->data(), entry.size)
+                                            : stored.Bytes(0, out->data(), out->size());
+    if (!ok) {
+        out->clear();
+        *why = ArchiveEntryCompressed(entry)
+                   ? "its LZO1X data does not decompress to its size " + std::to_string(entry.size)
+                   : "its bytes run past the end of the archive";
+    }
+    return ok;
+}

@@ -1,0 +1,37 @@
+// The resource archive on the host: a file read whole, with its directory and offsets as
+// CResource computes them, and its entries delivered as the reader would deliver them.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "format/archive.h"
+
+// A whole host file; false with the reason (without the path) in *why. Files over 2 GiB are refused.
+bool ReadHostFile(const std::string& path, std::vector<uint8_t>* out, std::string* why);
+
+// An entry's name as a string: up to its zero byte, or all 12 characters.
+std::string EntryName(const ArchiveEntry& entry);
+
+// A resource name for messages: printable ASCII as it is, other bytes as \xNN, "" when empty.
+std::string PrintableName(const std::string& name);
+
+struct HostArchive {
+    enum ReadResult { READ, UNREADABLE, NOT_ARCHIVE };
+
+    std::vector<uint8_t> bytes;
+    int32_t count = 0;
+    std::vector<ArchiveEntry> directory;
+    std::vector<int32_t> offsets;
+
+    // UNREADABLE: the file cannot be read; NOT_ARCHIVE: the reader would refuse it. *why holds
+    // the reason without the path; on either, the directory is left empty.
+    ReadResult Read(const std::string& path, std::string* why);
+
+    // Index of the first entry with entry i's name (i itself when it is the first).
+    int32_t FirstOfName(int32_t i) const;
+
+    // Entry i's bytes as the reader would deliver them; false with *out empty and the reason
+    // in *why when it would not.
+    bool Fetch(int32_t i, std::vector<uint8_t>* out, std::string* why) const;
+};

@@ -1,0 +1,715 @@
+#include "tools/check/issue_check.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <set>
+
+#include "format/byte_view.h"
+#include "format/page_records.h"
+#include "ims/ims.h"
+
+namespace {
+
+constexpr int kScreenWidth = 640, kScreenHeight = 480;
+constexpr int kPageWidth = 640, kPageHeight = 320, kPageLines = 24;
+constexpr int kTitleWidth = 410, kCounterWidth = 50;
+constexpr int kCellWidth = 10, kCellHeight = 13, kCellBytes = 260;
+constexpr int kLinkTable = 40, kMostPages = 999;
+constexpr size_t kTitleAt = 8, kTitleChars = 79, kPageTableAt = 88;
+constexpr size_t kModuleView = 1500000;
+
+std::string Str(int64_t v) {
+    return std::to_string(v);
+}
+
+// A character for messages: 'c' (code N) for printable ASCII, code N otherwise.
+std::string Character(uint8_t c) {
+    char out[40];
+    if (c >= 33 && c < 127)
+        std::snprintf(out, sizeof out, "'%c' (code %d)", c, c);
+    else
+        std::snprintf(out, sizeof out, "code %d", c);
+    return out;
+}
+
+int Cell(uint8_t c) {
+    return (c - 32) & 255;
+}
+
+struct Entry {
+    IssueSource::Result result = IssueSource::MISSING;
+    std::string why;
+    std::vector<uint8_t> bytes;
+    ByteView View() const { return ByteView(bytes.data(), bytes.size()); }
+    bool Found() const { return result == IssueSource::FOUND; }
+};
+
+struct FontInfo {
+    bool present = false;
+    size_t cells = 0;                // whole 260-byte cells in the .jqf
+    size_t widthCount = 0;           // bytes of the .jqs
+    const uint8_t* widths = nullptr;
+
+    bool HasCell(uint8_t c) const { return present && size_t(Cell(c)) < cells; }
+    bool HasWidth(uint8_t c) const { return present && size_t(Cell(c)) < widthCount; }
+    int Advance(uint8_t c) const { return HasWidth(c) ? widths[Cell(c)] : 0; }
+};
+
+struct Page : PageRecords {   // the record as read, and what the linter learns from it
+    int32_t number = 0;
+    int32_t record = -1;
+    int lastFont = 0;                // the last font the text selects; 0 when it selects none
+    bool drawsInherited = false;     // draws a character before it selects a font
+};
+
+struct Document {
+    std::string name;    // as first asked for
+    const Entry* entry = nullptr;
+    bool header = false;
+    int32_t count = 0;
+    std::string title;
+    bool titleTerminated = true;
+    std::vector<std::pair<int32_t, int32_t>> table;   // the entries inside the document
+    std::vector<Page> pages;                           // pages 1 .. count the table holds, in order
+    std::map<int32_t, size_t> pageAt;                  // page number -> index into pages
+};
+
+// What a page's text does, walked as the reader replays it.
+struct TextWalk {
+    bool inside = false;   // the offset lies inside the document
+    bool ended = false;    // an end code was reached
+    int lastFont = 0;
+    bool drawsInherited = false;
+};
+
+// Calls draw(c, font, x, y, line, inherited) for every character, with the pen as the reader
+// moves it: code 13 starts a line, font codes switch, code 9 skips four bytes unread.
+template <class Draw>
+TextWalk WalkText(const ByteView& doc, int32_t offset, int startFont, const FontInfo* fonts, Draw draw) {
+    TextWalk walk;
+    if (offset < 0 || static_cast<size_t>(offset) >= doc.Size()) return walk;
+    walk.inside = true;
+    int font = startFont;
+    bool inherited = true;
+    int64_t x = 8, y = 5;
+    int line = 1;
+    for (size_t at = static_cast<size_t>(offset);; at++) {
+        uint8_t c;
+        if (!doc.U8(at, &c)) return walk;
+        int selects = 0;
+        switch (c) {
+            case 255: walk.ended = true; return walk;
+            case 2: selects = 1; break;
+            case 3: selects = 2; break;
+            case 4: selects = 3; break;
+            case 6: selects = 4; break;
+            case 7: selects = 5; break;
+            case 5: break;
+            case 9: at += 4; break;
+            case 13:
+                x = 8;
+                y += kCellHeight;
+                line++;
+                break;
+            default:
+                if (inherited) walk.drawsInherited = true;
+                draw(c, font, x, y, line, inherited);
+                x += fonts[font - 1].Advance(c);
+                break;
+        }
+        if (selects) {
+            font = selects;
+            inherited = false;
+            walk.lastFont = selects;
+        }
+    }
+}
+
+class Checker {
+public:
+    explicit Checker(const IssueSource& source) : source_(source) {}
+
+    CheckReport Run() {
+        for (const std::string& line : source_.DirectoryProblems()) Problem(line);
+        LoadFonts();
+        Discover();
+        CheckFonts();
+        CheckReaderPictures();
+        CheckModule("music1.xm", "the reader plays it at start and on F1");
+        CheckModule("music2.xm", "the reader plays it on F2");
+        CheckClosingText();
+        for (const Root& root : kRoots)
+            if (Use(root.name).result == IssueSource::MISSING)
+                Problem(std::string(root.name) + ": missing; " + root.why);
+        for (const std::unique_ptr<Document>& doc : order_) CheckDocument(*doc);
+        report_.documents = static_cast<int>(order_.size());
+        return report_;
+    }
+
+private:
+    struct Root {
+        const char* name;
+        const char* why;
+    };
+    static constexpr Root kRoots[] = {
+        {"mainmenu.jqa", "the reader opens it at start and from the Menu button"},
+        {"help.jqa", "the Help button opens it"},
+        {"music.jqa", "the Music button opens it"},
+        {"morvala.jqa", "the top-left corner of the panel opens it"},
+    };
+
+    void Problem(const std::string& line) {
+        if (emitted_.insert(line).second) report_.problems.push_back(line);
+    }
+
+    static std::string Key(const std::string& name) {
+        std::string key;
+        for (size_t k = 0; k < name.size() && k < 12; k++) {
+            char c = name[k];
+            key += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+        }
+        return key;
+    }
+
+    // The entry for a name, fetched once.
+    const Entry& Get(const std::string& name) {
+        auto [it, fresh] = entries_.try_emplace(Key(name));
+        if (fresh) it->second.result = source_.Fetch(name, &it->second.bytes, &it->second.why);
+        return it->second;
+    }
+
+    // As Get, and says once why an entry that is there cannot be fetched.
+    const Entry& Use(const std::string& name) {
+        const Entry& entry = Get(name);
+        if (entry.result == IssueSource::BROKEN)
+            Problem(PrintableName(name) + ": cannot be fetched: " + entry.why + "; the reader ends with status 1" +
+                    (source_.IsArchive() ? " unless data\\ holds it" : ""));
+        return entry;
+    }
+
+    // ---- fonts ----
+
+    void LoadFonts() {
+        for (int f = 0; f < 5; f++) {
+            const Entry& glyphs = Get(FontName(f + 1, "jqf"));
+            const Entry& widths = Get(FontName(f + 1, "jqs"));
+            FontInfo& font = fonts_[f];
+            font.present = glyphs.Found() && widths.Found();
+            if (!font.present) continue;
+            font.cells = glyphs.bytes.size() / kCellBytes;
+            font.widthCount = widths.bytes.size();
+            font.widths = widths.bytes.data();
+        }
+    }
+
+    static std::string FontName(int font, const char* ext) {
+        return "font" + Str(font) + "." + ext;
+    }
+
+    void CheckFonts() {
+        for (int f = 1; f <= 5; f++) {
+            for (const char* ext : {"jqf", "jqs"}) {
+                std::string name = FontName(f, ext);
+                const Entry& entry = Use(name);
+                if (entry.result == IssueSource::MISSING)
+                    Problem(name + ": missing; the reader loads all five fonts at start");
+            }
+            const Entry& glyphs = Get(FontName(f, "jqf"));
+            if (glyphs.Found() && glyphs.bytes.size() % kCellBytes != 0)
+                Problem(FontName(f, "jqf") + ": " + Str(glyphs.bytes.size()) +
+                        " bytes is not a whole number of 260-byte cells; the last " +
+                        Str(glyphs.bytes.size() % kCellBytes) + " bytes are never drawn");
+        }
+        // Every page counter draws the digits and the slash in font 1: cells 15 to 25.
+        const FontInfo& one = fonts_[0];
+        if (one.present && one.cells < 26)
+            Problem("font1.jqf: holds " + Str(one.cells) +
+                    " cells, too few for the page counter's \"/0123456789\" (cells 15 to 25)");
+        if (one.present && one.widthCount < 26)
+            Problem("font1.jqs: holds " + Str(one.widthCount) +
+                    " widths, too few for the page counter's \"/0123456789\" (cells 15 to 25)");
+    }
+
+    // The problem of character c in a font, or empty when the font holds it.
+    std::string NotInFont(uint8_t c, int font) const {
+        const FontInfo& info = fonts_[font - 1];
+        if (!info.present) return "";   // the missing font is reported once
+        std::string which = Character(c) + ", cell " + Str(Cell(c)) + ",";
+        if (!info.HasCell(c))
+            return "character " + which + " is not in font " + Str(font) + ": " + FontName(font, "jqf") + " holds " +
+                   Str(info.cells) + " cells";
+        if (!info.HasWidth(c))
+            return "character " + which + " is not in font " + Str(font) + ": " + FontName(font, "jqs") + " holds " +
+                   Str(info.widthCount) + " widths";
+        return "";
+    }
+
+    // ---- pictures and modules, each judged once by name ----
+
+    // A well-formed ".btm": 4 + 2 x width x height bytes. False (and said once) otherwise.
+    bool Picture(const std::string& name, const Entry& entry, int* width, int* height) {
+        ByteView view = entry.View();
+        uint16_t w = 0, h = 0;
+        if (!view.U16(0, &w) || !view.U16(2, &h)) {
+            Problem(PrintableName(name) + ": " + Str(view.Size()) + " bytes, shorter than a picture's 4-byte header");
+            return false;
+        }
+        *width = w;
+        *height = h;
+        uint64_t wanted = 4 + 2ull * w * h;
+        if (view.Size() != wanted) {
+            Problem(PrintableName(name) + ": " + Str(view.Size()) + " bytes, but its header (" + Str(w) + " x " +
+                    Str(h) + ") needs " + Str(static_cast<int64_t>(wanted)));
+            return false;
+        }
+        return true;
+    }
+
+    void CheckModule(const std::string& name, const std::string& why) {
+        const Entry& entry = Use(name);
+        if (entry.result == IssueSource::MISSING) {
+            Problem(PrintableName(name) + ": missing; " + why);
+            return;
+        }
+        if (entry.Found()) CheckXm(name, entry);
+    }
+
+    void CheckXm(const std::string& name, const Entry& entry) {
+        if (!checkedModules_.insert(Key(name)).second) return;
+        static const char kSignature[] = "Extended Module: ";
+        if (entry.bytes.size() < 17 || std::memcmp(entry.bytes.data(), kSignature, 17) != 0) {
+            Problem(PrintableName(name) + ": not an XM module: no \"Extended Module: \" header; nothing is heard");
+            return;
+        }
+        // Through the sound kit's own loader, over the view PlayMusic gives it.
+        size_t length = entry.bytes.size() < kModuleView ? entry.bytes.size() : kModuleView;
+        ImsMemFile* view = ImsMemCreate();
+        ImsModule module = {nullptr, 0};
+        int result = kImsErrorArgument;
+        if (view && ImsMemOpen(view, entry.bytes.data(), length)) result = ImsLoadXm(&module, view);
+        ImsFree(&module);
+        ImsMemDestroy(view);
+        if (result != 0) {
+            std::string line = PrintableName(name) + ": the sound kit's XM loader refuses it (" +
+                               (result == kImsErrorNotXm ? "not an XM module" : "damaged or cut short") +
+                               "); nothing is heard";
+            if (entry.bytes.size() > kModuleView)
+                line += "; it is " + Str(entry.bytes.size()) + " bytes and the kit reads only the first 1500000";
+            Problem(line);
+        }
+    }
+
+    // ---- the reader's own pictures ----
+
+    // A picture shown at a fixed place: it must lie on the screen, and show something when mustShow.
+    void Placed(const char* name, int x, int y, bool mustShow, const char* why) {
+        const Entry& entry = Use(name);
+        if (entry.result == IssueSource::MISSING) {
+            Problem(std::string(name) + ": missing; " + why);
+            return;
+        }
+        int w = 0, h = 0;
+        if (!entry.Found() || !Picture(name, entry, &w, &h)) return;
+        if (mustShow && (w == 0 || h == 0)) {
+            Problem(std::string(name) + ": " + Str(w) + " x " + Str(h) + " shows nothing; " + why);
+            return;
+        }
+        std::string off;
+        if (x + w > kScreenWidth) off += "; x + width = " + Str(x + w) + " > 640";
+        if (y + h > kScreenHeight) off += "; y + height = " + Str(y + h) + " > 480";
+        if (!off.empty())
+            Problem(std::string(name) + ": " + Str(w) + " x " + Str(h) + " at (" + Str(x) + ", " + Str(y) +
+                    ") reaches past the 640 x 480 screen" + off);
+    }
+
+    // A picture the reader centres, or a cursor: at most the screen's size.
+    void Sized(const char* name, bool exact, bool mustShow, const char* why) {
+        const Entry& entry = Use(name);
+        if (entry.result == IssueSource::MISSING) {
+            Problem(std::string(name) + ": missing; " + why);
+            return;
+        }
+        int w = 0, h = 0;
+        if (!entry.Found() || !Picture(name, entry, &w, &h)) return;
+        std::string size = Str(w) + " x " + Str(h);
+        if (exact && (w != kScreenWidth || h != kScreenHeight))
+            Problem(std::string(name) + ": " + size + "; the panel must fill the 640 x 480 screen");
+        else if (w > kScreenWidth || h > kScreenHeight)
+            Problem(std::string(name) + ": " + size + " is larger than the 640 x 480 screen");
+        else if (mustShow && (w == 0 || h == 0))
+            Problem(std::string(name) + ": " + size + " shows nothing; " + why);
+    }
+
+    void CheckReaderPictures() {
+        const char* intro = "the intro shows it";
+        Sized("n_mvl.btm", false, false, intro);
+        Placed("n_mvlru.btm", 221, 390, false, intro);
+        Sized("n_cov.btm", false, false, intro);
+        Placed("n_cov_jq.btm", 10, 9, false, intro);
+        Placed("n_cov_6.btm", 585, 438, false, intro);
+        Sized("n_panel.btm", true, true, "the reader shows it as the panel");
+        Sized("n_strz_n.btm", false, true, "the reader uses it as the pointer over links and buttons");
+        Sized("n_strz_l.btm", false, true, "the reader uses it as the pointer of the left half");
+        Sized("n_strz_r.btm", false, true, "the reader uses it as the pointer of the right half");
+        Placed("n_help.btm", 54, 452, true, "the Help button shows it");
+        Placed("n_msx.btm", 545, 438, true, "the Music button shows it");
+        Placed("n_menu.btm", 347, 459, true, "the Menu button shows it");
+        Placed("n_back.btm", 304, 412, true, "the Back button shows it");
+        Placed("n_exit.btm", 600, 19, true, "the Exit button shows it");
+    }
+
+    void CheckClosingText() {
+        const Entry& entry = Use("oskel.txt");
+        if (entry.result == IssueSource::MISSING) {
+            Problem("oskel.txt: missing; the reader prints it at the end");
+            return;
+        }
+        if (!entry.Found()) return;
+        const std::vector<uint8_t>& bytes = entry.bytes;
+        size_t zero = 0;
+        while (zero < bytes.size() && bytes[zero] != 0) zero++;
+        if (zero == bytes.size())
+            Problem("oskel.txt: does not end with a zero byte (" + Str(bytes.size()) + " bytes, none of them 0)");
+        else if (zero + 1 < bytes.size())
+            Problem("oskel.txt: " + Str(bytes.size() - zero - 1) + " bytes after the zero byte at offset " + Str(zero) +
+                    " are never printed");
+    }
+
+    // ---- documents ----
+
+    // Reads a document's header, page table and page records; reports nothing.
+    std::unique_ptr<Document> Parse(const std::string& name, const Entry& entry) {
+        auto doc = std::make_unique<Document>();
+        doc->name = name;
+        doc->entry = &entry;
+        ByteView view = entry.View();
+        if (!view.Has(0, kPageTableAt)) return doc;
+        doc->header = true;
+        view.I32(4, &doc->count);
+        doc->titleTerminated = false;
+        for (size_t k = 0; k < kTitleChars + 1; k++) {
+            uint8_t c = 0;
+            view.U8(kTitleAt + k, &c);
+            if (c == 0) {
+                doc->titleTerminated = true;
+                break;
+            }
+            if (k < kTitleChars) doc->title += static_cast<char>(c);
+        }
+        for (int64_t k = 0; k < doc->count; k++) {
+            int32_t number, record;
+            if (!view.I32(kPageTableAt + 8 * k, &number) || !view.I32(kPageTableAt + 8 * k + 4, &record)) break;
+            doc->table.emplace_back(number, record);
+        }
+        // The reader takes the first entry of a number.
+        std::map<int32_t, int32_t> records;
+        for (const auto& [number, record] : doc->table) records.try_emplace(number, record);
+        int32_t last = doc->count < kMostPages ? doc->count : kMostPages;
+        for (int32_t p = 1; p <= last; p++) {
+            auto hit = records.find(p);
+            if (hit == records.end()) continue;
+            Page page;
+            page.number = p;
+            page.record = hit->second;
+            ParsePage(view, &page);
+            doc->pageAt[p] = doc->pages.size();
+            doc->pages.push_back(std::move(page));
+        }
+        return doc;
+    }
+
+    void ParsePage(const ByteView& view, Page* page) {
+        ReadPageRecords(view, page->record, page);
+        if (!page->recordInside) return;
+        TextWalk walk = WalkText(view, page->text, 1, fonts_, [](uint8_t, int, int64_t, int64_t, int, bool) {});
+        page->lastFont = walk.lastFont;
+        page->drawsInherited = walk.drawsInherited;
+    }
+
+    // The documents the reader can reach, in the order they are first reached.
+    void Discover() {
+        std::vector<std::string> queue;
+        for (const Root& root : kRoots) queue.push_back(root.name);
+        for (size_t q = 0; q < queue.size(); q++) {
+            const std::string& name = queue[q];
+            if (!documents_.insert(Key(name)).second) continue;
+            const Entry& entry = Get(name);
+            if (!entry.Found()) continue;
+            order_.push_back(Parse(name, entry));
+            reached_[Key(name)] = order_.back().get();
+            const Document& doc = *order_.back();
+            for (const Page& page : doc.pages) {
+                if (page.lastFont && !fontOrigin_.count(page.lastFont))
+                    fontOrigin_[page.lastFont] = PrintableName(doc.name) + " page " + Str(page.number);
+                size_t used = page.links.size() < size_t(kLinkTable) ? page.links.size() : size_t(kLinkTable);
+                for (size_t k = 0; k < used; k++)
+                    if (page.links[k].page > 0) queue.push_back(page.links[k].name.name);
+            }
+        }
+    }
+
+    const Document* Reached(const std::string& name) const {
+        auto it = reached_.find(Key(name));
+        return it == reached_.end() ? nullptr : it->second;
+    }
+
+    void CheckDocument(const Document& doc) {
+        const std::string at = PrintableName(doc.name);
+        const std::vector<uint8_t>& bytes = doc.entry->bytes;
+        if (!doc.header) {
+            Problem(at + ": " + Str(bytes.size()) + " bytes, shorter than a document's 88-byte header");
+            return;
+        }
+        if (doc.count < 1 || doc.count > kMostPages)
+            Problem(at + ": page count " + Str(doc.count) + " is outside 1 to 999");
+        CheckTitle(doc);
+        CheckCounter(doc);
+        CheckTable(doc);
+
+        ByteView view(bytes.data(), bytes.size());
+        for (const Page& page : doc.pages) {
+            report_.pages++;
+            std::string where = at + " page " + Str(page.number);
+            if (!page.recordInside) {
+                Problem(where + ": page record at offset " + Str(page.record) + " lies outside the document (" +
+                        Str(bytes.size()) + " bytes)");
+                continue;
+            }
+            CheckText(view, where, page);
+            CheckPictures(where, page);
+            CheckLinks(where, page);
+        }
+    }
+
+    void CheckTitle(const Document& doc) {
+        const std::string at = PrintableName(doc.name);
+        if (!doc.titleTerminated)
+            Problem(at + ": the title has no NUL in its 80 bytes; the reader cuts it to 79 characters");
+        int64_t x = 0;
+        bool wide = false;
+        std::set<uint8_t> told;
+        for (unsigned char c : doc.title) {
+            std::string missing = NotInFont(c, 1);
+            if (!missing.empty() && told.insert(c).second) Problem(at + ": title " + missing);
+            if (!wide && x + kCellWidth > kTitleWidth) {
+                wide = true;
+                Problem(at + ": title \"" + PrintableName(doc.title) +
+                        "\" is too wide for the 410-pixel title picture in font 1: " + Character(c) + " at column " +
+                        Str(x) + " ends at " + Str(x + kCellWidth));
+            }
+            x += fonts_[0].Advance(c);
+        }
+    }
+
+    void CheckCounter(const Document& doc) {
+        int32_t last = doc.count < kMostPages ? doc.count : kMostPages;
+        for (int32_t p = 1; p <= last; p++) {
+            std::string text = Str(p) + "/" + Str(doc.count);
+            int64_t x = 0;
+            for (unsigned char c : text) {
+                if (x + kCellWidth > kCounterWidth) {
+                    Problem(PrintableName(doc.name) + ": page counter \"" + text +
+                            "\" is too wide for the 50-pixel counter picture in font 1: " + Character(c) +
+                            " at column " + Str(x) + " ends at " + Str(x + kCellWidth));
+                    return;
+                }
+                x += fonts_[0].Advance(c);
+            }
+        }
+    }
+
+    void CheckTable(const Document& doc) {
+        const std::string at = PrintableName(doc.name);
+        if (doc.count > 0 && doc.table.size() < static_cast<size_t>(doc.count))
+            Problem(at + ": the page table ends with the document after " + Str(doc.table.size()) + " of " +
+                    Str(doc.count) + " entries");
+        std::map<int32_t, size_t> first;
+        for (size_t k = 0; k < doc.table.size(); k++) {
+            int32_t number = doc.table[k].first;
+            if (number < 1 || number > doc.count) {
+                Problem(at + ": page table entry " + Str(k + 1) + " holds page " + Str(number) + ", outside 1 to " +
+                        Str(doc.count));
+                continue;
+            }
+            auto [it, fresh] = first.try_emplace(number, k);
+            if (!fresh)
+                Problem(at + ": page " + Str(number) + " is in the page table twice (entries " + Str(it->second + 1) +
+                        " and " + Str(k + 1) + "); the reader shows the first");
+        }
+        // Missing pages, as runs.
+        int32_t last = doc.count < kMostPages ? doc.count : kMostPages;
+        for (int32_t p = 1; p <= last; p++) {
+            if (doc.pageAt.count(p)) continue;
+            int32_t q = p;
+            while (q < last && !doc.pageAt.count(q + 1)) q++;
+            Problem(at + (p == q ? ": page " + Str(p) + " is" : ": pages " + Str(p) + " to " + Str(q) + " are") +
+                    " missing from the page table");
+            p = q;
+        }
+    }
+
+    // The fonts that can be current when a page starts, with where each comes from.
+    std::vector<int> StartFonts() const {
+        std::vector<int> fonts = {1};
+        for (const auto& [font, origin] : fontOrigin_)
+            if (font != 1) fonts.push_back(font);
+        return fonts;
+    }
+
+    std::string Carried(int font) const {
+        auto it = fontOrigin_.find(font);
+        std::string origin = it != fontOrigin_.end() ? it->second : "start-up";
+        return " (the page selects no font before it; font " + Str(font) + " is current after " + origin + ")";
+    }
+
+    void CheckText(const ByteView& view, const std::string& where, const Page& page) {
+        if (page.text < 0 || static_cast<size_t>(page.text) >= view.Size()) {
+            Problem(where + ": text offset " + Str(page.text) + " lies outside the document (" + Str(view.Size()) +
+                    " bytes)");
+            return;
+        }
+        std::set<std::pair<int, int>> toldFont, toldEdge;   // (font, code), (font, line)
+        bool toldBottom = false;
+        std::vector<int> starts = page.drawsInherited ? StartFonts() : std::vector<int>{1};
+        TextWalk walk;
+        for (int start : starts) {
+            walk = WalkText(view, page.text, start, fonts_,
+                            [&](uint8_t c, int font, int64_t x, int64_t y, int line, bool inherited) {
+                                auto here = [&] { return where + " line " + Str(line) + ": "; };
+                                auto carried = [&] { return inherited ? Carried(font) : std::string(); };
+                                if (!toldBottom && y + kCellHeight > kPageHeight) {
+                                    toldBottom = true;
+                                    Problem(here() + "characters below the page's " + Str(kPageLines) +
+                                            " lines (this line takes rows " + Str(y) + " to " +
+                                            Str(y + kCellHeight - 1) + " of 320)");
+                                }
+                                if (x + kCellWidth > kPageWidth && toldEdge.insert({font, line}).second)
+                                    Problem(here() + "character " + Character(c) + " at column " + Str(x) +
+                                            " passes the right edge (" + Str(x) + " + 10 > 640) in font " +
+                                            Str(font) + carried());
+                                if (!fonts_[font - 1].HasCell(c) || !fonts_[font - 1].HasWidth(c)) {
+                                    std::string missing = NotInFont(c, font);
+                                    if (!missing.empty() && toldFont.insert({font, c}).second)
+                                        Problem(here() + missing + carried());
+                                }
+                            });
+        }
+        if (!walk.ended)
+            Problem(where + ": the text at offset " + Str(page.text) +
+                    " has no end code (255) before the end of the document");
+    }
+
+    void CheckPictures(const std::string& where, const Page& page) {
+        for (size_t k = 0; k < page.pictures.size(); k++) {
+            const PictureRecord& picture = page.pictures[k];
+            std::string name = PrintableName(picture.name.name);
+            std::string here = where + " picture " + Str(k + 1) + " (" + name + "): ";
+            if (!picture.name.terminated)
+                Problem(here + "the name has no NUL in its 13 bytes; the reader takes its first 12 characters");
+            const Entry& entry = Use(picture.name.name);
+            if (entry.result == IssueSource::MISSING) {
+                Problem(here + "missing");
+                continue;
+            }
+            int w = 0, h = 0;
+            if (!entry.Found()) continue;
+            if (!Picture(picture.name.name, entry, &w, &h) && entry.bytes.size() < 4) continue;
+            int64_t x = picture.x, y = picture.y;
+            std::string off;
+            if (x < 0) off += "; x = " + Str(x) + " < 0";
+            if (x + w > kPageWidth) off += "; x + width = " + Str(x + w) + " > 640";
+            if (y < 35) off += "; y = " + Str(y) + " < 35 (page row 0)";
+            if (y - 35 + h > kPageHeight) off += "; y - 35 + height = " + Str(y - 35 + h) + " > 320";
+            if (!off.empty())
+                Problem(here + Str(w) + " x " + Str(h) + " at x " + Str(x) + ", y " + Str(y) + " lies off the page" +
+                        off);
+        }
+        if (!page.picturesEnded)
+            Problem(where + ": the picture list has no end marker (-1) before the end of the document; the page's "
+                            "links are never read");
+    }
+
+    void CheckLinks(const std::string& where, const Page& page) {
+        if (!page.picturesEnded) return;
+        if (page.links.size() > size_t(kLinkTable))
+            Problem(where + ": " + Str(page.links.size()) + (page.linksEnded ? "" : " or more") +
+                    " links; the link table holds 40, so links 41 on are never used");
+        else if (!page.linksEnded)
+            Problem(where + ": the link list has no end marker (-1) before the end of the document");
+        size_t used = page.links.size() < size_t(kLinkTable) ? page.links.size() : size_t(kLinkTable);
+        for (size_t k = 0; k < used; k++) CheckLink(where + " link " + Str(k + 1), page.links[k]);
+    }
+
+    void CheckLink(const std::string& where, const LinkRecord& link) {
+        const std::string& name = link.name.name;
+        const std::string shown = PrintableName(name);
+        if (!link.name.terminated)
+            Problem(where + ": the name has no NUL in its 13 bytes; the reader takes its first 12 characters \"" + shown +
+                    "\"");
+        // The pointer stays on the screen; link rows are stored 25 above their screen rows.
+        std::string rectangle =
+            "the rectangle (" + Str(link.x1) + ", " + Str(link.y1) + ")-(" + Str(link.x2) + ", " + Str(link.y2) + ")";
+        int64_t left = std::max<int64_t>(int64_t(link.x1) + 1, 0);
+        int64_t right = std::min<int64_t>(int64_t(link.x2) - 1, kScreenWidth - 1);
+        int64_t top = std::max<int64_t>(int64_t(link.y1) + 26, 0);
+        int64_t bottom = std::min<int64_t>(int64_t(link.y2) + 24, kScreenHeight - 1);
+        if (int64_t(link.x2) - link.x1 < 2 || int64_t(link.y2) - link.y1 < 2)
+            Problem(where + ": " + rectangle + " holds no point (its bounds are exclusive); it can never be clicked");
+        else if (left > right || top > bottom)
+            Problem(where + ": " + rectangle + " lies off the screen (screen rows " + Str(int64_t(link.y1) + 25) + " to " +
+                    Str(int64_t(link.y2) + 25) + "); it can never be clicked");
+        if (link.page < 0) {
+            Problem(where + ": page " + Str(link.page) + " is not a page (0 marks music, documents start at page 1)");
+            return;
+        }
+        if (link.page == 0) {
+            if (name == "silence") return;
+            const Entry& entry = Use(name);
+            if (entry.result == IssueSource::MISSING) {
+                if (Key(name) == "silence")
+                    Problem(where + ": music \"" + shown +
+                            "\" is not \"silence\": only the word in lower case stops the music, and no module has "
+                            "this name");
+                else
+                    Problem(where + ": music module " + shown + " is missing");
+            }
+            if (entry.Found()) CheckXm(name, entry);
+            return;
+        }
+        const Entry& entry = Use(name);
+        if (entry.result == IssueSource::MISSING) {
+            Problem(where + ": document " + shown + " is missing");
+            return;
+        }
+        const Document* target = Reached(name);
+        if (!target || !target->header) return;   // its own lines say why
+        if (link.page > target->count)
+            Problem(where + ": " + shown + " has no page " + Str(link.page) + " (it has " + Str(target->count) +
+                    " pages)");
+        else if (link.page > kMostPages)
+            Problem(where + ": page " + Str(link.page) + " is over 999");
+        else if (!target->pageAt.count(link.page))
+            Problem(where + ": " + shown + " page " + Str(link.page) + " is not in its page table");
+    }
+
+    const IssueSource& source_;
+    CheckReport report_;
+    std::set<std::string> emitted_;
+    std::map<std::string, Entry> entries_;
+    FontInfo fonts_[5];
+    std::set<std::string> documents_;
+    std::vector<std::unique_ptr<Document>> order_;
+    std::map<std::string, const Document*> reached_;
+    std::map<int, std::string> fontOrigin_;   // font -> the first reached page that ends in it
+    std::set<std::string> checkedModules_;
+};
+
+}  // namespace
+
+CheckReport CheckIssue(const IssueSource& source) {
+    return Checker(source).Run();
+}

@@ -1,0 +1,48 @@
+// jqtool doc: compile a document source into a ".jqa".
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "tools/commands.h"
+#include "tools/docs/doc_compiler.h"
+
+int CmdDoc(int argc, char** argv) {
+    DocCompileOptions options;
+    std::string files[2];
+    int fileCount = 0;
+    for (int i = 1; i < argc; i++) {
+        std::string* option = std::strcmp(argv[i], "--fonts") == 0      ? &options.fontsDir
+                              : std::strcmp(argv[i], "--pictures") == 0 ? &options.picturesDir
+                              : std::strcmp(argv[i], "--codepage") == 0 ? &options.codepage
+                                                                        : nullptr;
+        if (option) {
+            if (i + 1 >= argc) return ToolError("doc", "%s needs a value", argv[i]);
+            *option = argv[++i];
+        } else if (argv[i][0] == '-' && argv[i][1] != 0) {
+            return ToolError("doc", "unknown option %s", argv[i]);
+        } else if (fileCount < 2) {
+            files[fileCount++] = argv[i];
+        } else {
+            return ToolError("doc", "too many arguments (jqtool doc --help)");
+        }
+    }
+    if (fileCount != 2) return ToolError("doc", "needs SOURCE and OUT.jqa (jqtool doc --help)");
+
+    DocCompileResult result;
+    std::string error;
+    if (!CompileDocumentFile(files[0], options, &result, &error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    FILE* out = std::fopen(files[1].c_str(), "wb");
+    if (!out) return ToolError("doc", "cannot write %s", files[1].c_str());
+    bool ok = std::fwrite(result.document.data(), 1, result.document.size(), out) == result.document.size();
+    ok = std::fclose(out) == 0 && ok;
+    if (!ok) {
+        std::remove(files[1].c_str());
+        return ToolError("doc", "cannot write %s", files[1].c_str());
+    }
+    std::printf("%s: %d page%s, %zu bytes\n", files[1].c_str(), result.pages, result.pages == 1 ? "" : "s",
+                result.document.size());
+    return 0;
+}

@@ -1,0 +1,153 @@
+// Module to Ogg Vorbis for jqtool export.
+#include "tools/export/export_audio.h"
+
+#include <libopenmpt/libopenmpt.h>
+#include <vorbis/vorbisenc.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+class OggWriter {
+public:
+    explicit OggWriter(FILE* file) : file_(file) {}
+    ~OggWriter() {
+        if (!ready_) return;
+        ogg_stream_clear(&stream_);
+        vorbis_block_clear(&block_);
+        vorbis_dsp_clear(&dsp_);
+        vorbis_comment_clear(&comment_);
+        vorbis_info_clear(&info_);
+    }
+
+    bool Start(const char* title) {
+        vorbis_info_init(&info_);
+        if (vorbis_encode_init_vbr(&info_, 2, EXPORT_AUDIO_RATE, 0.3f) != 0) {
+            vorbis_info_clear(&info_);
+            return false;
+        }
+        vorbis_comment_init(&comment_);
+        vorbis_comment_add_tag(&comment_, "ENCODER", "jqtool export");
+        if (title && *title) vorbis_comment_add_tag(&comment_, "TITLE", title);
+        vorbis_analysis_init(&dsp_, &info_);
+        vorbis_block_init(&dsp_, &block_);
+        ogg_stream_init(&stream_, 0x4A51);
+        ready_ = true;
+        ogg_packet header, commentPacket, codebook;
+        vorbis_analysis_headerout(&dsp_, &comment_, &header, &commentPacket, &codebook);
+        ogg_stream_packetin(&stream_, &header);
+        ogg_stream_packetin(&stream_, &commentPacket);
+        ogg_stream_packetin(&stream_, &codebook);
+        ogg_page page;
+        while (ogg_stream_flush(&stream_, &page) != 0)
+            if (!WritePage(page)) return false;
+        return true;
+    }
+
+    // Interleaved stereo floats; 0 frames ends the stream.
+    bool Write(const float* frames, int count) {
+        if (count > 0) {
+            float** buffer = vorbis_analysis_buffer(&dsp_, count);
+            for (int k = 0; k < count; k++) {
+                buffer[0][k] = frames[2 * k];
+                buffer[1][k] = frames[2 * k + 1];
+            }
+        }
+        vorbis_analysis_wrote(&dsp_, count);
+        while (vorbis_analysis_blockout(&dsp_, &block_) == 1) {
+            vorbis_analysis(&block_, nullptr);
+            vorbis_bitrate_addblock(&block_);
+            ogg_packet packet;
+            while (vorbis_bitrate_flushpacket(&dsp_, &packet)) {
+                ogg_stream_packetin(&stream_, &packet);
+                ogg_page page;
+                while (ogg_stream_pageout(&stream_, &page) != 0)
+                    if (!WritePage(page)) return false;
+            }
+        }
+        if (count == 0) {
+            ogg_page page;
+            while (ogg_stream_flush(&stream_, &page) != 0)
+                if (!WritePage(page)) return false;
+        }
+        return true;
+    }
+
+private:
+    bool WritePage(const ogg_page& page) {
+        return std::fwrite(page.header, 1, size_t(page.header_len), file_) == size_t(page.header_len) &&
+               std::fwrite(page.body, 1, size_t(page.body_len), file_) == size_t(page.body_len);
+    }
+
+    FILE* file_;
+    bool ready_ = false;
+    vorbis_info info_{};
+    vorbis_comment comment_{};
+    vorbis_dsp_state dsp_{};
+    vorbis_block block_{};
+    ogg_stream_state stream_{};
+};
+
+}  // namespace
+
+bool ExportModuleAudio(const uint8_t* module, size_t length, const std::string& path, double maxSeconds,
+                       ExportAudioResult* result, std::string* error) {
+    *result = ExportAudioResult();
+    openmpt_module* mod = openmpt_module_create_from_memory2(module, length, nullptr, nullptr, nullptr, nullptr,
+                                                             nullptr, nullptr, nullptr);
+    if (!mod) {
+        *error = "libopenmpt cannot read the module";
+        return false;
+    }
+    result->moduleSeconds = openmpt_module_get_duration_seconds(mod);
+    // Loop as the player does; the length decides where the file stops.
+    openmpt_module_set_repeat_count(mod, -1);
+    double seconds = maxSeconds;
+    if (result->moduleSeconds > 0 && result->moduleSeconds < seconds) seconds = result->moduleSeconds;
+    const char* title = openmpt_module_get_metadata(mod, "title");
+
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) {
+        openmpt_free_string(title);
+        openmpt_module_destroy(mod);
+        *error = "cannot write " + path;
+        return false;
+    }
+    bool ok;
+    {
+        OggWriter writer(file);
+        ok = writer.Start(title);
+        const int64_t total = int64_t(std::llround(seconds * EXPORT_AUDIO_RATE));
+        // The last half second fades out when the file cuts a longer module short.
+        const int64_t fade = seconds < result->moduleSeconds || result->moduleSeconds <= 0
+                                 ? std::min<int64_t>(EXPORT_AUDIO_RATE / 2, total)
+                                 : 0;
+        std::vector<float> frames(2 * 4096);
+        int64_t done = 0;
+        while (ok && done < total) {
+            size_t want = size_t(std::min<int64_t>(4096, total - done));
+            size_t got = openmpt_module_read_interleaved_float_stereo(mod, EXPORT_AUDIO_RATE, want, frames.data());
+            if (got == 0) break;
+            for (size_t k = 0; k < got && fade > 0; k++) {
+                int64_t left = total - (done + int64_t(k));
+                if (left < fade) {
+                    float g = float(left) / float(fade);
+                    frames[2 * k] *= g;
+                    frames[2 * k + 1] *= g;
+                }
+            }
+            ok = writer.Write(frames.data(), int(got));
+            done += int64_t(got);
+        }
+        if (ok) ok = writer.Write(nullptr, 0);
+        result->seconds = double(done) / EXPORT_AUDIO_RATE;
+    }
+    if (std::fclose(file) != 0) ok = false;
+    openmpt_free_string(title);
+    openmpt_module_destroy(mod);
+    if (!ok) *error = "cannot write " + path;
+    return ok;
+}

@@ -1,0 +1,668 @@
+// jqtool export: an issue as a static web site. Every page of every document the reader can reach
+// is drawn by the reader's own CDocument over the panel, and written as an HTML page with its
+// links as anchors over the picture and its text as HTML text; modules become Ogg Vorbis files.
+// CResource reads through the machine's run-time, so a headless machine runs here, in a scratch
+// folder inside DIR that shows SOURCE as the reader sees it ("issue.dat" or "data").
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "format/byte_view.h"
+#include "res/resource.h"
+#include "tools/commands.h"
+#include "tools/docs/scratch_machine.h"
+#include "tools/export/export_audio.h"
+#include "tools/export/export_site.h"
+#include "tools/export/export_text.h"
+#include "tools/pictures/png_io.h"
+#include "tools/pictures/rgb565.h"
+#include "viewer/document.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kScreenW = 640, kScreenH = 480;
+constexpr double kAudioSeconds = 60;
+const char* const kMainMenu = "mainmenu.jqa";
+
+// Where the panel's buttons lead, as the reader's panel table has them.
+struct PanelTarget {
+    const char* label;
+    int32_t x1, y1, x2, y2;
+    const char* document;   // nullptr: not a document (Back, Exit)
+};
+const PanelTarget kPanel[] = {
+    {"Help", 12, 445, 144, 480, "help.jqa"},
+    {"Music", 531, 425, 602, 461, "music.jqa"},
+    {"Menu", 231, 457, 475, 480, "mainmenu.jqa"},
+    {"Back", 130, 408, 471, 429, nullptr},
+    {"Exit", 592, 0, 640, 46, nullptr},
+    {"Corner", 0, 0, 95, 24, "morvala.jqa"},
+};
+
+struct Doc {
+    std::string name;        // as first named
+    std::string base;
+    bool valid = false;
+    ExportDocument parsed;
+    std::vector<uint8_t> bytes;
+    std::string title;       // UTF-8
+};
+
+struct Module {
+    std::string name;
+    std::string file;        // "audio/x.ogg" when written
+    bool ok = false;
+};
+
+class Exporter {
+public:
+    Exporter(CResource* resource, const CodePage& codePage, fs::path out, bool progress)
+        : resource_(resource), codePage_(codePage), out_(std::move(out)), progress_(progress) {}
+
+    int Run();
+
+private:
+    bool Exists(const std::string& name);
+    bool Fetch(const std::string& name, std::vector<uint8_t>* bytes);
+    void Note(const std::string& line);
+    Doc* FindDoc(const std::string& name);
+    Doc* AddDoc(const std::string& name, const std::string& from);
+    Module* AddModule(const std::string& name, const std::string& from);
+    void Crawl();
+    void RenderAudio();
+    bool LoadPanel();
+    bool RenderPage(CDocument* viewer, Doc* doc, const ExportPage& page, const std::string& path);
+    std::string PageHref(const std::string& docName, int32_t page, std::string* why);
+    void WritePage(Doc* doc, const ExportPage& page, int* font, bool drawn);
+    void WriteIndex();
+    void WriteStyle();
+    bool WriteText(const fs::path& path, const std::string& text);
+
+    CResource* resource_;
+    const CodePage& codePage_;
+    fs::path out_;
+    bool progress_;
+    std::map<std::string, bool> exists_;
+    std::deque<Doc> docs_;                // stable addresses, discovery order
+    std::deque<Module> modules_;
+    SiteNames docNames_, moduleNames_;
+    std::vector<std::string> notes_;
+    std::vector<uint16_t> panel_;         // 640 x 480 screen under the sprites, 0 = dark
+    std::vector<uint8_t> widths_[5];      // the fonts' advances, to place page text under links
+    int pagesWritten_ = 0;
+    double audioSeconds_ = 0;
+    bool failed_ = false;
+};
+
+std::string Lower(const std::string& s) {
+    std::string out;
+    for (char c : s) out += char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return out;
+}
+
+bool Exporter::Exists(const std::string& name) {
+    std::string key = Lower(name);
+    auto found = exists_.find(key);
+    if (found != exists_.end()) return found->second;
+    bool ok = false;
+    if (!name.empty() && name.size() <= 12) {
+        int32_t length = 0;
+        uint8_t* bytes = resource_->LoadFromArchive(name.c_str(), &length);
+        if (!bytes) bytes = resource_->LoadFromDirectory(name.c_str(), &length);
+        ok = bytes != nullptr;
+        std::free(bytes);
+    }
+    exists_[key] = ok;
+    return ok;
+}
+
+bool Exporter::Fetch(const std::string& name, std::vector<uint8_t>* bytes) {
+    bytes->clear();
+    if (name.empty() || name.size() > 12) return false;
+    int32_t length = 0;
+    uint8_t* data = resource_->LoadFromArchive(name.c_str(), &length);
+    if (!data) data = resource_->LoadFromDirectory(name.c_str(), &length);
+    if (!data) return false;
+    if (length > 0) bytes->assign(data, data + length);
+    std::free(data);
+    return true;
+}
+
+void Exporter::Note(const std::string& line) {
+    notes_.push_back(line);
+    std::fprintf(stderr, "jqtool export: %s\n", line.c_str());
+}
+
+Doc* Exporter::FindDoc(const std::string& name) {
+    for (Doc& d : docs_)
+        if (Lower(d.name) == Lower(name)) return &d;
+    return nullptr;
+}
+
+// A document to export, when SOURCE holds it; nullptr (and a note) otherwise.
+Doc* Exporter::AddDoc(const std::string& name, const std::string& from) {
+    if (Doc* d = FindDoc(name)) return d->valid ? d : nullptr;
+    if (!Exists(name)) {
+        if (!from.empty()) Note(from + ": " + name + " is not in the issue; shown as plain text");
+        return nullptr;
+    }
+    Doc& d = docs_.emplace_back();
+    d.name = name;
+    d.base = docNames_.Base(name);
+    std::string error;
+    Fetch(name, &d.bytes);
+    if (!ReadExportDocument(ByteView(d.bytes.data(), d.bytes.size()), &d.parsed, &error)) {
+        Note(name + ": not a document (" + error + "); links to it shown as plain text");
+        return nullptr;
+    }
+    d.valid = true;
+    d.title = codePage_.Decode(d.parsed.title.data(), d.parsed.title.size(), false);
+    if (!d.parsed.missingPages.empty()) {
+        // Runs of missing pages as ranges: "3, 7-9".
+        std::string list;
+        const std::vector<int32_t>& m = d.parsed.missingPages;
+        for (size_t k = 0; k < m.size();) {
+            size_t end = k;
+            while (end + 1 < m.size() && m[end + 1] == m[end] + 1) end++;
+            list += (list.empty() ? "" : ", ") + std::to_string(m[k]) + (end > k ? "-" + std::to_string(m[end]) : "");
+            k = end + 1;
+        }
+        Note(name + ": the page table has no page " + list);
+    }
+    if (d.parsed.pageCount > EXPORT_MAX_PAGES)
+        Note(name + ": " + std::to_string(d.parsed.pageCount) + " pages; only the first " +
+             std::to_string(EXPORT_MAX_PAGES) + " exported");
+    return &d;
+}
+
+Module* Exporter::AddModule(const std::string& name, const std::string& from) {
+    for (Module& m : modules_)
+        if (Lower(m.name) == Lower(name)) return &m;
+    if (!Exists(name)) {
+        Note(from + ": module " + name + " is not in the issue; shown as plain text");
+        return nullptr;
+    }
+    Module& m = modules_.emplace_back();
+    m.name = name;
+    return &m;
+}
+
+// Breadth first from the main menu through the links; the panel's documents after that.
+void Exporter::Crawl() {
+    AddDoc(kMainMenu, "");
+    for (const PanelTarget& p : kPanel)
+        if (p.document) AddDoc(p.document, std::string("panel button ") + p.label);
+    for (size_t k = 0; k < docs_.size(); k++) {
+        if (!docs_[k].valid) continue;
+        for (const ExportPage& page : docs_[k].parsed.pages) {
+            std::string where = docs_[k].name + " page " + std::to_string(page.number);
+            if (!page.complete) Note(where + ": the picture or link list runs past the end of the document");
+            if (page.links.size() > size_t(EXPORT_MAX_LINKS))
+                Note(where + ": " + std::to_string(page.links.size()) + " links; the reader keeps the first 40");
+            for (size_t l = 0; l < page.links.size() && l < size_t(EXPORT_MAX_LINKS); l++) {
+                const ExportLink& link = page.links[l];
+                std::string from = where + " link " + std::to_string(l + 1);
+                if (link.page == 0) {
+                    if (link.name != "silence") AddModule(link.name, from);
+                } else {
+                    AddDoc(link.name, from);
+                }
+            }
+        }
+    }
+}
+
+void Exporter::RenderAudio() {
+    // The reader's own tunes (at start and on F1, F2) first.
+    for (const char* own : {"music1.xm", "music2.xm"}) {
+        bool known = false;
+        for (const Module& m : modules_) known = known || Lower(m.name) == own;
+        if (!known) AddModule(own, "the reader's own tune");
+    }
+    std::error_code ec;
+    if (!modules_.empty()) fs::create_directories(out_ / "audio", ec);
+    for (Module& m : modules_) {
+        std::vector<uint8_t> bytes;
+        Fetch(m.name, &bytes);
+        std::string file = "audio/" + moduleNames_.Base(m.name) + ".ogg";
+        ExportAudioResult result;
+        std::string error;
+        if (progress_) std::printf("export: %-12s  audio\n", m.name.c_str()), std::fflush(stdout);
+        if (!ExportModuleAudio(bytes.data(), bytes.size(), (out_ / file).string(), kAudioSeconds, &result, &error)) {
+            Note("module " + m.name + ": " + error + "; links to it shown as plain text");
+            std::error_code ignored;
+            fs::remove(out_ / file, ignored);
+            continue;
+        }
+        m.ok = true;
+        m.file = file;
+        audioSeconds_ += result.seconds;
+    }
+}
+
+// The panel as the reader centres it on the screen; a dark screen when the issue has none.
+bool Exporter::LoadPanel() {
+    panel_.assign(size_t(kScreenW) * kScreenH, 0);
+    std::vector<uint8_t> bytes;
+    if (!Fetch("n_panel.btm", &bytes)) {
+        Note("n_panel.btm is not in the issue; pages shown on a dark background");
+        return false;
+    }
+    ByteView view(bytes.data(), bytes.size());
+    uint16_t w = 0, h = 0;
+    if (!view.U16(0, &w) || !view.U16(2, &h) || bytes.size() != PictureBytes(w, h)) {
+        Note("n_panel.btm is not a picture; pages shown on a dark background");
+        return false;
+    }
+    int x0 = (kScreenW - w) >> 1, y0 = (kScreenH - h) >> 1;
+    for (int y = 0; y < h; y++) {
+        int sy = y0 + y;
+        if (sy < 0 || sy >= kScreenH) continue;
+        for (int x = 0; x < w; x++) {
+            int sx = x0 + x;
+            if (sx < 0 || sx >= kScreenW) continue;
+            uint16_t v = 0;
+            view.U16(4 + 2 * (size_t(y) * w + x), &v);
+            panel_[size_t(sy) * kScreenW + sx] = v;
+        }
+    }
+    return true;
+}
+
+// The page as the reader shows it: panel, then page, title and counter keyed on top.
+bool Exporter::RenderPage(CDocument* viewer, Doc* doc, const ExportPage& page, const std::string& path) {
+    bool drawable = true;
+    for (const ExportPicture& p : page.pictures)
+        if (!Exists(p.name)) {
+            Note(doc->name + " page " + std::to_string(page.number) + ": picture " + p.name +
+                 " is not in the issue; the page image shows the panel only");
+            drawable = false;
+        }
+    std::vector<uint16_t> screen = panel_;
+    if (drawable) {
+        viewer->Open(doc->name.c_str(), page.number, 0);
+        struct Layer {
+            const Picture* picture;
+            int x, y;
+        } layers[] = {{viewer->pagePicture, 0, 65}, {viewer->titlePicture, 30, 28}, {viewer->counterPicture, 554, 28}};
+        for (const Layer& l : layers) {
+            const uint16_t* px = PicturePixels(l.picture);
+            for (int y = 0; y < l.picture->height && l.y + y < kScreenH; y++)
+                for (int x = 0; x < l.picture->width && l.x + x < kScreenW; x++) {
+                    uint16_t v = px[size_t(y) * l.picture->width + x];
+                    if (v) screen[size_t(l.y + y) * kScreenW + l.x + x] = v;
+                }
+        }
+    }
+    std::vector<uint8_t> rgb(size_t(kScreenW) * kScreenH * 3);
+    for (size_t k = 0; k < screen.size(); k++) {
+        if (screen[k] == 0) {
+            rgb[3 * k] = 0x10, rgb[3 * k + 1] = 0x10, rgb[3 * k + 2] = 0x18;
+        } else {
+            WidenRgb565(screen[k], &rgb[3 * k]);
+        }
+    }
+    std::string error;
+    if (!WritePngRgb(path, kScreenW, kScreenH, rgb.data(), &error)) {
+        Note(error);
+        failed_ = true;
+    }
+    return drawable;
+}
+
+// The page file of a document page, or "" with the reason when there is none.
+std::string Exporter::PageHref(const std::string& docName, int32_t page, std::string* why) {
+    Doc* d = FindDoc(docName);
+    if (!d || !d->valid) {
+        *why = docName + " is not in the issue";
+        return "";
+    }
+    if (!FindExportPage(d->parsed, page)) {
+        *why = docName + " has no page " + std::to_string(page);
+        return "";
+    }
+    return PageFileName(d->base, page);
+}
+
+std::string Percent(int32_t v, int32_t whole) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.4f%%", 100.0 * v / whole);
+    return text;
+}
+
+std::string BoxStyle(const ScreenBox& b) {
+    int32_t x0 = std::max(b.x, 0), y0 = std::max(b.y, 0);
+    int32_t x1 = std::min<int64_t>(int64_t(b.x) + b.w, kScreenW), y1 = std::min<int64_t>(int64_t(b.y) + b.h, kScreenH);
+    return "left:" + Percent(x0, kScreenW) + ";top:" + Percent(y0, kScreenH) + ";width:" + Percent(x1 - x0, kScreenW) +
+           ";height:" + Percent(y1 - y0, kScreenH);
+}
+
+bool BoxOnScreen(const ScreenBox& b) {
+    return !b.Empty() && b.x < kScreenW && b.y < kScreenH && int64_t(b.x) + b.w > 0 && int64_t(b.y) + b.h > 0;
+}
+
+void Exporter::WritePage(Doc* doc, const ExportPage& page, int* font, bool drawn) {
+    const std::string where = doc->name + " page " + std::to_string(page.number);
+    const std::string counter = std::to_string(page.number) + "/" + std::to_string(doc->parsed.pageCount);
+    const std::string title = HtmlEscape(doc->title);
+    std::string why;
+    std::string prev = PageHref(doc->name, page.number - 1, &why);
+    std::string next = PageHref(doc->name, page.number + 1, &why);
+
+    std::string overlay;   // anchors over the screen, last on top
+    std::string linkList;
+    std::string audio;
+    std::set<std::string> audioShown;
+
+    // Empty space: the left half turns back, the right half forward.
+    if (!prev.empty())
+        overlay += "<a class=\"turn\" style=\"" + BoxStyle({0, 0, 320, kScreenH}) + "\" href=\"" + prev +
+                   "\" title=\"previous page\" aria-label=\"previous page\"></a>\n";
+    if (!next.empty())
+        overlay += "<a class=\"turn\" style=\"" + BoxStyle({320, 0, 320, kScreenH}) + "\" href=\"" + next +
+                   "\" title=\"next page\" aria-label=\"next page\"></a>\n";
+
+    // Earlier links win where they overlap, so they are written last.
+    std::vector<std::string> anchors;
+    TextLayout layout;
+    for (int f = 0; f < 5; f++) layout.widths[f] = ByteView(widths_[f].data(), widths_[f].size());
+    size_t count = std::min(page.links.size(), size_t(EXPORT_MAX_LINKS));
+    for (size_t l = 0; l < count; l++) {
+        const ExportLink& link = page.links[l];
+        ScreenBox box = LinkScreenBox(link);
+        std::string label, href, extra;
+        if (link.page == 0 && link.name == "silence") {
+            label = "music off";
+            href = "#silence";
+            extra = " data-silence=\"1\"";
+        } else if (link.page == 0) {
+            Module* m = nullptr;
+            for (Module& candidate : modules_)
+                if (Lower(candidate.name) == Lower(link.name)) m = &candidate;
+            label = "music: " + link.name;
+            if (m && m->ok) {
+                href = m->file;
+                std::string id = "audio-" + moduleNames_.Base(m->name);
+                extra = " data-audio=\"" + id + "\"";
+                if (audioShown.insert(id).second)
+                    audio += "<figure class=\"tune\"><figcaption>" + HtmlEscape(m->name) + "</figcaption><audio id=\"" + id +
+                             "\" controls loop preload=\"none\" src=\"" + m->file + "\"></audio></figure>\n";
+            }
+        } else {
+            Doc* target = FindDoc(link.name);
+            label = (target && target->valid && !target->title.empty() ? target->title : link.name) + ", page " +
+                    std::to_string(link.page);
+            href = PageHref(link.name, link.page, &why);
+            if (href.empty() && target && target->valid)
+                Note(where + " link " + std::to_string(l + 1) + ": " + why + "; shown as plain text");
+        }
+        std::string escaped = HtmlEscape(label);
+        if (href.empty()) {
+            linkList += "<li class=\"missing\">" + escaped + " (not in this issue)</li>\n";
+            continue;
+        }
+        linkList += "<li><a href=\"" + href + "\"" + extra + ">" + escaped + "</a></li>\n";
+        if (!BoxOnScreen(box)) {
+            Note(where + " link " + std::to_string(l + 1) + ": its rectangle holds no screen pixel");
+            continue;
+        }
+        anchors.push_back("<a class=\"link\" style=\"" + BoxStyle(box) + "\" href=\"" + href + "\"" + extra +
+                          " title=\"" + escaped + "\" aria-label=\"" + escaped + "\"></a>\n");
+        ScreenBox onPage = PageBox(box);
+        if (!onPage.Empty())
+            layout.links.push_back({onPage.x, onPage.y, onPage.w, onPage.h, " href=\"" + href + "\"" + extra});
+    }
+    PageText text = DecodePageText(ByteView(doc->bytes.data(), doc->bytes.size()), page.textOffset, *font, codePage_, &layout);
+    if (!text.ended) Note(where + ": the text has no end code");
+    *font = text.endFont;
+    for (size_t k = anchors.size(); k-- > 0;) overlay += anchors[k];
+
+    // The panel's rows lie over everything, the first row on top.
+    std::string nav;
+    std::vector<std::string> panel;
+    for (const PanelTarget& p : kPanel) {
+        std::string href;
+        if (p.document) {
+            href = PageHref(p.document, 1, &why);
+        } else if (std::strcmp(p.label, "Back") == 0) {
+            href = "javascript:history.back()";
+        } else {
+            href = "index.html";
+        }
+        if (std::strcmp(p.label, "Corner") != 0) {
+            if (href.empty())
+                nav += "<span class=\"missing\">" + std::string(p.label) + "</span>\n";
+            else
+                nav += "<a href=\"" + href + "\">" + p.label + "</a>\n";
+        }
+        if (href.empty()) continue;
+        panel.push_back("<a class=\"panel\" style=\"" + BoxStyle(PanelBox(p.x1, p.y1, p.x2, p.y2)) + "\" href=\"" +
+                        href + "\" title=\"" + p.label + "\" aria-label=\"" + p.label + "\"></a>\n");
+    }
+    for (size_t k = panel.size(); k-- > 0;) overlay += panel[k];
+
+    std::string html;
+    html += "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n";
+    html += "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n";
+    html += "<title>" + title + " " + counter + "</title>\n<link rel=\"stylesheet\" href=\"style.css\">\n</head>\n";
+    html += "<body data-prev=\"" + prev + "\" data-next=\"" + next + "\">\n<nav>\n<a href=\"index.html\">Index</a>\n";
+    html += prev.empty() ? "<span class=\"missing\">Previous</span>\n" : "<a href=\"" + prev + "\" rel=\"prev\">Previous</a>\n";
+    html += next.empty() ? "<span class=\"missing\">Next</span>\n" : "<a href=\"" + next + "\" rel=\"next\">Next</a>\n";
+    html += nav + "</nav>\n";
+    html += "<header><h1>" + title + "</h1><p class=\"counter\">" + counter + "</p></header>\n";
+    html += "<div class=\"screen\">\n<img src=\"img/" + doc->base + "-" + std::to_string(page.number) +
+            ".png\" width=\"640\" height=\"480\" alt=\"" + title + ", page " + counter + "\">\n" + overlay + "</div>\n";
+    if (!drawn) html += "<p class=\"missing\">A picture of this page is not in the issue.</p>\n";
+    html += "<div class=\"text\">" + text.html + "</div>\n";
+    if (!linkList.empty()) html += "<ul class=\"links\">\n" + linkList + "</ul>\n";
+    html += audio;
+    html += "<script src=\"site.js\"></script>\n</body>\n</html>\n";
+    if (!WriteText(out_ / PageFileName(doc->base, page.number), html)) failed_ = true;
+    pagesWritten_++;
+}
+
+void Exporter::WriteIndex() {
+    std::string html = "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n";
+    html += "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n";
+    std::string issueTitle = "Issue";
+    if (Doc* menu = FindDoc(kMainMenu); menu && menu->valid && !menu->title.empty()) issueTitle = menu->title;
+    html += "<title>" + HtmlEscape(issueTitle) + "</title>\n<link rel=\"stylesheet\" href=\"style.css\">\n</head>\n<body>\n";
+    html += "<h1>" + HtmlEscape(issueTitle) + "</h1>\n<ol class=\"documents\">\n";
+    for (const Doc& d : docs_) {
+        if (!d.valid || d.parsed.pages.empty()) continue;
+        std::string title = d.title.empty() ? d.name : d.title;
+        html += "<li><a href=\"" + PageFileName(d.base, d.parsed.pages.front().number) + "\">" + HtmlEscape(title) +
+                "</a> <span class=\"name\">" + HtmlEscape(d.name) + ", " + std::to_string(d.parsed.pages.size()) +
+                (d.parsed.pages.size() == 1 ? " page" : " pages") + "</span>";
+        // Every page, so that pages no link or page turn leads to are reached as well.
+        if (d.parsed.pages.size() > 1) {
+            html += "<span class=\"pages\">";
+            for (const ExportPage& p : d.parsed.pages)
+                html += " <a href=\"" + PageFileName(d.base, p.number) + "\">" + std::to_string(p.number) + "</a>";
+            html += "</span>";
+        }
+        html += "</li>\n";
+    }
+    html += "</ol>\n";
+    for (const Module& m : modules_) {
+        if (!m.ok) continue;
+        if (Lower(m.name) != "music1.xm" && Lower(m.name) != "music2.xm") continue;
+        html += "<figure class=\"tune\"><figcaption>" + HtmlEscape(m.name) + "</figcaption><audio id=\"audio-" +
+                moduleNames_.Base(m.name) + "\" controls loop preload=\"none\" src=\"" + m.file + "\"></audio></figure>\n";
+    }
+    if (!notes_.empty()) {
+        html += "<details class=\"report\"><summary>Export report</summary>\n<ul>\n";
+        for (const std::string& n : notes_) html += "<li>" + HtmlEscape(n) + "</li>\n";
+        html += "</ul>\n</details>\n";
+    }
+    html += "</body>\n</html>\n";
+    if (!WriteText(out_ / "index.html", html)) failed_ = true;
+}
+
+void Exporter::WriteStyle() {
+    const char* css =
+        "body { background: #101018; color: #d8d8e0; font-family: sans-serif; margin: 1em auto; max-width: 1280px; padding: 0 0.5em; }\n"
+        "a { color: #8cc8ff; }\n"
+        "nav { display: flex; flex-wrap: wrap; gap: 1em; margin-bottom: 0.5em; }\n"
+        ".missing { color: #808088; }\n"
+        "header { display: flex; justify-content: space-between; align-items: baseline; }\n"
+        "header h1 { font-size: 1.3em; margin: 0.2em 0; }\n"
+        ".screen { position: relative; width: 100%; aspect-ratio: 4 / 3; }\n"
+        ".screen img { display: block; width: 100%; height: 100%; image-rendering: pixelated; }\n"
+        ".screen a { position: absolute; display: block; }\n"
+        ".screen a.link:hover, .screen a.link:focus { outline: 2px solid #ffd040; }\n"
+        ".screen a.panel:hover, .screen a.panel:focus { outline: 1px dotted #ffd040; }\n"
+        ".text { white-space: pre-wrap; line-height: 1.35; margin: 1em 0; }\n"
+        ".f2 { font-weight: bold; } .f3 { font-style: italic; } .f4 { color: #ffd040; } .f5 { color: #80e080; }\n"
+        ".name, .pages { color: #808088; font-size: 0.9em; }\n"
+        "figure.tune { margin: 0.5em 0; }\n";
+    // Arrow keys turn pages as in the reader; module links play their audio on the page.
+    const char* js =
+        "document.addEventListener('keydown', function (e) {\n"
+        "  var to = (e.key === 'ArrowLeft' || e.key === 'ArrowUp') ? document.body.dataset.prev :\n"
+        "           (e.key === 'ArrowRight' || e.key === 'ArrowDown') ? document.body.dataset.next : '';\n"
+        "  if (to) { e.preventDefault(); location.href = to; }\n"
+        "});\n"
+        "function stopAll() { document.querySelectorAll('audio').forEach(function (a) { a.pause(); }); }\n"
+        "document.querySelectorAll('a[data-audio]').forEach(function (a) {\n"
+        "  a.addEventListener('click', function (e) {\n"
+        "    var player = document.getElementById(a.dataset.audio);\n"
+        "    if (!player) return;\n"
+        "    e.preventDefault(); stopAll(); player.currentTime = 0; player.play();\n"
+        "  });\n"
+        "});\n"
+        "document.querySelectorAll('a[data-silence]').forEach(function (a) {\n"
+        "  a.addEventListener('click', function (e) { e.preventDefault(); stopAll(); });\n"
+        "});\n";
+    if (!WriteText(out_ / "style.css", css) || !WriteText(out_ / "site.js", js)) failed_ = true;
+}
+
+bool Exporter::WriteText(const fs::path& path, const std::string& text) {
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file << text;
+    file.close();
+    if (!file) {
+        Note("cannot write " + path.string());
+        return false;
+    }
+    return true;
+}
+
+int Exporter::Run() {
+    const char* fonts[] = {"font1.jqf", "font1.jqs", "font2.jqf", "font2.jqs", "font3.jqf",
+                           "font3.jqs", "font4.jqf", "font4.jqs", "font5.jqf", "font5.jqs"};
+    for (const char* name : fonts)
+        if (!Exists(name)) return ToolError("export", "the issue does not hold %s", name);
+    if (!Exists(kMainMenu)) return ToolError("export", "the issue does not hold %s", kMainMenu);
+
+    {
+        std::vector<uint8_t> bytes;
+        ExportDocument menu;
+        std::string error;
+        Fetch(kMainMenu, &bytes);
+        if (!ReadExportDocument(ByteView(bytes.data(), bytes.size()), &menu, &error))
+            return ToolError("export", "%s is not a document (%s)", kMainMenu, error.c_str());
+    }
+    Crawl();
+    LoadPanel();
+    RenderAudio();
+    for (int f = 0; f < 5; f++) Fetch("font" + std::to_string(f + 1) + ".jqs", &widths_[f]);
+
+    std::error_code ec;
+    fs::create_directories(out_ / "img", ec);
+    CDocument viewer;
+    viewer.LoadFonts(resource_);
+    for (Doc& d : docs_) {
+        if (!d.valid) continue;
+        if (progress_)
+            std::printf("export: %-12s  %zu page%s  %s\n", d.name.c_str(), d.parsed.pages.size(),
+                        d.parsed.pages.size() == 1 ? "" : "s", d.title.c_str()),
+                std::fflush(stdout);
+        // Each document is read from its first page on, in font 1, as page turning would.
+        int font = 1;
+        for (const ExportPage& page : d.parsed.pages) {
+            viewer.currentFont = viewer.fonts[font - 1];
+            std::string image = (out_ / "img" / (d.base + "-" + std::to_string(page.number) + ".png")).string();
+            bool drawn = RenderPage(&viewer, &d, page, image);
+            WritePage(&d, page, &font, drawn);
+        }
+    }
+    viewer.ReleaseFonts();
+    WriteIndex();
+    WriteStyle();
+    if (!notes_.empty()) {
+        std::string report;
+        for (const std::string& n : notes_) report += n + "\n";
+        WriteText(out_ / "report.txt", report);
+    } else {
+        std::error_code ignored;
+        fs::remove(out_ / "report.txt", ignored);   // from an earlier export into the same folder
+    }
+    int documents = 0;
+    for (const Doc& d : docs_) documents += d.valid;
+    int tunes = 0;
+    for (const Module& m : modules_) tunes += m.ok;
+    std::printf("export: %d document%s, %d page%s, %d module%s (%.0f s of audio), %zu note%s -> %s\n", documents,
+                documents == 1 ? "" : "s", pagesWritten_, pagesWritten_ == 1 ? "" : "s", tunes, tunes == 1 ? "" : "s",
+                audioSeconds_, notes_.size(), notes_.size() == 1 ? "" : "s", out_.string().c_str());
+    if (failed_) return ToolError("export", "some files could not be written");
+    return 0;
+}
+
+}  // namespace
+
+int CmdExport(int argc, char** argv) {
+    std::string codepageName = "437";
+    std::vector<std::string> positional;
+    for (int i = 1; i < argc; i++) {
+        if (std::strcmp(argv[i], "--codepage") == 0) {
+            if (i + 1 >= argc) return ToolError("export", "--codepage needs a name");
+            codepageName = argv[++i];
+        } else if (argv[i][0] == '-' && argv[i][1] != 0) {
+            return ToolError("export", "unknown option %s (jqtool export --help)", argv[i]);
+        } else {
+            positional.push_back(argv[i]);
+        }
+    }
+    if (positional.size() != 2) return ToolError("export", "needs SOURCE DIR (jqtool export --help)");
+    CodePage codePage;
+    std::string error;
+    if (!codePage.Load(codepageName, &error)) return ToolError("export", "%s", error.c_str());
+
+    std::error_code ec;
+    fs::path source = fs::absolute(positional[0], ec);
+    bool folder = fs::is_directory(source, ec);
+    if (!folder && !fs::is_regular_file(source, ec)) return ToolError("export", "cannot read %s", positional[0].c_str());
+    fs::path out = fs::absolute(positional[1], ec).lexically_normal();
+    if (fs::exists(out, ec) && !fs::is_directory(out, ec))
+        return ToolError("export", "%s exists and is not a folder", positional[1].c_str());
+    fs::create_directories(out, ec);
+    if (ec) return ToolError("export", "cannot make %s: %s", positional[1].c_str(), ec.message().c_str());
+
+    ScratchMachine machine;
+    int status = machine.Start("export", source, folder, (out / ".export-XXXXXX").string(), positional[0].c_str());
+    if (status != 0) return status;
+    {
+        CResource resource;
+        if (!resource.Open(machine.ArchiveName())) {
+            status = ToolError("export", "%s is not an archive", positional[0].c_str());
+        } else {
+            Exporter exporter(&resource, codePage, out, isatty(1) != 0);
+            status = exporter.Run();
+        }
+        resource.Close();
+    }
+    return machine.Stop(status);
+}

@@ -1,0 +1,51 @@
+// Page text for the web: document bytes decoded from the fonts' code page to UTF-8 HTML, font
+// changes as spans, line breaks kept. Used by jqtool export.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "format/byte_view.h"
+
+// The 256 characters of a code page as UTF-8. Bytes that the code page does not map, or maps to
+// a control character, read as U+FFFD.
+class CodePage {
+public:
+    // False, with a one-line reason, when iconv does not know the name.
+    bool Load(const std::string& name, std::string* error);
+    const std::string& Utf8(uint8_t c) const { return chars_[c]; }
+    // A NUL-ended or length-bounded byte text as UTF-8, HTML-escaped when `html`.
+    std::string Decode(const uint8_t* text, size_t length, bool html) const;
+
+private:
+    std::string chars_[256];
+};
+
+// "&", "<", ">" and '"' as entities.
+std::string HtmlEscape(const std::string& text);
+
+struct PageText {
+    std::string html;     // spans of class f1..f5, lines ended by "\n"
+    std::string plain;    // the same characters without markup
+    int endFont = 1;      // the font in force after the end code
+    bool ended = true;    // false when the document ended before the end code
+};
+
+// A link over the page text: a box of page pixels (x, y, w, h) and the attributes of its anchor.
+struct TextLink {
+    int32_t x, y, w, h;
+    std::string attributes;   // e.g. ` href="a-1.html"`, written into <a...>
+};
+// Where characters land: the advance widths of fonts 1 to 5 and the page's links, in order.
+struct TextLayout {
+    ByteView widths[5];
+    std::vector<TextLink> links;
+};
+
+// Decodes the text at `offset` up to the end code 255, starting in font `font` (1 to 5): codes
+// 2, 3, 4, 6, 7 select fonts 1 to 5, 13 ends a line, 5 is nothing, 9 skips itself and four bytes;
+// every other byte is a character. With a layout, the pen is followed as the viewer moves it
+// (from column 8, row 5; 13 rows a line) and characters under a link become anchors. Nothing is
+// read outside `doc`.
+PageText DecodePageText(ByteView doc, int32_t offset, int font, const CodePage& codePage,
+                        const TextLayout* layout = nullptr);
