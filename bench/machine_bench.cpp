@@ -6,9 +6,10 @@
 #include <vector>
 
 #include "machine/dpmi.h"
-#include "machine/frame.h"
 #include "machine/machine.h"
 #include "machine/memory.h"
+
+#include "frame.h"
 
 namespace {
 

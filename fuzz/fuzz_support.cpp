@@ -10,13 +10,15 @@
 
 namespace fs = std::filesystem;
 
-// The fuzz executables are linked with --wrap for DosExit: an exit of the code under test
-// comes back here as an exception, so that one input cannot end the whole run.
-extern "C" [[noreturn]] void __wrap__Z7DosExiti(int status) {
-    throw fuzz::ProgramExit{status};
-}
-
 namespace fuzz {
+namespace {
+
+fs::path gFolder;
+
+// An exit of the code under test comes back to Survives, so that one input cannot end the run.
+[[noreturn]] void ThrowExit(int status) { throw ProgramExit{status}; }
+
+}  // namespace
 
 void Setup() {
     static bool done = false;
@@ -26,21 +28,22 @@ void Setup() {
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back(0);
     if (mkdtemp(buffer.data()) == nullptr) std::abort();
-    static fs::path folder = buffer.data();
+    gFolder = buffer.data();
     std::atexit([] {
         std::error_code ignored;
-        fs::remove_all(folder, ignored);
+        fs::remove_all(gFolder, ignored);
     });
-    fs::current_path(folder);
-    fs::create_directories("data");
+    fs::create_directories(gFolder / "data");
     MachineConfig config;
     config.display = DisplayKind::Headless;
     config.clock = ClockKind::Virtual;
+    config.drive.root = gFolder.string();
+    config.exitHook = ThrowExit;
     MachinePowerOn(config);
 }
 
 bool WriteFile(const std::string& path, const uint8_t* data, size_t size) {
-    FILE* f = std::fopen(path.c_str(), "wb");
+    FILE* f = std::fopen((gFolder / path).c_str(), "wb");
     if (!f) return false;
     bool ok = size == 0 || std::fwrite(data, 1, size, f) == size;
     return std::fclose(f) == 0 && ok;

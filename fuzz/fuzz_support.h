@@ -1,6 +1,6 @@
-// What the fuzz targets share: a headless machine powered on once per process, a scratch folder
-// made the current folder (with data/ for loose files), small fixtures, and a way back when the
-// code under test ends the program.
+// What the fuzz targets share: a headless machine powered on once per process whose drive is a
+// fresh folder (with data/ for loose files), small fixtures, and a way back when the code under
+// test ends the program.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -13,10 +13,10 @@ namespace fuzz {
 
 using testsupport::Bytes;
 
-// Once per process: machine on, fresh current folder with data/.
+// Once per process: machine on, its drive a fresh folder with data/.
 void Setup();
 
-// Writes a file below the current folder; false when it could not.
+// Writes a file; a relative path ("data/p1.btm") is in the drive's folder. False when it could not.
 bool WriteFile(const std::string& path, const uint8_t* data, size_t size);
 inline bool WriteFile(const std::string& path, const Bytes& bytes) {
     return WriteFile(path, bytes.data(), bytes.size());
@@ -35,7 +35,7 @@ using testsupport::BuildDocument;
 // A picture whose every third pixel, from the first, is 0 and the others `ink`.
 Bytes BuildPicture(int width, int height, uint16_t ink);
 
-// The program ended through DosExit: the status it gave.
+// The program ended through DosExit (the machine's exit hook throws it): the status it gave.
 struct ProgramExit {
     int status;
 };

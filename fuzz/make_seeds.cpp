@@ -24,7 +24,7 @@ Bytes Archive(const std::vector<testsupport::ArchiveFile>& files) {
 void Write(const fs::path& folder, const std::string& target, const std::vector<Bytes>& seeds) {
     fs::create_directories(folder / target);
     for (size_t k = 0; k < seeds.size(); k++)
-        if (!fuzz::WriteFile((folder / target / std::to_string(k)).string(), seeds[k])) {
+        if (!fuzz::WriteFile(fs::absolute(folder / target / std::to_string(k)).string(), seeds[k])) {
             std::fprintf(stderr, "make_seeds: cannot write %s\n", (folder / target).c_str());
             std::exit(1);
         }

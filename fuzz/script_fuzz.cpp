@@ -1,7 +1,7 @@
 // The input-script parser of the machine.
 #include <string>
 
-#include "machine/script.h"
+#include "script.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     machine::Script script;

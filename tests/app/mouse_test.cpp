@@ -3,7 +3,8 @@
 
 #include "app/mouse.h"
 #include "machine/machine.h"
-#include "machine/mouse_driver.h"
+
+#include "mouse_driver.h"
 
 namespace {
 

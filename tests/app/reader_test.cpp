@@ -6,11 +6,12 @@
 #include <string>
 
 #include "machine/machine.h"
-#include "machine/video_card.h"
 #include "tests/support/reader_fixture.h"
 #include "tests/support/reader_run.h"
 
 #include "app/main.h"
+
+#include "video_card.h"
 
 namespace {
 

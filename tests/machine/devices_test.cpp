@@ -3,11 +3,12 @@
 
 #include <chrono>
 
-#include "machine/clock.h"
-#include "machine/keyboard.h"
-#include "machine/mouse_driver.h"
 #include "machine/ports.h"
 #include "machine/runtime.h"
+
+#include "clock.h"
+#include "keyboard.h"
+#include "mouse_driver.h"
 
 namespace {
 

@@ -118,4 +118,15 @@ int ProbeMain(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return RunMachine(ProbeMain, argc, argv); }
+// "bare": the machine's own window behaviour; else the probe's, shaped like the reader's.
+int main(int argc, char** argv) {
+    MachineConfig config;
+    if (!(argc > 1 && std::strcmp(argv[1], "bare") == 0)) {
+        config.window.title = "machine_probe";
+        config.window.shotPrefix = "probe";
+        config.window.closeKeys = {"Esc", "Esc"};
+        config.window.wheelUp = "Up";
+        config.window.wheelDown = "Down";
+    }
+    return RunMachine(ProbeMain, argc, argv, config);
+}

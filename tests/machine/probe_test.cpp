@@ -177,8 +177,9 @@ std::string XvfbRun() { return "xvfb-run -a -n " + std::to_string(100 + getpid()
 
 bool XvfbWorks() { return std::system((XvfbRun() + "true > /dev/null 2>&1").c_str()) == 0; }
 
-// Closing the window (SDL turns SIGTERM into the same quit event) types Esc twice; a program
-// that ignores them is powered off a second later.
+// Closing the window (SDL turns SIGTERM into the same quit event) types the probe's close keys,
+// Esc twice; a program that ignores them is powered off a second later. Without close keys the
+// machine powers off at once.
 TEST_F(ProbeTest, WindowCloseIsTwoEscKeysThenPowerOff) {
     if (std::system("command -v xvfb-run > /dev/null 2>&1") != 0 || !XvfbWorks()) GTEST_SKIP() << "no Xvfb";
     const std::string run = "JQ_DISPLAY=window JQ_SCALE=1 SDL_AUDIODRIVER=dummy " + XvfbRun() + "sh -c '\"$0\" \"$1\" & p=$!; "
@@ -193,7 +194,11 @@ TEST_F(ProbeTest, WindowCloseIsTwoEscKeysThenPowerOff) {
     EXPECT_EQ(probe("listening"), 0);
     EXPECT_EQ(Slurp(dir_ / "out.txt"), "probe \u25A0 start\ngot 27\nprobe \u25A0 done\nkey 27\n");
     EXPECT_EQ(probe("deaf"), 3);
-    EXPECT_NE(Slurp(dir_ / "err.txt").find("powered off"), std::string::npos);
+    EXPECT_NE(Slurp(dir_ / "err.txt").find("powered off: the program did not end within a second of the window closing"),
+              std::string::npos);
+    EXPECT_EQ(probe("bare"), 3);
+    EXPECT_NE(Slurp(dir_ / "err.txt").find("powered off: the window was closed"), std::string::npos);
+    EXPECT_EQ(Slurp(dir_ / "out.txt"), "probe \u25A0 start\n");
 }
 
 // The window front end under Xvfb: a shot from the script, then Esc and a key end the probe.
@@ -216,7 +221,7 @@ TEST_F(ProbeTest, HostInputInTheWindow) {
     if (std::system("command -v xvfb-run xdotool > /dev/null 2>&1") != 0 || !XvfbWorks())
         GTEST_SKIP() << "no Xvfb or xdotool";
     std::ofstream(dir_ / "host.sh") << "\"$1\" & p=$!\n"
-                                        "w=$(xdotool search --sync --name jqreader | head -1)\n"
+                                        "w=$(xdotool search --sync --name machine_probe | head -1)\n"
                                         "sleep 0.5\n"
                                         "xdotool mousemove --window $w 400 200; sleep 0.3\n"
                                         "xdotool key Print; sleep 0.3\n"
@@ -232,8 +237,8 @@ TEST_F(ProbeTest, HostInputInTheWindow) {
     EXPECT_EQ(Slurp(dir_ / "status.txt"), "0\n");
     EXPECT_EQ(Slurp(dir_ / "out.txt"), "probe \u25A0 start\ngot 97\ngot 66\ngot 0\ngot 60\ngot 0\ngot 72\ngot 0\ngot 80\n"
                                        "got 27\nprobe \u25A0 done\nkey 13\n");
-    EXPECT_NE(Slurp(dir_ / "err.txt").find("jqreader-001.png"), std::string::npos);
+    EXPECT_NE(Slurp(dir_ / "err.txt").find("probe-001.png"), std::string::npos);
     Image saved;
-    ASSERT_TRUE(ReadPng(dir_ / "jqreader-001.png", &saved));
+    ASSERT_TRUE(ReadPng(dir_ / "probe-001.png", &saved));
     ExpectPatternWithMarker(saved, 200, 100, 0xFFFFFF);
 }

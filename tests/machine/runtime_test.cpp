@@ -1,72 +1,13 @@
-// The run-time: files with DOS names, console output, the text screen, exit.
+// The run-time: console output, the text screen, exit; the machine's settings.
 #include "tests/machine/machine_fixture.h"
 
-#include <filesystem>
-#include <fstream>
-#include <unistd.h>
+#include <cstdio>
+#include <cstdlib>
 
 #include "machine/runtime.h"
 #include "machine/text_screen.h"
-#include "machine/video_card.h"
 
-namespace fs = std::filesystem;
-
-class FilesTest : public MachineTest {
-protected:
-    void SetUp() override {
-        old_ = fs::current_path();
-        dir_ = fs::temp_directory_path() / ("machine_files_" + std::to_string(getpid()));
-        fs::create_directories(dir_ / "DATA");
-        fs::create_directories(dir_ / "Data");
-        std::ofstream(dir_ / "DATA" / "Font1.JQF") << "upper";
-        std::ofstream(dir_ / "Data" / "font1.jqf") << "lower";
-        fs::create_directories(dir_ / "Files");
-        std::ofstream(dir_ / "Files" / "only.txt") << "0123456789";
-        fs::current_path(dir_);
-        PowerOn();
-    }
-    void TearDown() override {
-        MachineTest::TearDown();
-        fs::current_path(old_);
-        fs::remove_all(dir_);
-    }
-    std::string ReadAll(const char* path) {
-        int h = DosOpen(path);
-        if (h < 0) return "<none>";
-        char buffer[64];
-        int32_t n = DosRead(h, buffer, sizeof buffer);
-        DosClose(h);
-        return std::string(buffer, size_t(n > 0 ? n : 0));
-    }
-    fs::path old_, dir_;
-};
-
-TEST_F(FilesTest, ExactNamesFirstThenAnyCase) {
-    EXPECT_EQ(ReadAll("DATA\\Font1.JQF"), "upper");
-    EXPECT_EQ(ReadAll("Data\\font1.jqf"), "lower");
-    EXPECT_EQ(ReadAll("files\\ONLY.TXT"), "0123456789");
-    EXPECT_EQ(ReadAll("FILES/only.txt"), "0123456789");
-    EXPECT_EQ(ReadAll("files\\missing.txt"), "<none>");
-    EXPECT_EQ(ReadAll("files"), "<none>");   // a folder is not a file
-    EXPECT_EQ(ReadAll(""), "<none>");
-}
-
-TEST_F(FilesTest, SeekAndRead) {
-    int h = DosOpen("files\\only.txt");
-    ASSERT_GE(h, 0);
-    EXPECT_EQ(DosSeek(h, 0, kSeekEnd), 10);
-    EXPECT_EQ(DosSeek(h, 4, kSeekSet), 4);
-    char b[4];
-    EXPECT_EQ(DosRead(h, b, 3), 3);
-    EXPECT_EQ(std::string(b, 3), "456");
-    EXPECT_EQ(DosSeek(h, -2, kSeekCur), 5);
-    EXPECT_EQ(DosRead(h, b, 4), 4);
-    EXPECT_EQ(std::string(b, 4), "5678");
-    EXPECT_EQ(DosRead(h, b, 4), 1);
-    EXPECT_EQ(DosRead(h, b, 4), 0);
-    EXPECT_EQ(DosSeek(h, -1, kSeekSet), -1);
-    DosClose(h);
-}
+#include "video_card.h"
 
 TEST_F(MachineTest, ConsoleIsUtf8AndMirroredOnTheTextScreen) {
     PowerOn();
@@ -118,6 +59,49 @@ TEST(DosExitTest, EndsWithTheStatus) {
         testing::ExitedWithCode(7), "");
 }
 
+struct ProgramExit {
+    int status;
+};
+
+[[noreturn]] void ThrowingHook(int status) { throw ProgramExit{status}; }
+
+void PrintingHook(int status) { std::fprintf(stderr, "hook %d\n", status); }
+
+// The hook sees the program's exit first; one that throws brings the caller back.
+TEST_F(MachineTest, ExitHookCatchesTheProgramsExit) {
+    MachineConfig config;
+    config.exitHook = ThrowingHook;
+    PowerOn(config);
+    int status = -1;
+    try {
+        DosExit(1);
+    } catch (const ProgramExit& e) {
+        status = e.status;
+    }
+    EXPECT_EQ(status, 1);
+}
+
+// A hook that returns leaves the exit as it was; the machine's own power-off is not the
+// program's exit and passes the hook by.
+TEST(DosExitTest, AReturningHookStillEndsTheProcess) {
+    EXPECT_EXIT(
+        {
+            MachineConfig config;
+            config.exitHook = PrintingHook;
+            MachinePowerOn(config);
+            DosExit(5);
+        },
+        testing::ExitedWithCode(5), "^hook 5\n$");
+    EXPECT_EXIT(
+        {
+            MachineConfig config;
+            config.exitHook = ThrowingHook;
+            MachinePowerOn(config);
+            DosGetch();
+        },
+        testing::ExitedWithCode(3), "powered off");
+}
+
 TEST(Settings, ValuesAndDefaults) {
     const char* names[] = {"JQ_DISPLAY", "JQ_SCALE", "JQ_SCRIPT", "JQ_CLOCK", "JQ_MOUSE", "JQ_VBE", "JQ_WAV"};
     for (const char* n : names) unsetenv(n);
@@ -144,10 +128,28 @@ TEST(Settings, ValuesAndDefaults) {
     setenv("JQ_CLOCK", "real", 1);
     ASSERT_TRUE(ReadMachineConfig(&c, &error));
     EXPECT_EQ(c.clock, ClockKind::Real);
+    // The host's fields stay as given.
+    c.drive.root = "issue";
+    c.window.title = "jqreader";
+    c.exitHook = PrintingHook;
+    ASSERT_TRUE(ReadMachineConfig(&c, &error));
+    EXPECT_EQ(c.drive.root, "issue");
+    EXPECT_EQ(c.window.title, "jqreader");
+    EXPECT_EQ(c.exitHook, &PrintingHook);
     setenv("JQ_VBE", "2", 1);
     EXPECT_FALSE(ReadMachineConfig(&c, &error));
     EXPECT_EQ(error, "JQ_VBE: unknown value '2' (use 2.0, 1.2, 1.2b, 1.1 or none)");
     for (const char* n : names) unsetenv(n);
+}
+
+// The window's keys are checked at power-on, also without a window.
+TEST(Settings, UnknownWindowKeyNamesStopThePowerOn) {
+    MachineConfig config;
+    config.window.closeKeys = {"Esc", "Escape"};
+    EXPECT_EXIT(MachinePowerOn(config), testing::ExitedWithCode(2), "machine: window: unknown key name 'Escape'");
+    config.window.closeKeys.clear();
+    config.window.wheelDown = "Dn";
+    EXPECT_EXIT(MachinePowerOn(config), testing::ExitedWithCode(2), "unknown key name 'Dn'");
 }
 
 TEST(DosGetchTest, NothingCanBringAKeyPowersOff) {

@@ -1,10 +1,11 @@
 // Input scripts: parsing errors with their line, timing in refreshes and milliseconds.
 #include "tests/machine/machine_fixture.h"
 
-#include "machine/frame.h"
 #include "machine/ports.h"
 #include "machine/runtime.h"
-#include "machine/script.h"
+
+#include "frame.h"
+#include "script.h"
 
 namespace {
 

@@ -5,7 +5,8 @@
 #include <vector>
 
 #include "machine/text_screen.h"
-#include "machine/video_card.h"
+
+#include "video_card.h"
 
 namespace {
 

@@ -7,7 +7,8 @@
 
 #include "machine/dpmi.h"
 #include "machine/machine.h"
-#include "machine/video_card.h"
+
+#include "video_card.h"
 
 class MachineTest : public ::testing::Test {
 protected:

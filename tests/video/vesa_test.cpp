@@ -3,11 +3,12 @@
 #include <string>
 #include <vector>
 
-#include "machine/dpmi_host.h"
 #include "machine/memory.h"
 #include "machine/runtime.h"
 #include "tests/video/machine_fixture.h"
 #include "video/video.h"
+
+#include "dpmi_host.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // jqtool render: one document page through the reader's own CDocument into a 640 x 320 RGBA PNG.
-// CResource reads through the machine's run-time, so a headless machine is powered on here and
-// works in a scratch folder that shows SOURCE the way the reader sees its files: an archive as
-// "issue.dat", a folder of loose files as "data".
+// CResource reads through the machine's run-time, so a headless machine is powered on here whose
+// drive shows SOURCE the way the reader sees its files: an archive as "issue.dat", a folder of
+// loose files as "data".
 
 #include <charconv>
 #include <cstdio>
@@ -14,7 +14,7 @@
 
 #include "res/resource.h"
 #include "tools/commands.h"
-#include "tools/docs/scratch_machine.h"
+#include "tools/docs/issue_machine.h"
 #include "tools/pictures/png_io.h"
 #include "tools/pictures/rgb565.h"
 #include "viewer/document.h"
@@ -56,10 +56,8 @@ int CmdRender(int argc, char** argv) {
     if (!folder && !fs::is_regular_file(source, error)) return ToolError("render", "cannot read %s", argv[1]);
     fs::path output = fs::absolute(out, error);
 
-    ScratchMachine machine;
-    int status = machine.Start("render", source, folder,
-                               (fs::temp_directory_path(error) / "jqtool-render-XXXXXX").string(), argv[1]);
-    if (status != 0) return status;
+    IssueMachine machine(source, folder);
+    int status = 0;
     static bool registered = false;
     if (!registered) std::atexit(AtExit), registered = true;
     {
@@ -96,5 +94,5 @@ int CmdRender(int argc, char** argv) {
         }
         resource.Close();
     }
-    return machine.Stop(status);
+    return status;
 }

@@ -1,8 +1,8 @@
 // jqtool export: an issue as a static web site. Every page of every document the reader can reach
 // is drawn by the reader's own CDocument over the panel, and written as an HTML page with its
 // links as anchors over the picture and its text as HTML text; modules become Ogg Vorbis files.
-// CResource reads through the machine's run-time, so a headless machine runs here, in a scratch
-// folder inside DIR that shows SOURCE as the reader sees it ("issue.dat" or "data").
+// CResource reads through the machine's run-time, so a headless machine runs here whose drive
+// shows SOURCE as the reader sees it ("issue.dat" or "data").
 #include <unistd.h>
 
 #include <cstdio>
@@ -20,7 +20,7 @@
 #include "format/byte_view.h"
 #include "res/resource.h"
 #include "tools/commands.h"
-#include "tools/docs/scratch_machine.h"
+#include "tools/docs/issue_machine.h"
 #include "tools/export/export_audio.h"
 #include "tools/export/export_site.h"
 #include "tools/export/export_text.h"
@@ -651,9 +651,8 @@ int CmdExport(int argc, char** argv) {
     fs::create_directories(out, ec);
     if (ec) return ToolError("export", "cannot make %s: %s", positional[1].c_str(), ec.message().c_str());
 
-    ScratchMachine machine;
-    int status = machine.Start("export", source, folder, (out / ".export-XXXXXX").string(), positional[0].c_str());
-    if (status != 0) return status;
+    IssueMachine machine(source, folder);
+    int status = 0;
     {
         CResource resource;
         if (!resource.Open(machine.ArchiveName())) {
@@ -664,5 +663,5 @@ int CmdExport(int argc, char** argv) {
         }
         resource.Close();
     }
-    return machine.Stop(status);
+    return status;
 }

@@ -2,9 +2,10 @@
 #include <string>
 
 #include "ims/ims.h"
-#include "machine/script.h"
 #include "tests/support/reader_fixture.h"
 #include "tests/system/malformed/malformed.h"
+
+#include "script.h"
 
 namespace malformed {
 namespace {

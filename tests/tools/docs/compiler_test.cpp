@@ -249,4 +249,21 @@ TEST_F(CompilerTest, JqtoolCompilesDumpsAndRenders) {
     EXPECT_NE(err.find("nothere.jqa"), std::string::npos) << err;
 }
 
+// render shows the machine SOURCE alone: a document that lies in data/ beside the archive and
+// in the current folder is not one the archive holds.
+TEST_F(CompilerTest, RenderSeesItsSourceAlone) {
+    DocCompileResult result;
+    std::string error;
+    ASSERT_TRUE(Compile(std::string(kHeader) + "text\n", &result, &error)) << error;
+    Write("beside.jqa", result.document);
+    const std::string tool = JQTOOL;
+    std::string fonts, err;
+    for (int f = 1; f <= 5; f++)
+        for (const char* ext : {".jqf", ".jqs"}) fonts += " data/font" + std::to_string(f) + ext;
+    ASSERT_EQ(Shell(tool + " pack fonts.dat" + fonts, &err), 0) << err;
+    ASSERT_EQ(Shell(tool + " render data beside.jqa 1 page.png", &err), 0) << err;
+    EXPECT_EQ(Shell(tool + " render fonts.dat beside.jqa 1 page.png", &err), 1);
+    EXPECT_EQ(err, "jqtool render: fonts.dat does not hold beside.jqa\n");
+}
+
 }  // namespace

@@ -48,7 +48,7 @@ TEST_F(ExportCommand, WritesTheSiteAndNothingElse) {
         "audio/tune_xm.ogg", "audio/music1_xm.ogg",
     };
     EXPECT_EQ(files, expected);
-    // The scratch folder is gone too: only the site's own folders remain.
+    // Only the site's own folders are there: the export writes nothing else into DIR.
     for (const auto& entry : fs::directory_iterator(Site())) {
         EXPECT_TRUE(!entry.is_directory() || entry.path().filename() == "img" || entry.path().filename() == "audio")
             << entry.path();
@@ -172,7 +172,7 @@ TEST(ExportCommandErrors, OneLineAndStatusOne) {
         EXPECT_NE(output.find(c.message), std::string::npos) << output;
         EXPECT_EQ(output.find('\n'), output.size() - 1) << output;
     }
-    // No scratch folder is left behind where the output folder was made.
+    // Nothing is left behind where the output folder was made.
     for (const char* out : {"out1", "out2", "out3", "out6"}) {
         EXPECT_TRUE(!fs::exists(root / out) || fs::is_empty(root / out)) << out;
     }

@@ -1,0 +1,73 @@
+// Power on the virtual PC and run a DOS program on it: the host's side of the machine.
+#pragma once
+#include <string>
+#include <vector>
+
+enum class DisplayKind { Window, Fullscreen, Headless };
+enum class ClockKind { Real, Virtual };
+enum class VbeKind { Vbe20, Vbe12, Vbe12WindowB, Vbe11, None };
+
+// A host file or folder shown in the drive's root under a name of its own.
+struct DriveMount {
+    std::string name;   // a plain file name ("issue.dat", "data"), matched whatever its case
+    std::string host;   // the host's path
+};
+
+// The DOS drive that the program's files come from. Paths are fixed at power-on, relative
+// ones from the current folder of that moment.
+struct DriveConfig {
+    std::string root = ".";           // the host folder of the drive's root; empty: only the mounts
+    std::vector<DriveMount> mounts;   // found before the root folder's own entries
+};
+
+// What the window does for the program: keys are named as in scripts ("Esc", "Up").
+struct WindowConfig {
+    std::string title = "machine";
+    std::string shotPrefix = "machine";    // PrintScreen saves PREFIX-NNN.png in the current folder
+    std::vector<std::string> closeKeys;    // typed when the window is closed; with none, power off at once
+    int closeGraceSeconds = 1;             // after the close keys, power off this much later
+    std::string wheelUp, wheelDown;        // typed for the wheel's turns; empty: the wheel does nothing
+};
+
+struct MachineConfig {
+    // The PC's setup, from the JQ_* environment variables (ReadMachineConfig).
+    DisplayKind display = DisplayKind::Window;
+    int scale = 0;                 // 0: the largest that fits the desktop
+    std::string scriptPath;        // JQ_SCRIPT
+    ClockKind clock = ClockKind::Virtual;
+    bool mouse = true;             // JQ_MOUSE
+    VbeKind vbe = VbeKind::Vbe20;  // JQ_VBE
+    std::string wavPath;           // JQ_WAV
+
+    // Given by the host's main.
+    DriveConfig drive;
+    WindowConfig window;
+    // DosExit calls it with the program's status before the machine ends the process; a hook
+    // that throws or jumps away keeps the process (tests, fuzz targets).
+    void (*exitHook)(int status) = nullptr;
+
+    // Tests only.
+    std::string scriptText;        // a script given inline (used when scriptPath is empty)
+    bool faultModeMissing = false; // mode 0x111 not in the BIOS's list
+    bool faultModeRefused = false; // mode 0x111 listed, attributes say it is not graphics
+    bool faultMapping = false;     // DPMI 0800h fails
+    bool faultSetMode = false;     // VBE 4F02h fails
+    bool faultDosMemory = false;   // DPMI 0100h fails
+    bool faultNoGranularity = false; // banked modes report a window granularity of 0
+};
+
+// Sets the fields of the JQ_* variables, each from its variable or to its default; the others
+// stay as given. False with a one-line message for an unknown value.
+bool ReadMachineConfig(MachineConfig* config, std::string* error);
+
+using ProgramMain = int (*)(int argc, char** argv);
+
+// Runs `program` on a machine built from `config` and the environment's settings; returns the
+// process exit status (the program's, 2 for a bad setting or script, 3 when the machine
+// powered off).
+int RunMachine(ProgramMain program, int argc, char** argv, MachineConfig config = {});
+
+// Tests and tools: power a headless machine on the calling thread, use its services, power it
+// off. A bad script or drive ends the process with status 2.
+void MachinePowerOn(const MachineConfig& config);
+void MachinePowerOff();

@@ -1,0 +1,12 @@
+// Inside the sound card: the WAV writer's pace and its setting.
+#pragma once
+#include <string>
+
+#include "clock.h"
+
+namespace machine {
+
+void AudioConfigure(const std::string& wavPath);   // JQ_WAV; empty for none
+void AudioAdvance(Ticks now);                      // program thread: the WAV writer catches up
+
+}  // namespace machine

@@ -1,0 +1,82 @@
+// The DOS drive's names: folders walked one name at a time, inside the drive only.
+#include "drive.h"
+
+#include <dirent.h>
+#include <filesystem>
+#include <strings.h>
+#include <sys/stat.h>
+
+namespace machine {
+namespace {
+
+std::string Absolute(const std::string& path) {
+    std::error_code ignored;
+    return std::filesystem::absolute(path, ignored).lexically_normal().string();
+}
+
+// The entry of host folder `folder` named `name`: exactly, else ignoring case; empty if none.
+std::string Child(const std::string& folder, const std::string& name) {
+    std::string exact = folder + "/" + name;
+    struct stat st;
+    if (lstat(exact.c_str(), &st) == 0) return exact;
+    DIR* dir = opendir(folder.c_str());
+    if (dir == nullptr) return {};
+    std::string found;
+    while (dirent* e = readdir(dir)) {
+        if (strcasecmp(e->d_name, name.c_str()) == 0) {
+            found = folder + "/" + e->d_name;
+            break;
+        }
+    }
+    closedir(dir);
+    return found;
+}
+
+const DriveMount* FindMount(const std::vector<DriveMount>& mounts, const std::string& name) {
+    for (const DriveMount& m : mounts)
+        if (m.name == name) return &m;
+    for (const DriveMount& m : mounts)
+        if (strcasecmp(m.name.c_str(), name.c_str()) == 0) return &m;
+    return nullptr;
+}
+
+}  // namespace
+
+bool Drive::Set(const DriveConfig& config, std::string* error) {
+    root_ = config.root.empty() ? std::string() : Absolute(config.root);
+    mounts_.clear();
+    for (const DriveMount& m : config.mounts) {
+        if (m.name.empty() || m.name == "." || m.name == ".." || m.name.find_first_of("/\\") != std::string::npos) {
+            *error = "machine: drive: '" + m.name + "' is not a file name to mount";
+            return false;
+        }
+        mounts_.push_back({m.name, Absolute(m.host)});
+    }
+    return true;
+}
+
+std::string Drive::Find(const char* dosPath) const {
+    std::vector<std::string> names;
+    std::string rest = dosPath;
+    for (size_t at = 0; at <= rest.size();) {
+        size_t end = rest.find_first_of("/\\", at);
+        if (end == std::string::npos) end = rest.size();
+        std::string name = rest.substr(at, end - at);
+        at = end + 1;
+        if (name.empty() || name == ".") continue;
+        if (name != "..") names.push_back(name);
+        else if (names.empty()) return {};   // above the root
+        else names.pop_back();
+    }
+    std::string host = root_;
+    size_t first = 0;
+    if (const DriveMount* mount = names.empty() ? nullptr : FindMount(mounts_, names[0])) {
+        host = mount->host;
+        first = 1;
+    }
+    if (host.empty()) return {};
+    for (size_t k = first; k < names.size() && !host.empty(); ++k) host = Child(host, names[k]);
+    return host;
+}
+
+}  // namespace machine

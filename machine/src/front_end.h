@@ -1,0 +1,21 @@
+// Where the machine meets the host: a window, or nothing at all (headless).
+#pragma once
+#include "machine/machine.h"
+
+namespace machine {
+
+class FrontEnd {
+public:
+    virtual ~FrontEnd() = default;
+    // Runs `program` on the powered machine; the process's exit status.
+    virtual int Run(ProgramMain program, int argc, char** argv) = 0;
+    // Program thread, at each display refresh and before it sleeps for the host: what the
+    // screen shows may have changed.
+    virtual void ScreenChanged() = 0;
+    // The host can bring input while the program waits for it.
+    virtual bool BringsInput() const = 0;
+    // Any thread, after the machine's shutdown: puts the host right and ends the process.
+    [[noreturn]] virtual void End(int status) = 0;
+};
+
+}  // namespace machine

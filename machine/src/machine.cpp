@@ -1,0 +1,217 @@
+// Power, machine time's due work (script, sound, frames, power-off), exit.
+#include "machine/machine.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "audio_out.h"
+#include "clock.h"
+#include "cp437.h"
+#include "dpmi_host.h"
+#include "files.h"
+#include "frame.h"
+#include "headless_front_end.h"
+#include "keyboard.h"
+#include "machine/audio.h"
+#include "machine/memory.h"
+#include "machine/runtime.h"
+#include "machine/text_screen.h"
+#include "mouse_driver.h"
+#include "png_writer.h"
+#include "power.h"
+#include "script.h"
+#include "vga.h"
+#include "video_card.h"
+#include "window_front_end.h"
+
+namespace machine {
+namespace {
+
+constexpr Ticks kPowerOffAfter = 10 * kTicksPerSecond;
+
+HeadlessFrontEnd g_headless;   // tests' and tools' machines
+
+struct State {
+    MachineConfig config;
+    FrontEnd* frontEnd = &g_headless;
+    Script script;
+    size_t next = 0;
+    bool powerOffRule = false;
+    bool running = false;     // inside MachineRunDue
+    Ticks lastRefresh = -1;
+};
+
+State g;
+
+std::string ScreenText() {
+    const uint8_t* cells = RealPtr(kTextSegment, 0);
+    std::string out;
+    for (int row = 0; row < kTextRows; ++row) {
+        std::string line;
+        for (int column = 0; column < kTextColumns; ++column) {
+            uint8_t ch = cells[(row * kTextColumns + column) * 2];
+            char utf8[4];
+            if (ch == 0) line += ' ';
+            else line.append(utf8, Utf8Of(ch, utf8));
+        }
+        line.erase(line.find_last_not_of(' ') + 1);
+        out += line + "\n";
+    }
+    return out;
+}
+
+[[noreturn]] void ScriptFailure(const ScriptCommand& c, const std::string& what) {
+    std::fprintf(stderr, "script:%d: cannot write %s%s%s\n", c.line, c.path.c_str(),
+                 what.empty() ? "" : ": ", what.c_str());
+    MachineExit(2);
+}
+
+void Execute(const ScriptCommand& c) {
+    switch (c.op) {
+        case ScriptOp::Key: KeyboardPush(uint8_t(c.a), uint8_t(c.b)); break;
+        case ScriptOp::Mouse: MouseHostMove(c.a, c.b); break;
+        case ScriptOp::Down: MouseHostButton(c.a, true); break;
+        case ScriptOp::Up: MouseHostButton(c.a, false); break;
+        case ScriptOp::Shot: {
+            Frame frame;
+            CaptureFrame(&frame);
+            std::vector<uint32_t> pixels;
+            RenderFrame(frame, &pixels);
+            errno = 0;
+            if (!WritePng(c.path, pixels.data(), frame.width, frame.height))
+                ScriptFailure(c, errno ? std::strerror(errno) : "");
+            break;
+        }
+        case ScriptOp::Screen: {
+            std::string text = ScreenText();
+            FILE* f = std::fopen(c.path.c_str(), "wb");
+            if (f == nullptr) ScriptFailure(c, std::strerror(errno));
+            bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+            if (std::fclose(f) != 0 || !ok) ScriptFailure(c, "");
+            break;
+        }
+    }
+}
+
+bool ScriptEnded() { return g.next >= g.script.commands.size(); }
+
+[[noreturn]] void Refuse(const std::string& error) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    std::exit(2);
+}
+
+void CheckWindowKeys(const WindowConfig& window) {
+    std::vector<std::string> names = window.closeKeys;
+    for (const std::string& name : {window.wheelUp, window.wheelDown})
+        if (!name.empty()) names.push_back(name);
+    uint8_t ascii, scan;
+    for (const std::string& name : names)
+        if (!KeyByName(name.c_str(), &ascii, &scan)) Refuse("machine: window: unknown key name '" + name + "'");
+}
+
+}  // namespace
+
+void PowerOn(const MachineConfig& config, FrontEnd* frontEnd, bool powerOffRule) {
+    g = State{};
+    g.config = config;
+    g.frontEnd = frontEnd;
+    std::string text = config.scriptText;
+    if (!config.scriptPath.empty()) {
+        // A folder opens like a file; only its reads fail.
+        FILE* in = std::fopen(config.scriptPath.c_str(), "rb");
+        text.clear();
+        char chunk[4096];
+        for (size_t got; in != nullptr && (got = std::fread(chunk, 1, sizeof chunk, in)) > 0;) text.append(chunk, got);
+        if (in == nullptr || std::ferror(in)) Refuse("script: cannot read " + config.scriptPath);
+        std::fclose(in);
+    }
+    std::string error;
+    if (!ParseScript(text, &g.script, &error) || !FilesReset(config.drive, &error)) Refuse(error);
+    CheckWindowKeys(config.window);
+    g.powerOffRule = powerOffRule;
+    std::memset(Conventional(), 0, kConventionalBytes);
+    ClockStart(config.clock);
+    DpmiReset(config);
+    VideoReset(config);
+    VgaReset();
+    KeyboardReset();
+    MouseReset(config.mouse);
+    AudioConfigure(config.wavPath);
+}
+
+const MachineConfig& Config() { return g.config; }
+
+Ticks MachineNextDue() {
+    if (!ScriptEnded()) return g.script.commands[g.next].due;
+    if (g.powerOffRule) return g.script.end + kPowerOffAfter;
+    return kNever;
+}
+
+void MachineRunDue(Ticks now) {
+    if (g.running) return;
+    g.running = true;
+    while (!ScriptEnded() && g.script.commands[g.next].due <= now) Execute(g.script.commands[g.next++]);
+    AudioAdvance(now);
+    if (now / kRefreshTicks != g.lastRefresh) {
+        g.lastRefresh = now / kRefreshTicks;
+        g.frontEnd->ScreenChanged();
+    }
+    g.running = false;
+    if (g.powerOffRule && ScriptEnded() && now >= g.script.end + kPowerOffAfter) {
+        std::fprintf(stderr, "machine: powered off: the program did not end within 10 s of machine time after the script\n");
+        MachineExit(3);
+    }
+}
+
+bool MachineHasHost() { return g.frontEnd->BringsInput(); }
+
+void MachineBeforeBlock() { g.frontEnd->ScreenChanged(); }
+
+void MachineShutdown() {
+    AudioClose();
+    std::fflush(stdout);
+    std::fflush(stderr);
+}
+
+[[noreturn]] void MachineExit(int status) {
+    MachineShutdown();
+    g.frontEnd->End(status);
+    std::exit(status);   // not reached: End does not return, which the compiler cannot see
+}
+
+}  // namespace machine
+
+void DosExit(int status) {
+    if (machine::g.config.exitHook) machine::g.config.exitHook(status);
+    machine::MachineExit(status);
+}
+
+void MachinePowerOn(const MachineConfig& config) {
+    MachineConfig headless = config;
+    headless.display = DisplayKind::Headless;
+    bool script = !config.scriptPath.empty() || !config.scriptText.empty();
+    machine::PowerOn(headless, &machine::g_headless, script);
+}
+
+void MachinePowerOff() {
+    machine::MachineShutdown();
+    machine::g = machine::State{};
+}
+
+int RunMachine(ProgramMain program, int argc, char** argv, MachineConfig config) {
+    std::string error;
+    if (!ReadMachineConfig(&config, &error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 2;
+    }
+    if (config.display == DisplayKind::Headless) {
+        machine::PowerOn(config, &machine::g_headless, true);
+        return machine::g_headless.Run(program, argc, argv);
+    }
+    machine::WindowFrontEnd window(config);
+    machine::PowerOn(config, &window, false);   // a bad script stops here, before any window shows
+    return window.Run(program, argc, argv);
+}

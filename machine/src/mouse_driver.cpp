@@ -1,0 +1,99 @@
+// The DOS mouse driver (int 33h, functions 0, 3, 4, 7, 8, 0Fh), polled by the program.
+#include "mouse_driver.h"
+
+#include <algorithm>
+#include <mutex>
+
+#include "clock.h"
+
+namespace machine {
+namespace {
+
+struct Driver {
+    bool present = true;
+    int x = 320, y = 240;
+    int minX = 0, maxX = 639, minY = 0, maxY = 479;
+    int buttons = 0;
+    int mickeyX = 8, mickeyY = 8;
+};
+
+std::mutex g_mutex;
+Driver g_driver;
+
+void Clamp() {
+    g_driver.x = std::clamp(g_driver.x, g_driver.minX, g_driver.maxX);
+    g_driver.y = std::clamp(g_driver.y, g_driver.minY, g_driver.maxY);
+}
+
+int16_t Signed(uint32_t reg) { return int16_t(uint16_t(reg)); }
+
+void SetLow16(uint32_t* reg, int value) { *reg = (*reg & 0xFFFF0000u) | uint16_t(value); }
+
+void Range(int a, int b, int* lo, int* hi) {
+    *lo = std::min(a, b);
+    *hi = std::max(a, b);
+}
+
+}  // namespace
+
+void MouseReset(bool present) {
+    std::lock_guard lock(g_mutex);
+    g_driver = Driver{};
+    g_driver.present = present;
+}
+
+void MouseHostMove(int x, int y) {
+    std::lock_guard lock(g_mutex);
+    g_driver.x = x;
+    g_driver.y = y;
+    Clamp();
+}
+
+void MouseHostButton(int button, bool down) {
+    std::lock_guard lock(g_mutex);
+    if (down)
+        g_driver.buttons |= button;
+    else
+        g_driver.buttons &= ~button;
+}
+
+void MouseInt33(RealModeRegs* r) {
+    MachineRunDue(ClockNow());
+    std::lock_guard lock(g_mutex);
+    if (!g_driver.present) return;   // nothing behind the vector: AX comes back as it went in
+    switch (r->eax & 0xFFFF) {
+        case 0x00: {   // reset: pointer centred, full ranges; the buttons stay as they are
+            int buttons = g_driver.buttons;
+            g_driver = Driver{};
+            g_driver.buttons = buttons;
+            SetLow16(&r->eax, 0xFFFF);
+            SetLow16(&r->ebx, 2);
+            break;
+        }
+        case 0x03:
+            SetLow16(&r->ebx, g_driver.buttons);
+            SetLow16(&r->ecx, g_driver.x);
+            SetLow16(&r->edx, g_driver.y);
+            break;
+        case 0x04:
+            g_driver.x = Signed(r->ecx);
+            g_driver.y = Signed(r->edx);
+            Clamp();
+            break;
+        case 0x07:
+            Range(Signed(r->ecx), Signed(r->edx), &g_driver.minX, &g_driver.maxX);
+            Clamp();
+            break;
+        case 0x08:
+            Range(Signed(r->ecx), Signed(r->edx), &g_driver.minY, &g_driver.maxY);
+            Clamp();
+            break;
+        case 0x0F:   // kept; the host pointer is mapped absolutely
+            g_driver.mickeyX = Signed(r->ecx);
+            g_driver.mickeyY = Signed(r->edx);
+            break;
+        default: break;
+    }
+}
+
+}  // namespace machine

@@ -1,0 +1,22 @@
+// Inside the machine: power, the due work of machine time, and the way out.
+#pragma once
+#include "front_end.h"
+#include "machine/machine.h"
+
+namespace machine {
+
+// Builds every device from `config` for `frontEnd`. Exits with status 2 on an unreadable or
+// bad script, a bad drive or an unknown key name of the window's.
+// `powerOffRule`: power off 10 s of machine time after the script has ended.
+void PowerOn(const MachineConfig& config, FrontEnd* frontEnd, bool powerOffRule);
+const MachineConfig& Config();
+// Ends the process with `status` after sound, window and terminal are put right.
+[[noreturn]] void MachineExit(int status);
+// The host (a window) can bring keys while the program waits for one.
+bool MachineHasHost();
+// The program is about to sleep until the host wakes it: show the screen as it is.
+void MachineBeforeBlock();
+// Sound finished and output flushed; what every way out does first.
+void MachineShutdown();
+
+}  // namespace machine

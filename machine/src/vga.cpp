@@ -1,0 +1,42 @@
+// The VGA status port 3DAh: bit 3 is set during the first 45 of 525 lines of each refresh.
+#include <algorithm>
+
+#include "clock.h"
+#include "machine/ports.h"
+#include "vga.h"
+
+namespace machine {
+namespace {
+
+int g_lastRetrace = -1;
+
+bool InRetrace(Ticks t) { return t % kRefreshTicks < kRetraceTicks; }
+
+Ticks NextRetraceChange(Ticks t) {
+    Ticks start = t - t % kRefreshTicks;
+    return InRetrace(t) ? start + kRetraceTicks : start + kRefreshTicks;
+}
+
+}  // namespace
+
+void VgaReset() { g_lastRetrace = -1; }
+
+}  // namespace machine
+
+uint8_t inp(uint16_t port) {
+    using namespace machine;
+    if (port != 0x3DA) return 0xFF;
+    Ticks now = ClockNow();
+    MachineRunDue(now);
+    int retrace = InRetrace(now);
+    if (retrace == g_lastRetrace) {
+        // Polling for a change: let time pass until it happens.
+        Ticks change = NextRetraceChange(now);
+        ClockAdvanceTo(change);
+        retrace = InRetrace(change);
+    }
+    g_lastRetrace = retrace;
+    return retrace ? 0x08 : 0x00;
+}
+
+void outp(uint16_t, uint8_t) {}

@@ -1,0 +1,149 @@
+// The DOS drive: a root folder and mounts, names in any case, nothing outside the drive.
+#include "tests/machine/machine_fixture.h"
+
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+#include "machine/runtime.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// top/ is the usual root; beside/ holds what only mounts may show.
+class DriveTest : public MachineTest {
+protected:
+    void SetUp() override {
+        old_ = fs::current_path();
+        base_ = fs::temp_directory_path() / ("machine_drive_" + std::to_string(getpid()));
+        fs::remove_all(base_);
+        Put("top/Top.txt", "top");
+        Put("top/DATA/Font1.JQF", "upper");
+        Put("top/Data/font1.jqf", "lower");
+        Put("top/sub/deep/x.txt", "deep");
+        Put("top/issue.dat", "root archive");
+        Put("beside/secret.txt", "secret");
+        Put("beside/loose/Pic.BTM", "pic");
+        Put("beside/jq_ruvo.dat", "archive");
+        Put("beside/ten.txt", "0123456789");
+    }
+    void TearDown() override {
+        MachineTest::TearDown();
+        fs::current_path(old_);
+        fs::remove_all(base_);
+    }
+    void Put(const std::string& path, const std::string& text) {
+        fs::create_directories((base_ / path).parent_path());
+        std::ofstream(base_ / path) << text;
+    }
+    std::string ReadAll(const std::string& path) {
+        int h = DosOpen(path.c_str());
+        if (h < 0) return "<none>";
+        char buffer[64];
+        int32_t n = DosRead(h, buffer, sizeof buffer);
+        DosClose(h);
+        return std::string(buffer, size_t(n > 0 ? n : 0));
+    }
+    struct Case {
+        std::string path;
+        const char* content;   // "<none>": nothing opens
+    };
+    void ExpectCases(const std::vector<Case>& cases) {
+        for (const Case& c : cases) EXPECT_EQ(ReadAll(c.path), c.content) << c.path;
+    }
+    MachineConfig Drive(const std::string& root, std::vector<DriveMount> mounts = {}) {
+        MachineConfig config;
+        config.drive.root = root;
+        config.drive.mounts = std::move(mounts);
+        return config;
+    }
+    fs::path old_, base_;
+};
+
+TEST_F(DriveTest, RootFolderNamesInAnyCaseAndNothingOutside) {
+    PowerOn(Drive((base_ / "top").string()));
+    ExpectCases({{"Top.txt", "top"},
+                 {"TOP.TXT", "top"},
+                 {"\\top.txt", "top"},           // a leading backslash is the drive's root
+                 {"/top.txt", "top"},
+                 {"DATA\\Font1.JQF", "upper"},   // the exact name first
+                 {"Data\\font1.jqf", "lower"},
+                 {"sub\\DEEP\\X.TXT", "deep"},
+                 {".\\sub\\.\\deep\\x.txt", "deep"},
+                 {"sub\\deep\\..\\..\\top.txt", "top"},
+                 {"..\\beside\\secret.txt", "<none>"},
+                 {"sub\\..\\..\\beside\\secret.txt", "<none>"},
+                 {"..", "<none>"},
+                 {(base_ / "beside/secret.txt").string(), "<none>"},   // host paths are drive paths
+                 {"sub", "<none>"},                // a folder is not a file
+                 {"\\", "<none>"},
+                 {"", "<none>"},
+                 {"top.txt\\more", "<none>"},
+                 {"missing.txt", "<none>"}});
+}
+
+TEST_F(DriveTest, MountsShowHostFilesAndFoldersUnderTheirNames) {
+    PowerOn(Drive((base_ / "top").string(), {{"data", (base_ / "beside/loose").string()},
+                                             {"jq_ruvo.dat", (base_ / "beside/jq_ruvo.dat").string()}}));
+    ExpectCases({{"data\\pic.btm", "pic"},
+                 {"DATA\\PIC.BTM", "pic"},
+                 {"DATA\\Font1.JQF", "<none>"},   // the mount hides the root's own DATA
+                 {"Jq_Ruvo.Dat", "archive"},
+                 {"jq_ruvo.dat\\x", "<none>"},
+                 {"data\\..\\top.txt", "top"},
+                 {"data\\..\\..\\beside\\secret.txt", "<none>"},
+                 {"issue.dat", "root archive"}});
+}
+
+// A tool's drive: the issue alone, whatever lies beside it.
+TEST_F(DriveTest, WithoutARootOnlyTheMountsAreThere) {
+    fs::current_path(base_ / "top");
+    PowerOn(Drive("", {{"issue.dat", (base_ / "beside/jq_ruvo.dat").string()}}));
+    ExpectCases({{"issue.dat", "archive"},
+                 {"ISSUE.DAT", "archive"},
+                 {"top.txt", "<none>"},
+                 {"data\\font1.jqf", "<none>"},
+                 {"..\\secret.txt", "<none>"},
+                 {"\\", "<none>"}});
+}
+
+// The default is the current folder of power-on; changing folder later does not move the drive,
+// and relative mounts are taken from the same folder.
+TEST_F(DriveTest, DefaultRootIsTheCurrentFolderAtPowerOn) {
+    fs::current_path(base_ / "top");
+    MachineConfig config;
+    config.drive.mounts = {{"x", "../beside/secret.txt"}};
+    PowerOn(config);
+    fs::current_path(base_ / "beside");
+    EXPECT_EQ(ReadAll("top.txt"), "top");
+    EXPECT_EQ(ReadAll("x"), "secret");
+    EXPECT_EQ(ReadAll("secret.txt"), "<none>");
+}
+
+TEST_F(DriveTest, SeekAndRead) {
+    PowerOn(Drive((base_ / "beside").string()));
+    int h = DosOpen("TEN.TXT");
+    ASSERT_GE(h, 0);
+    EXPECT_EQ(DosSeek(h, 0, kSeekEnd), 10);
+    EXPECT_EQ(DosSeek(h, 4, kSeekSet), 4);
+    char b[4];
+    EXPECT_EQ(DosRead(h, b, 3), 3);
+    EXPECT_EQ(std::string(b, 3), "456");
+    EXPECT_EQ(DosSeek(h, -2, kSeekCur), 5);
+    EXPECT_EQ(DosRead(h, b, 4), 4);
+    EXPECT_EQ(std::string(b, 4), "5678");
+    EXPECT_EQ(DosRead(h, b, 4), 1);
+    EXPECT_EQ(DosRead(h, b, 4), 0);
+    EXPECT_EQ(DosSeek(h, -1, kSeekSet), -1);
+    DosClose(h);
+}
+
+TEST_F(DriveTest, AMountNameMustBeAPlainFileName) {
+    for (const char* name : {"", ".", "..", "data\\sub", "a/b"}) {
+        MachineConfig config = Drive((base_ / "top").string(), {{name, (base_ / "beside").string()}});
+        EXPECT_EXIT(MachinePowerOn(config), testing::ExitedWithCode(2), "is not a file name to mount") << name;
+    }
+}
+
+}  // namespace
