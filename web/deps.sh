@@ -60,16 +60,24 @@ apt_private() {
   apt-get "${opts[@]}" "$@"
 }
 
-# A deb-src entry for every Debian suite the machine takes its packages from.
+# A deb-src entry for every Debian suite the machine takes its packages from. The suites' origins
+# come from the machine's downloaded lists, which a fresh machine may lack.
+debian_sources() {
+  local keyring=/usr/share/keyrings/debian-archive-keyring.gpg signed=
+  [ -e "$keyring" ] && signed="[signed-by=$keyring] "
+  apt-get indextargets --format "deb-src $signed\$(REPO_URI) \$(RELEASE) \$(COMPONENT)" \
+    'Origin: Debian' 'Created-By: Packages' | sort -u
+}
 sources_ready=
 prepare_sources() {
   [ -n "$sources_ready" ] && return
   mkdir -p "$APT_DIR/sources.list.d" "$APT_DIR/lists/partial" "$APT_DIR/cache/archives/partial"
-  local keyring=/usr/share/keyrings/debian-archive-keyring.gpg signed=
-  [ -e "$keyring" ] && signed="[signed-by=$keyring] "
   local list
-  list=$(apt-get indextargets --format "deb-src $signed\$(REPO_URI) \$(RELEASE) \$(COMPONENT)" \
-           'Origin: Debian' 'Created-By: Packages' | sort -u)
+  list=$(debian_sources)
+  if [ -z "$list" ] && [ "$(id -u)" = 0 ]; then
+    apt-get update -qq
+    list=$(debian_sources)
+  fi
   if [ -z "$list" ]; then
     echo "the machine's apt lists name no Debian suite; run apt-get update first" >&2
     exit 1

@@ -1,9 +1,12 @@
 // Checks the libraries the reader is built with: LZO1X round trips and a tiny XM module mixed by
 // libopenmpt. What it prints does not depend on the platform, so the output of the WebAssembly
 // build can be compared line by line with that of a native build of this file.
+#include "issue/xm_writer.h"
+
 #include <libopenmpt/libopenmpt.h>
 #include <lzo/lzo1x.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -31,90 +34,25 @@ uint32_t Fnv1a(const void* data, size_t length) {
     return h;
 }
 
-// Little-endian fields, as XM stores them.
-class Bytes {
-public:
-    void U8(unsigned v) { data_.push_back(static_cast<uint8_t>(v)); }
-    void U16(unsigned v) { U8(v & 0xFF); U8(v >> 8); }
-    void U32(uint32_t v) { U16(v & 0xFFFF); U16(v >> 16); }
-    void Zeros(size_t n) { data_.insert(data_.end(), n, 0); }
-    void Text(const char* s, size_t field) {   // padded with zeros to the field's width
-        size_t n = std::strlen(s);
-        data_.insert(data_.end(), s, s + n);
-        Zeros(field - n);
-    }
-    const std::vector<uint8_t>& Data() const { return data_; }
-
-private:
-    std::vector<uint8_t> data_;
-};
-
-const unsigned kRows = 16;
-
-// Two channels, one pattern of kRows rows and one instrument whose sample is a looped 8-bit square
-// wave of amplitude 64. With `note` the first row plays C-4 on the first channel; without it the
+// Two channels, one pattern of 16 rows and one instrument whose sample is a looped square wave of
+// half the full scale. With `note` the first row plays C-4 on the first channel; without it the
 // pattern is empty and the module mixes silence.
 std::vector<uint8_t> TinyXm(bool note) {
-    Bytes xm;
-    xm.Text("Extended Module: ", 17);
-    xm.Text("deps check", 20);
-    xm.U8(0x1A);
-    xm.Text("jqreader", 20);
-    xm.U16(0x0104);
-    xm.U32(276);      // header size, counted from this field
-    xm.U16(1);        // song length
-    xm.U16(0);        // restart position
-    xm.U16(2);        // channels
-    xm.U16(1);        // patterns
-    xm.U16(1);        // instruments
-    xm.U16(1);        // linear frequency table
-    xm.U16(6);        // ticks per row
-    xm.U16(125);      // BPM
-    xm.Zeros(256);    // order table: pattern 0
-
-    // Packed pattern: 0x80 alone is an empty cell; 0x83 is followed by a note and an instrument.
-    Bytes cells;
-    for (unsigned row = 0; row < kRows; ++row) {
-        if (row == 0 && note) {
-            cells.U8(0x83);
-            cells.U8(49);   // C-4
-            cells.U8(1);
-        } else {
-            cells.U8(0x80);
-        }
-        cells.U8(0x80);
+    XmModule xm;
+    xm.name = "deps check";
+    xm.channels = 2;
+    xm.orders = {0};
+    xm.patterns.emplace_back(16, xm.channels);
+    if (note) {
+        xm.patterns[0].At(0, 0).note = 49;   // C-4
+        xm.patterns[0].At(0, 0).instrument = 1;
     }
-    xm.U32(9);        // pattern header size
-    xm.U8(0);         // packing type
-    xm.U16(kRows);
-    xm.U16(static_cast<unsigned>(cells.Data().size()));
-    for (uint8_t b : cells.Data()) xm.U8(b);
-
-    xm.U32(263);      // instrument header size, with the sample map and envelopes
-    xm.Text("square", 22);
-    xm.U8(0);
-    xm.U16(1);        // samples
-    xm.U32(40);       // sample header size
-    xm.Zeros(96);     // every note plays sample 0
-    xm.Zeros(96);     // volume and panning envelope points
-    xm.Zeros(2 + 6 + 2 + 4);   // point counts, sustain and loop points, envelope types, vibrato
-    xm.U16(0);        // fadeout
-    xm.Zeros(22);
-
-    const unsigned length = 32;
-    xm.U32(length);
-    xm.U32(0);        // loop start
-    xm.U32(length);   // loop length
-    xm.U8(64);        // volume
-    xm.U8(0);         // finetune
-    xm.U8(1);         // forward loop, 8-bit
-    xm.U8(128);       // panning
-    xm.U8(0);         // relative note
-    xm.U8(0);
-    xm.Text("square", 22);
-    // Delta-coded: +64 for the first half, then a step of -128 to -64.
-    for (unsigned i = 0; i < length; ++i) xm.U8(i == 0 ? 64 : i == length / 2 ? 0x80 : 0);
-    return xm.Data();
+    XmInstrument square;
+    square.name = square.sample.name = "square";
+    for (int i = 0; i < 32; ++i) square.sample.data.push_back(i < 16 ? 16384 : -16384);
+    square.sample.loopLength = 32;
+    xm.instruments.push_back(square);
+    return WriteXm(xm);
 }
 
 // Mixes the first second of a module as the reader's player sets it up; -1 when it does not load.
@@ -129,7 +67,7 @@ int MixPeak(const std::vector<uint8_t>& bytes, const char* name) {
         return -1;
     }
     const char* type = openmpt_module_get_metadata(module, "type");
-    Check(std::strcmp(type, "xm") == 0, "type is xm", name);
+    Check(type && std::strcmp(type, "xm") == 0, "type is xm", name);
     openmpt_free_string(type);
     Check(openmpt_module_set_render_param(module, OPENMPT_MODULE_RENDER_INTERPOLATIONFILTER_LENGTH, 8) &&
               openmpt_module_set_render_param(module, OPENMPT_MODULE_RENDER_STEREOSEPARATION_PERCENT, 100) &&
@@ -154,6 +92,8 @@ int MixPeak(const std::vector<uint8_t>& bytes, const char* name) {
 }
 
 void CheckXm() {
+    // The square wave is at half the full scale; libopenmpt's headroom for the channels brings it
+    // to about a tenth, still far above the silence of the empty pattern.
     Check(MixPeak(TinyXm(true), "xm tone") > 1000, "a note is heard", "xm tone");
     Check(MixPeak(TinyXm(false), "xm silent") == 0, "no note, no sound", "xm silent");
     // libopenmpt refuses a file by an exception caught inside it: without exception catching in
