@@ -1,7 +1,8 @@
 #!/bin/bash
 # Builds liblzo2 and libopenmpt for WebAssembly (web/deps.sh), links web/deps_check.cpp (with the
-# sample issue's XM writer) against them and runs it under node. A native build of the same file against the machine's libraries
-# must print the same lines, sample hashes included: the browser then mixes as the desktop does.
+# sample issue's XM writer) against them and runs it under node. A native build of the same sources
+# against the machine's libraries must print the same lines, sample hashes included: the browser
+# then mixes as the desktop does.
 #
 #   web/deps_check.sh [BUILD]        BUILD defaults to build-web at the top of the tree
 #
@@ -17,12 +18,12 @@ export NODE_PATH="${NODE_PATH:+$NODE_PATH:}/usr/share/nodejs"
 check=$build/check
 mkdir -p "$check"
 
+sources=(-std=c++20 -O2 -Wall -Wextra -I"$top" "$here/deps_check.cpp" "$top/issue/xm_writer.cpp")
 # shellcheck disable=SC2046
-em++ -std=c++20 -O2 -Wall -Wextra -I"$top" "$here/deps_check.cpp" "$top/issue/xm_writer.cpp" -o "$check/deps_check.js" \
+em++ "${sources[@]}" -o "$check/deps_check.js" \
   $(PKG_CONFIG_LIBDIR="$build/deps/lib/pkgconfig" pkg-config --cflags --libs libopenmpt lzo2)
 # shellcheck disable=SC2046
-c++ -std=c++20 -O2 -Wall -Wextra -I"$top" "$here/deps_check.cpp" "$top/issue/xm_writer.cpp" -o "$check/deps_check_native" \
-  $(pkg-config --cflags --libs libopenmpt lzo2)
+c++ "${sources[@]}" -o "$check/deps_check_native" $(pkg-config --cflags --libs libopenmpt lzo2)
 
 # This emscripten's loader takes node's fetch for a browser's and cannot fetch a file path.
 node_flags=()
