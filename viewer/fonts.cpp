@@ -41,7 +41,7 @@ void CDocument::DrawString(Picture* target, const Font& font, const char* text) 
 // Copies the whole 10 x 13 cell, zeros included, then moves the pen by the width byte. A cell
 // the font does not hold draws nothing; a cell over the target's edges is clipped.
 void CDocument::Glyph(Picture* target, const Font& font, uint8_t c, int64_t* x, int64_t y) {
-    const int32_t i = (c - 32) & 255;
+    const int32_t i = FontCell(c);
     const int64_t left = *x;
     if (i < font.widthBytes) *x += font.widths[i];
     if (!target || (i + 1) * GLYPH_BYTES > font.glyphBytes) return;

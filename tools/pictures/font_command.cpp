@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "format/font_cells.h"
 #include "tools/commands.h"
 #include "tools/pictures/bdf_font.h"
 #include "tools/pictures/png_io.h"
@@ -21,10 +22,6 @@
 
 namespace {
 
-constexpr int CELL_W = 10;
-constexpr int CELL_H = 13;
-constexpr int CELL_BYTES = CELL_W * CELL_H * 2;
-constexpr int CELLS = 256;
 constexpr int MAPPED_CELLS = 224;     // cells 0..223 hold characters 32..255
 constexpr int COVERAGE_FLOOR = 16;    // antialiasing below this (of 255) is left transparent
 
@@ -301,7 +298,7 @@ int Lerp(int a, int b, int t) { return a + ((b - a) * t + (b > a ? 127 : -127)) 
 // cell wipes every column from the advance on, so ink that would reach past it moves left into
 // the glyph's own bearing, and what still sticks out widens the advance (up to the cell).
 int DrawCell(const Glyph& g, int baseline, const Options& o, uint8_t* cell) {
-    int coverage[CELL_H][CELL_W] = {};
+    int coverage[GLYPH_HEIGHT][GLYPH_WIDTH] = {};
     int inkLeft = g.width, inkRight = -1;
     for (int y = 0; y < g.height; ++y)
         for (int x = 0; x < g.width; ++x)
@@ -320,22 +317,22 @@ int DrawCell(const Glyph& g, int baseline, const Options& o, uint8_t* cell) {
             x0 -= shift;
             advance += over - shift;
         }
-        int pastCell = x0 + inkRight + 1 + shadow - CELL_W;
+        int pastCell = x0 + inkRight + 1 + shadow - GLYPH_WIDTH;
         if (pastCell > 0) x0 -= std::min(pastCell, x0 + inkLeft);
     }
     int y0 = baseline - g.top;
     for (int y = 0; y < g.height; ++y)
         for (int x = 0; x < g.width; ++x) {
             int cx = x0 + x, cy = y0 + y;
-            if (cx < 0 || cx >= CELL_W || cy < 0 || cy >= CELL_H) continue;
+            if (cx < 0 || cx >= GLYPH_WIDTH || cy < 0 || cy >= GLYPH_HEIGHT) continue;
             int v = g.coverage[size_t(y) * g.width + x];
             coverage[cy][cx] = v < COVERAGE_FLOOR ? 0 : v;
         }
-    for (int y = 0; y < CELL_H; ++y) {
-        Rgb ink{Lerp(o.top.r, o.bottom.r, y * 255 / (CELL_H - 1)),
-                Lerp(o.top.g, o.bottom.g, y * 255 / (CELL_H - 1)),
-                Lerp(o.top.b, o.bottom.b, y * 255 / (CELL_H - 1))};
-        for (int x = 0; x < CELL_W; ++x) {
+    for (int y = 0; y < GLYPH_HEIGHT; ++y) {
+        Rgb ink{Lerp(o.top.r, o.bottom.r, y * 255 / (GLYPH_HEIGHT - 1)),
+                Lerp(o.top.g, o.bottom.g, y * 255 / (GLYPH_HEIGHT - 1)),
+                Lerp(o.top.b, o.bottom.b, y * 255 / (GLYPH_HEIGHT - 1))};
+        for (int x = 0; x < GLYPH_WIDTH; ++x) {
             int a = coverage[y][x];
             int s = (o.shadow && x > 0 && y > 0) ? coverage[y - 1][x - 1] : 0;
             uint16_t pixel = 0;
@@ -346,12 +343,12 @@ int DrawCell(const Glyph& g, int baseline, const Options& o, uint8_t* cell) {
                 c = {Lerp(c.r, ink.r, a), Lerp(c.g, ink.g, a), Lerp(c.b, ink.b, a)};
                 pixel = InkRgb565(unsigned(c.r), unsigned(c.g), unsigned(c.b));
             }
-            uint8_t* p = cell + (y * CELL_W + x) * 2;
+            uint8_t* p = cell + (y * GLYPH_WIDTH + x) * 2;
             p[0] = uint8_t(pixel);
             p[1] = uint8_t(pixel >> 8);
         }
     }
-    return std::clamp(advance, 0, CELL_W);
+    return std::clamp(advance, 0, GLYPH_WIDTH);
 }
 
 // Sample lines drawn the way the reader draws text: whole cells copied, pen moved by the width.
@@ -371,25 +368,25 @@ bool WritePreview(const Options& o, const std::vector<uint8_t>& glyphs,
     int width = 0;
     for (const std::string& s : lines) {
         int w = 0;
-        for (unsigned char c : s) w += widths[(c - 32) & 255];
-        width = std::max(width, w + CELL_W);
+        for (unsigned char c : s) w += widths[FontCell(c)];
+        width = std::max(width, w + GLYPH_WIDTH);
     }
     width += 2 * margin;
-    int height = int(lines.size()) * CELL_H + 2 * margin;
+    int height = int(lines.size()) * GLYPH_HEIGHT + 2 * margin;
     std::vector<uint16_t> page(size_t(width) * height, 0);
     int y = margin;
     for (const std::string& s : lines) {
         int x = margin;
         for (unsigned char c : s) {
-            int i = (c - 32) & 255;
-            for (int r = 0; r < CELL_H; ++r)
-                for (int k = 0; k < CELL_W; ++k) {
-                    const uint8_t* p = &glyphs[size_t(i) * CELL_BYTES + (r * CELL_W + k) * 2];
+            int i = FontCell(c);
+            for (int r = 0; r < GLYPH_HEIGHT; ++r)
+                for (int k = 0; k < GLYPH_WIDTH; ++k) {
+                    const uint8_t* p = &glyphs[size_t(i) * GLYPH_BYTES + (r * GLYPH_WIDTH + k) * 2];
                     page[size_t(y + r) * width + x + k] = uint16_t(p[0] | p[1] << 8);
                 }
             x += widths[i];
         }
-        y += CELL_H;
+        y += GLYPH_HEIGHT;
     }
     std::vector<uint8_t> rgb(size_t(width) * scale * height * scale * 3);
     for (int py = 0; py < height * scale; ++py)
@@ -486,7 +483,7 @@ int CmdFont(int argc, char** argv) {
     } else {
         auto ft = std::make_unique<FreeTypeSource>();
         if (!ft->Open(o.source, &error)) return Fail(error);
-        int rows = CELL_H - (o.shadow ? 1 : 0);
+        int rows = GLYPH_HEIGHT - (o.shadow ? 1 : 0);
         if (o.size == 0 && ft->Scalable()) {
             // The largest size at which every letter of the code page, accents and descenders
             // included, fits the cell; failing that, the largest for plain capitals and descenders.
@@ -514,7 +511,7 @@ int CmdFont(int argc, char** argv) {
     int capTop, descent, unused;
     Measure(source.get(), Chars("ABCDEFGHIJKLMNOPQRSTUVWXYZ"), &capTop, &unused);
     Measure(source.get(), Chars("gjpqy"), &unused, &descent);
-    int baseline = CELL_H - descent - (o.shadow ? 1 : 0);
+    int baseline = GLYPH_HEIGHT - descent - (o.shadow ? 1 : 0);
     if (capTop > baseline)
         return Fail(o.source + ": capitals (" + std::to_string(capTop) + " rows) and descenders (" +
                     std::to_string(descent) + ") do not fit 13 rows" +
@@ -526,7 +523,7 @@ int CmdFont(int argc, char** argv) {
         Glyph g;
         for (char32_t c : Letters(map))
             if (source->Get(c, &g) && g.height > 0 &&
-                (g.top > baseline || g.height - g.top > CELL_H - baseline - (o.shadow ? 1 : 0))) {
+                (g.top > baseline || g.height - g.top > GLYPH_HEIGHT - baseline - (o.shadow ? 1 : 0))) {
                 if (cut++ == 0) first = c;
             }
         if (cut)
@@ -536,10 +533,10 @@ int CmdFont(int argc, char** argv) {
     }
 
     Glyph space;
-    int spaceWidth = source->Get(U' ', &space) ? std::clamp(space.advance, 1, CELL_W) : 4;
+    int spaceWidth = source->Get(U' ', &space) ? std::clamp(space.advance, 1, GLYPH_WIDTH) : 4;
 
-    std::vector<uint8_t> glyphs(size_t(CELLS) * CELL_BYTES, 0);
-    std::vector<uint8_t> widths(CELLS, uint8_t(spaceWidth));
+    std::vector<uint8_t> glyphs(size_t(FONT_CELLS) * GLYPH_BYTES, 0);
+    std::vector<uint8_t> widths(FONT_CELLS, uint8_t(spaceWidth));
     int missing = 0;
     char32_t firstMissing = 0;
     for (int i = 0; i < MAPPED_CELLS; ++i) {
@@ -549,7 +546,7 @@ int CmdFont(int argc, char** argv) {
             if (missing++ == 0) firstMissing = map[i];
             continue;
         }
-        widths[i] = uint8_t(DrawCell(g, baseline, o, &glyphs[size_t(i) * CELL_BYTES]));
+        widths[i] = uint8_t(DrawCell(g, baseline, o, &glyphs[size_t(i) * GLYPH_BYTES]));
     }
     if (missing)
         std::fprintf(stderr, "jqtool font: %d character%s of code page %s not in %s (first %s): "
@@ -564,6 +561,6 @@ int CmdFont(int argc, char** argv) {
     if (!o.preview.empty() && !WritePreview(o, glyphs, widths, &error))
         return Fail(o.preview + ": " + error);
     std::printf("%s.jqf, %s.jqs: %d cells, %s%s, baseline under row %d\n", o.out.c_str(),
-                o.out.c_str(), CELLS, kind.c_str(), o.bold ? " bold" : "", baseline - 1);
+                o.out.c_str(), FONT_CELLS, kind.c_str(), o.bold ? " bold" : "", baseline - 1);
     return 0;
 }
