@@ -17,7 +17,8 @@ size_t RecordBytes(const DocumentPage& page) {
 
 }  // namespace
 
-std::vector<uint8_t> WriteDocument(const std::string& title, int32_t pageCount, const std::vector<DocumentPage>& pages) {
+std::vector<uint8_t> WriteDocument(const std::string& title, int32_t pageCount,
+                                   const std::vector<DocumentPage>& pages) {
     std::vector<uint8_t> doc;
     PutI32(&doc, 0);
     PutI32(&doc, pageCount);

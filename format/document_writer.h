@@ -16,4 +16,5 @@ struct DocumentPage {
     std::vector<LinkRecord> links;
 };
 
-std::vector<uint8_t> WriteDocument(const std::string& title, int32_t pageCount, const std::vector<DocumentPage>& pages);
+std::vector<uint8_t> WriteDocument(const std::string& title, int32_t pageCount,
+                                   const std::vector<DocumentPage>& pages);

@@ -1,25 +1,17 @@
 // CDocument's fonts: loading, releasing and the glyph step.
 #include <cstring>
 
+#include "app/screen.h"
 #include "res/resource.h"
 #include "viewer/document.h"
 
-namespace {
-
-const char* const kFontNames[5][2] = {
-    {"font1.jqf", "font1.jqs"}, {"font2.jqf", "font2.jqs"}, {"font3.jqf", "font3.jqs"},
-    {"font4.jqf", "font4.jqs"}, {"font5.jqf", "font5.jqs"},
-};
-
-}  // namespace
-
 void CDocument::LoadFonts(CResource* from) {
     resource = from;
-    for (int f = 0; f < 5; f++) {
+    for (int f = 0; f < FONT_COUNT; f++) {
         int32_t glyphBytes = 0, widthBytes = 0;
-        fonts[f].glyphs = resource->Load(kFontNames[f][0], &glyphBytes);
+        fonts[f].glyphs = resource->Load(FONT_GLYPH_NAMES[f], &glyphBytes);
         fonts[f].glyphBytes = glyphBytes > 0 ? glyphBytes : 0;
-        fonts[f].widths = resource->Load(kFontNames[f][1], &widthBytes);
+        fonts[f].widths = resource->Load(FONT_WIDTH_NAMES[f], &widthBytes);
         fonts[f].widthBytes = widthBytes > 0 ? widthBytes : 0;
     }
     currentFont = fonts[0];
@@ -27,9 +19,9 @@ void CDocument::LoadFonts(CResource* from) {
 
 void CDocument::ReleaseFonts() {
     if (!resource) return;
-    for (int f = 0; f < 5; f++) {
-        resource->Release(kFontNames[f][0]);
-        resource->Release(kFontNames[f][1]);
+    for (int f = 0; f < FONT_COUNT; f++) {
+        resource->Release(FONT_GLYPH_NAMES[f]);
+        resource->Release(FONT_WIDTH_NAMES[f]);
     }
 }
 

@@ -8,6 +8,7 @@
 #include <memory>
 #include <set>
 
+#include "app/screen.h"
 #include "format/byte_view.h"
 #include "format/document.h"
 #include "format/font_cells.h"
@@ -16,7 +17,7 @@
 
 namespace {
 
-constexpr int kScreenWidth = 640, kScreenHeight = 480;
+constexpr int kScreenWidth = SCREEN_WIDTH, kScreenHeight = SCREEN_HEIGHT;
 constexpr size_t kModuleView = 1500000;
 
 std::string Str(int64_t v) {
@@ -112,8 +113,8 @@ public:
         Discover();
         CheckFonts();
         CheckReaderPictures();
-        CheckModule("music1.xm", "the reader plays it at start and on F1");
-        CheckModule("music2.xm", "the reader plays it on F2");
+        CheckModule(FIRST_MODULE, "the reader plays it at start and on F1");
+        CheckModule(SECOND_MODULE, "the reader plays it on F2");
         CheckClosingText();
         for (const Root& root : kRoots)
             if (Use(root.name).result == IssueSource::MISSING)
@@ -129,10 +130,10 @@ private:
         const char* why;
     };
     static constexpr Root kRoots[] = {
-        {"mainmenu.jqa", "the reader opens it at start and from the Menu button"},
-        {"help.jqa", "the Help button opens it"},
-        {"music.jqa", "the Music button opens it"},
-        {"morvala.jqa", "the top-left corner of the panel opens it"},
+        {MAIN_MENU, "the reader opens it at start and from the Menu button"},
+        {HELP_DOCUMENT, "the Help button opens it"},
+        {MUSIC_DOCUMENT, "the Music button opens it"},
+        {CORNER_DOCUMENT, "the top-left corner of the panel opens it"},
     };
 
     void Problem(const std::string& line) {
@@ -167,9 +168,9 @@ private:
     // ---- fonts ----
 
     void LoadFonts() {
-        for (int f = 0; f < 5; f++) {
-            const Entry& glyphs = Get(FontName(f + 1, "jqf"));
-            const Entry& widths = Get(FontName(f + 1, "jqs"));
+        for (int f = 0; f < FONT_COUNT; f++) {
+            const Entry& glyphs = Get(FONT_GLYPH_NAMES[f]);
+            const Entry& widths = Get(FONT_WIDTH_NAMES[f]);
             FontInfo& font = fonts_[f];
             font.present = glyphs.Found() && widths.Found();
             if (!font.present) continue;
@@ -179,31 +180,34 @@ private:
         }
     }
 
-    static std::string FontName(int font, const char* ext) {
-        return "font" + Str(font) + "." + ext;
+    // Font 1 to 5's file names.
+    static std::string GlyphName(int font) {
+        return FONT_GLYPH_NAMES[font - 1];
+    }
+    static std::string WidthName(int font) {
+        return FONT_WIDTH_NAMES[font - 1];
     }
 
     void CheckFonts() {
-        for (int f = 1; f <= 5; f++) {
-            for (const char* ext : {"jqf", "jqs"}) {
-                std::string name = FontName(f, ext);
+        for (int f = 1; f <= FONT_COUNT; f++) {
+            for (const std::string& name : {GlyphName(f), WidthName(f)}) {
                 const Entry& entry = Use(name);
                 if (entry.result == IssueSource::MISSING)
                     Problem(name + ": missing; the reader loads all five fonts at start");
             }
-            const Entry& glyphs = Get(FontName(f, "jqf"));
+            const Entry& glyphs = Get(GlyphName(f));
             if (glyphs.Found() && glyphs.bytes.size() % GLYPH_BYTES != 0)
-                Problem(FontName(f, "jqf") + ": " + Str(glyphs.bytes.size()) +
+                Problem(GlyphName(f) + ": " + Str(glyphs.bytes.size()) +
                         " bytes is not a whole number of 260-byte cells; the last " +
                         Str(glyphs.bytes.size() % GLYPH_BYTES) + " bytes are never drawn");
         }
         // Every page counter draws the digits and the slash in font 1: cells 15 to 25.
         const FontInfo& one = fonts_[0];
         if (one.present && one.cells < 26)
-            Problem("font1.jqf: holds " + Str(one.cells) +
+            Problem(GlyphName(1) + ": holds " + Str(one.cells) +
                     " cells, too few for the page counter's \"/0123456789\" (cells 15 to 25)");
         if (one.present && one.widthCount < 26)
-            Problem("font1.jqs: holds " + Str(one.widthCount) +
+            Problem(WidthName(1) + ": holds " + Str(one.widthCount) +
                     " widths, too few for the page counter's \"/0123456789\" (cells 15 to 25)");
     }
 
@@ -213,10 +217,10 @@ private:
         if (!info.present) return "";   // the missing font is reported once
         std::string which = Character(c) + ", cell " + Str(FontCell(c)) + ",";
         if (!info.HasCell(c))
-            return "character " + which + " is not in font " + Str(font) + ": " + FontName(font, "jqf") + " holds " +
+            return "character " + which + " is not in font " + Str(font) + ": " + GlyphName(font) + " holds " +
                    Str(info.cells) + " cells";
         if (!info.HasWidth(c))
-            return "character " + which + " is not in font " + Str(font) + ": " + FontName(font, "jqs") + " holds " +
+            return "character " + which + " is not in font " + Str(font) + ": " + WidthName(font) + " holds " +
                    Str(info.widthCount) + " widths";
         return "";
     }
@@ -279,7 +283,8 @@ private:
     // ---- the reader's own pictures ----
 
     // A picture shown at a fixed place: it must lie on the screen, and show something when mustShow.
-    void Placed(const char* name, int x, int y, bool mustShow, const char* why) {
+    void Placed(const char* name, ScreenPlace at, bool mustShow, const char* why) {
+        const int x = at.x, y = at.y;
         const Entry& entry = Use(name);
         if (entry.result == IssueSource::MISSING) {
             Problem(std::string(name) + ": missing; " + why);
@@ -292,8 +297,8 @@ private:
             return;
         }
         std::string off;
-        if (x + w > kScreenWidth) off += "; x + width = " + Str(x + w) + " > 640";
-        if (y + h > kScreenHeight) off += "; y + height = " + Str(y + h) + " > 480";
+        if (x + w > kScreenWidth) off += "; x + width = " + Str(x + w) + " > " + Str(kScreenWidth);
+        if (y + h > kScreenHeight) off += "; y + height = " + Str(y + h) + " > " + Str(kScreenHeight);
         if (!off.empty())
             Problem(std::string(name) + ": " + Str(w) + " x " + Str(h) + " at (" + Str(x) + ", " + Str(y) +
                     ") reaches past the 640 x 480 screen" + off);
@@ -319,26 +324,27 @@ private:
 
     void CheckReaderPictures() {
         const char* intro = "the intro shows it";
-        Sized("n_mvl.btm", false, false, intro);
-        Placed("n_mvlru.btm", 221, 390, false, intro);
-        Sized("n_cov.btm", false, false, intro);
-        Placed("n_cov_jq.btm", 10, 9, false, intro);
-        Placed("n_cov_6.btm", 585, 438, false, intro);
-        Sized("n_panel.btm", true, true, "the reader shows it as the panel");
-        Sized("n_strz_n.btm", false, true, "the reader uses it as the pointer over links and buttons");
-        Sized("n_strz_l.btm", false, true, "the reader uses it as the pointer of the left half");
-        Sized("n_strz_r.btm", false, true, "the reader uses it as the pointer of the right half");
-        Placed("n_help.btm", 54, 452, true, "the Help button shows it");
-        Placed("n_msx.btm", 545, 438, true, "the Music button shows it");
-        Placed("n_menu.btm", 347, 459, true, "the Menu button shows it");
-        Placed("n_back.btm", 304, 412, true, "the Back button shows it");
-        Placed("n_exit.btm", 600, 19, true, "the Exit button shows it");
+        Sized(INTRO_TITLE_PICTURE, false, false, intro);
+        Placed(INTRO_TITLE_OVERLAY_PICTURE, INTRO_TITLE_OVERLAY_PLACE, false, intro);
+        Sized(INTRO_COVER_PICTURE, false, false, intro);
+        Placed(INTRO_COVER_JQ_PICTURE, INTRO_COVER_JQ_PLACE, false, intro);
+        Placed(INTRO_COVER_6_PICTURE, INTRO_COVER_6_PLACE, false, intro);
+        Sized(PANEL_PICTURE, true, true, "the reader shows it as the panel");
+        Sized(LINK_POINTER_PICTURE, false, true, "the reader uses it as the pointer over links and buttons");
+        Sized(PREVIOUS_POINTER_PICTURE, false, true, "the reader uses it as the pointer of the left half");
+        Sized(NEXT_POINTER_PICTURE, false, true, "the reader uses it as the pointer of the right half");
+        Placed(HELP_PICTURE, HELP_PLACE, true, "the Help button shows it");
+        Placed(MUSIC_PICTURE, MUSIC_PLACE, true, "the Music button shows it");
+        Placed(MENU_PICTURE, MENU_PLACE, true, "the Menu button shows it");
+        Placed(BACK_PICTURE, BACK_PLACE, true, "the Back button shows it");
+        Placed(EXIT_PICTURE, EXIT_PLACE, true, "the Exit button shows it");
     }
 
     void CheckClosingText() {
-        const Entry& entry = Use("oskel.txt");
+        const std::string name = CLOSING_TEXT;
+        const Entry& entry = Use(name);
         if (entry.result == IssueSource::MISSING) {
-            Problem("oskel.txt: missing; the reader prints it at the end");
+            Problem(name + ": missing; the reader prints it at the end");
             return;
         }
         if (!entry.Found()) return;
@@ -346,9 +352,9 @@ private:
         size_t zero = 0;
         while (zero < bytes.size() && bytes[zero] != 0) zero++;
         if (zero == bytes.size())
-            Problem("oskel.txt: does not end with a zero byte (" + Str(bytes.size()) + " bytes, none of them 0)");
+            Problem(name + ": does not end with a zero byte (" + Str(bytes.size()) + " bytes, none of them 0)");
         else if (zero + 1 < bytes.size())
-            Problem("oskel.txt: " + Str(bytes.size() - zero - 1) + " bytes after the zero byte at offset " + Str(zero) +
+            Problem(name + ": " + Str(bytes.size() - zero - 1) + " bytes after the zero byte at offset " + Str(zero) +
                     " are never printed");
     }
 
@@ -632,13 +638,12 @@ private:
             return;
         }
         if (link.page == 0) {
-            if (name == "silence") return;
+            if (name == SILENCE) return;
             const Entry& entry = Use(name);
             if (entry.result == IssueSource::MISSING) {
-                if (Key(name) == "silence")
-                    Problem(where + ": music \"" + shown +
-                            "\" is not \"silence\": only the word in lower case stops the music, and no module has "
-                            "this name");
+                if (Key(name) == SILENCE)
+                    Problem(where + ": music \"" + shown + "\" is not \"" + SILENCE +
+                            "\": only the word in lower case stops the music, and no module has this name");
                 else
                     Problem(where + ": music module " + shown + " is missing");
             }
@@ -665,7 +670,7 @@ private:
     CheckReport report_;
     std::set<std::string> emitted_;
     std::map<std::string, Entry> entries_;
-    FontInfo fonts_[5];
+    FontInfo fonts_[FONT_COUNT];
     std::set<std::string> documents_;
     std::vector<std::unique_ptr<Document>> order_;
     std::map<std::string, const Document*> reached_;
