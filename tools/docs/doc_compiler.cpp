@@ -545,90 +545,106 @@ private:
         return true;
     }
 
+    // One "@" line: @font changes the font inside a paragraph; every other directive ends it.
     bool Directive(const std::string& line, int n) {
         std::vector<std::string> args = SplitWords(line);
         const std::string& d = args[0];
-        auto number = [&](size_t k, int64_t lo, int64_t hi, int64_t* v) {
-            if (k >= args.size() || !ParseInt(args[k], v) || *v < lo || *v > hi)
-                return Fail(n, d + ": argument " + std::to_string(k) + " must be a number from " + std::to_string(lo) +
-                                   " to " + std::to_string(hi));
-            return true;
-        };
         if (d == "@font") {
             int64_t f;
-            if (args.size() != 2 || !number(1, 1, 5, &f)) return Fail(n, "usage: @font N (1 to 5)");
+            if (args.size() != 2 || !Number(args, n, 1, 1, FONT_COUNT, &f)) return Fail(n, "usage: @font N (1 to 5)");
             font_ = static_cast<int>(f);
             return true;
         }
         if (!EndParagraph(n)) return false;
-        if (d == "@page") {
-            if (args.size() != 1) return Fail(n, "usage: @page");
-            gapPending_ = false;
-            return NewPage(n);
-        }
-        if (d == "@line") {
-            int64_t count = 1;
-            if (args.size() > 2 || (args.size() == 2 && !number(1, 1, DOC_PAGE_LINES * DOC_MOST_PAGES, &count)))
-                return Fail(n, "usage: @line [N]");
-            gapPending_ = false;
-            for (int64_t k = 0; k < count; k++) {
-                if (!Room(n)) return false;
-                Page().lines++;
-            }
-            return true;
-        }
-        if (d == "@align") {
-            if (args.size() != 2) return Fail(n, "usage: @align left|center|right");
-            if (args[1] == "left") align_ = Align::Left;
-            else if (args[1] == "center") align_ = Align::Center;
-            else if (args[1] == "right") align_ = Align::Right;
-            else return Fail(n, "usage: @align left|center|right");
-            return true;
-        }
-        if (d == "@margin") {
-            int64_t l, r;
-            if (args.size() != 3 || !number(1, TEXT_LEFT, PAGE_WIDTH - 1, &l) || !number(2, l + 1, PAGE_WIDTH, &r))
-                return Fail(n, "usage: @margin LEFT RIGHT (8 <= LEFT < RIGHT <= 640)");
-            left_ = static_cast<int>(l);
-            right_ = static_cast<int>(r);
-            return true;
-        }
-        if (d == "@picture") {
-            int64_t x, y;
-            if (args.size() < 4 || args.size() > 5 || (args.size() == 5 && args[4] != "keyed"))
-                return Fail(n, "usage: @picture NAME X Y [keyed]");
-            if (!number(2, 0, PAGE_WIDTH - 1, &x) || !number(3, 0, PAGE_HEIGHT - 1, &y)) return false;
-            const std::string& name = args[1];
-            if (name.size() > kMaxName) return Fail(n, "a picture name has at most 12 characters: '" + name + "'");
-            std::string file = FindFile(picturesPath_, name);
-            std::vector<uint8_t> head;
-            if (!ReadWholeFile(file, &head, 4) || head.size() < 4) return Fail(n, "cannot read the picture " + file);
-            int w = head[0] | head[1] << 8, h = head[2] | head[3] << 8;
-            if (x + w > PAGE_WIDTH || y + h > PAGE_HEIGHT)
-                return Fail(n, "the picture " + name + " (" + std::to_string(w) + " x " + std::to_string(h) +
-                                   ") does not fit the page at " + std::to_string(x) + ", " + std::to_string(y));
-            Page().pictures.push_back(PictureRecord{name, static_cast<int32_t>(x),
-                                                    static_cast<int32_t>(PictureRowOfPageRow(y)), args.size() == 5 ? 1 : 0});
-            return true;
-        }
-        if (d == "@area") {
-            int64_t x, y, w, h;
-            if (args.size() != 6) return Fail(n, "usage: @area X Y W H TARGET");
-            if (!number(1, 0, PAGE_WIDTH - 1, &x) || !number(2, 0, PAGE_HEIGHT - 1, &y) ||
-                !number(3, 1, PAGE_WIDTH - x, &w) || !number(4, 1, PAGE_HEIGHT - y, &h))
-                return false;
-            Target target;
-            target.line = n;
-            if (!ParseTarget(args[5], n, &target)) return false;
-            if (static_cast<int>(Page().links.size()) == DOC_LINKS)
-                return Fail(n, "more than 40 links on page " + std::to_string(pages_.size()));
-            targets_.push_back(target);
-            Page().links.push_back(OutLink{static_cast<int32_t>(x - 1), static_cast<int32_t>(LinkRowOfPageRow(y - 1)),
-                                           static_cast<int32_t>(x + w), static_cast<int32_t>(LinkRowOfPageRow(y + h)),
-                                           static_cast<int>(targets_.size() - 1)});
-            return true;
-        }
+        if (d == "@page") return PageDirective(args, n);
+        if (d == "@line") return LineDirective(args, n);
+        if (d == "@align") return AlignDirective(args, n);
+        if (d == "@margin") return MarginDirective(args, n);
+        if (d == "@picture") return PictureDirective(args, n);
+        if (d == "@area") return AreaDirective(args, n);
         return Fail(n, "unknown directive " + d);
+    }
+
+    // Argument k of a directive as a number from lo to hi.
+    bool Number(const std::vector<std::string>& args, int n, size_t k, int64_t lo, int64_t hi, int64_t* v) {
+        if (k >= args.size() || !ParseInt(args[k], v) || *v < lo || *v > hi)
+            return Fail(n, args[0] + ": argument " + std::to_string(k) + " must be a number from " + std::to_string(lo) +
+                               " to " + std::to_string(hi));
+        return true;
+    }
+
+    bool PageDirective(const std::vector<std::string>& args, int n) {
+        if (args.size() != 1) return Fail(n, "usage: @page");
+        gapPending_ = false;
+        return NewPage(n);
+    }
+
+    bool LineDirective(const std::vector<std::string>& args, int n) {
+        int64_t count = 1;
+        if (args.size() > 2 || (args.size() == 2 && !Number(args, n, 1, 1, DOC_PAGE_LINES * DOC_MOST_PAGES, &count)))
+            return Fail(n, "usage: @line [N]");
+        gapPending_ = false;
+        for (int64_t k = 0; k < count; k++) {
+            if (!Room(n)) return false;
+            Page().lines++;
+        }
+        return true;
+    }
+
+    bool AlignDirective(const std::vector<std::string>& args, int n) {
+        if (args.size() != 2) return Fail(n, "usage: @align left|center|right");
+        if (args[1] == "left") align_ = Align::Left;
+        else if (args[1] == "center") align_ = Align::Center;
+        else if (args[1] == "right") align_ = Align::Right;
+        else return Fail(n, "usage: @align left|center|right");
+        return true;
+    }
+
+    bool MarginDirective(const std::vector<std::string>& args, int n) {
+        int64_t l, r;
+        if (args.size() != 3 || !Number(args, n, 1, TEXT_LEFT, PAGE_WIDTH - 1, &l) ||
+            !Number(args, n, 2, l + 1, PAGE_WIDTH, &r))
+            return Fail(n, "usage: @margin LEFT RIGHT (8 <= LEFT < RIGHT <= 640)");
+        left_ = static_cast<int>(l);
+        right_ = static_cast<int>(r);
+        return true;
+    }
+
+    bool PictureDirective(const std::vector<std::string>& args, int n) {
+        int64_t x, y;
+        if (args.size() < 4 || args.size() > 5 || (args.size() == 5 && args[4] != "keyed"))
+            return Fail(n, "usage: @picture NAME X Y [keyed]");
+        if (!Number(args, n, 2, 0, PAGE_WIDTH - 1, &x) || !Number(args, n, 3, 0, PAGE_HEIGHT - 1, &y)) return false;
+        const std::string& name = args[1];
+        if (name.size() > kMaxName) return Fail(n, "a picture name has at most 12 characters: '" + name + "'");
+        std::string file = FindFile(picturesPath_, name);
+        std::vector<uint8_t> head;
+        if (!ReadWholeFile(file, &head, 4) || head.size() < 4) return Fail(n, "cannot read the picture " + file);
+        int w = head[0] | head[1] << 8, h = head[2] | head[3] << 8;
+        if (x + w > PAGE_WIDTH || y + h > PAGE_HEIGHT)
+            return Fail(n, "the picture " + name + " (" + std::to_string(w) + " x " + std::to_string(h) +
+                               ") does not fit the page at " + std::to_string(x) + ", " + std::to_string(y));
+        Page().pictures.push_back(PictureRecord{name, static_cast<int32_t>(x),
+                                                static_cast<int32_t>(PictureRowOfPageRow(y)), args.size() == 5 ? 1 : 0});
+        return true;
+    }
+
+    bool AreaDirective(const std::vector<std::string>& args, int n) {
+        int64_t x, y, w, h;
+        if (args.size() != 6) return Fail(n, "usage: @area X Y W H TARGET");
+        if (!Number(args, n, 1, 0, PAGE_WIDTH - 1, &x) || !Number(args, n, 2, 0, PAGE_HEIGHT - 1, &y) ||
+            !Number(args, n, 3, 1, PAGE_WIDTH - x, &w) || !Number(args, n, 4, 1, PAGE_HEIGHT - y, &h))
+            return false;
+        Target target;
+        target.line = n;
+        if (!ParseTarget(args[5], n, &target)) return false;
+        if (static_cast<int>(Page().links.size()) == DOC_LINKS)
+            return Fail(n, "more than 40 links on page " + std::to_string(pages_.size()));
+        targets_.push_back(target);
+        Page().links.push_back(OutLink{static_cast<int32_t>(x - 1), static_cast<int32_t>(LinkRowOfPageRow(y - 1)),
+                                       static_cast<int32_t>(x + w), static_cast<int32_t>(LinkRowOfPageRow(y + h)),
+                                       static_cast<int>(targets_.size() - 1)});
+        return true;
     }
 
     bool Finish(int n) {

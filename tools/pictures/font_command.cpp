@@ -410,10 +410,8 @@ std::string Hex(char32_t c) {
     return buffer;
 }
 
-}  // namespace
-
-int CmdFont(int argc, char** argv) {
-    Options o;
+// The command line into *o. Returns -1 to go on, else the command's status (--help, or an error).
+int ParseOptions(int argc, char** argv, Options* o) {
     std::vector<std::string> positional;
     bool haveColour = false, haveGradient = false;
     for (int i = 1; i < argc; ++i) {
@@ -427,31 +425,31 @@ int CmdFont(int argc, char** argv) {
             char* end = nullptr;
             long v = std::strtol(argv[++i], &end, 10);
             if (*end || v < 4 || v > 64) return Fail("--size must be a pixel size from 4 to 64");
-            o.size = int(v);
+            o->size = int(v);
         } else if (a == "--color" || a == "--colour") {
-            if (!value(1) || !ParseColour(argv[i + 1], &o.top))
+            if (!value(1) || !ParseColour(argv[i + 1], &o->top))
                 return Fail(a + " needs a colour #RRGGBB");
-            o.bottom = o.top;
+            o->bottom = o->top;
             haveColour = true;
             ++i;
         } else if (a == "--gradient") {
-            if (!value(2) || !ParseColour(argv[i + 1], &o.top) || !ParseColour(argv[i + 2], &o.bottom))
+            if (!value(2) || !ParseColour(argv[i + 1], &o->top) || !ParseColour(argv[i + 2], &o->bottom))
                 return Fail("--gradient needs two colours #TOP #BOTTOM");
             haveGradient = true;
             i += 2;
         } else if (a == "--background") {
-            if (!value(1) || !ParseColour(argv[++i], &o.background))
+            if (!value(1) || !ParseColour(argv[++i], &o->background))
                 return Fail("--background needs a colour #RRGGBB");
         } else if (a == "--shadow") {
-            o.shadow = true;
+            o->shadow = true;
         } else if (a == "--bold") {
-            o.bold = true;
+            o->bold = true;
         } else if (a == "--codepage") {
             if (!value(1)) return Fail("--codepage needs a name");
-            o.codepage = argv[++i];
+            o->codepage = argv[++i];
         } else if (a == "--preview") {
             if (!value(1)) return Fail("--preview needs a file name");
-            o.preview = argv[++i];
+            o->preview = argv[++i];
         } else if (a.size() > 1 && a[0] == '-') {
             return Fail("unknown option " + a + " (see --help)");
         } else {
@@ -460,83 +458,80 @@ int CmdFont(int argc, char** argv) {
     }
     if (positional.size() != 2) return Fail("expected SOURCE OUT (see --help)");
     if (haveColour && haveGradient) return Fail("--color and --gradient exclude each other");
-    o.source = positional[0];
-    o.out = positional[1];
+    o->source = positional[0];
+    o->out = positional[1];
     for (const char* ext : {".jqf", ".jqs"})
-        if (o.out.size() > 4 && o.out.compare(o.out.size() - 4, 4, ext) == 0)
-            o.out.resize(o.out.size() - 4);
+        if (o->out.size() > 4 && o->out.compare(o->out.size() - 4, 4, ext) == 0)
+            o->out.resize(o->out.size() - 4);
+    return -1;
+}
 
+// The source font, BDF or FreeType, at the size asked for or the largest that fits the cell.
+// Returns -1 to go on, else the command's status; *kind describes the source for the summary.
+int OpenSource(const std::vector<uint8_t>& bytes, const char32_t* map, Options* o,
+               std::unique_ptr<GlyphSource>* out, std::string* kind) {
     std::string error;
-    char32_t map[MAPPED_CELLS];
-    if (!MapCodePage(o.codepage, map, &error)) return Fail(error);
-
-    std::vector<uint8_t> bytes;
-    if (!ReadWholeFile(o.source, &bytes)) return Fail(o.source + ": cannot read");
-    std::unique_ptr<GlyphSource> source;
-    std::string kind = "BDF";
+    *kind = "BDF";
     if (LooksLikeBdf(bytes)) {
-        if (o.size) return Fail("--size does not apply to a BDF font, whose size is fixed");
+        if (o->size) return Fail("--size does not apply to a BDF font, whose size is fixed");
         auto bdf = std::make_unique<BdfSource>();
-        if (!bdf->Open(bytes, o.source, &error)) return Fail(error);
-        bdf->SetBold(o.bold);
-        source = std::move(bdf);
-    } else {
-        auto ft = std::make_unique<FreeTypeSource>();
-        if (!ft->Open(o.source, &error)) return Fail(error);
-        int rows = GLYPH_HEIGHT - (o.shadow ? 1 : 0);
-        if (o.size == 0 && ft->Scalable()) {
-            // The largest size at which every letter of the code page, accents and descenders
-            // included, fits the cell; failing that, the largest for plain capitals and descenders.
-            std::vector<char32_t> letters = Letters(map);
-            int fallback = 0;
-            for (int s = 24; s >= 6 && o.size == 0; --s) {
-                if (!ft->SetSize(s, &error)) return Fail(o.source + ": " + error);
-                ft->SetBold(o.bold, s);
-                int above, below, capTop, descent, unused;
-                Measure(ft.get(), letters, &above, &below);
-                Measure(ft.get(), Chars("ABCDEFGHIJKLMNOPQRSTUVWXYZ"), &capTop, &unused);
-                Measure(ft.get(), Chars("gjpqy"), &unused, &descent);
-                if (above + below <= rows) o.size = s;
-                if (!fallback && capTop + descent <= rows) fallback = s;
-            }
-            if (o.size == 0) o.size = fallback;
-            if (o.size == 0) return Fail(o.source + ": no size fits 13 rows");
+        if (!bdf->Open(bytes, o->source, &error)) return Fail(error);
+        bdf->SetBold(o->bold);
+        *out = std::move(bdf);
+        return -1;
+    }
+    auto ft = std::make_unique<FreeTypeSource>();
+    if (!ft->Open(o->source, &error)) return Fail(error);
+    int rows = GLYPH_HEIGHT - (o->shadow ? 1 : 0);
+    if (o->size == 0 && ft->Scalable()) {
+        // The largest size at which every letter of the code page, accents and descenders
+        // included, fits the cell; failing that, the largest for plain capitals and descenders.
+        std::vector<char32_t> letters = Letters(map);
+        int fallback = 0;
+        for (int s = 24; s >= 6 && o->size == 0; --s) {
+            if (!ft->SetSize(s, &error)) return Fail(o->source + ": " + error);
+            ft->SetBold(o->bold, s);
+            int above, below, capTop, descent, unused;
+            Measure(ft.get(), letters, &above, &below);
+            Measure(ft.get(), Chars("ABCDEFGHIJKLMNOPQRSTUVWXYZ"), &capTop, &unused);
+            Measure(ft.get(), Chars("gjpqy"), &unused, &descent);
+            if (above + below <= rows) o->size = s;
+            if (!fallback && capTop + descent <= rows) fallback = s;
         }
-        if (!ft->SetSize(o.size, &error)) return Fail(o.source + ": " + error);
-        ft->SetBold(o.bold, o.size);
-        kind = ft->Scalable() ? "size " + std::to_string(o.size) : "bitmap strike";
-        source = std::move(ft);
+        if (o->size == 0) o->size = fallback;
+        if (o->size == 0) return Fail(o->source + ": no size fits 13 rows");
     }
+    if (!ft->SetSize(o->size, &error)) return Fail(o->source + ": " + error);
+    ft->SetBold(o->bold, o->size);
+    *kind = ft->Scalable() ? "size " + std::to_string(o->size) : "bitmap strike";
+    *out = std::move(ft);
+    return -1;
+}
 
-    int capTop, descent, unused;
-    Measure(source.get(), Chars("ABCDEFGHIJKLMNOPQRSTUVWXYZ"), &capTop, &unused);
-    Measure(source.get(), Chars("gjpqy"), &unused, &descent);
-    int baseline = GLYPH_HEIGHT - descent - (o.shadow ? 1 : 0);
-    if (capTop > baseline)
-        return Fail(o.source + ": capitals (" + std::to_string(capTop) + " rows) and descenders (" +
-                    std::to_string(descent) + ") do not fit 13 rows" +
-                    (o.shadow ? " with the shadow" : "") + "; choose a smaller size");
-    {
-        // Letters that do not fit whole (accents on capitals, deep tails) are kept, clipped.
-        int cut = 0;
-        char32_t first = 0;
-        Glyph g;
-        for (char32_t c : Letters(map))
-            if (source->Get(c, &g) && g.height > 0 &&
-                (g.top > baseline || g.height - g.top > GLYPH_HEIGHT - baseline - (o.shadow ? 1 : 0))) {
-                if (cut++ == 0) first = c;
-            }
-        if (cut)
-            std::fprintf(stderr, "jqtool font: %d letter%s clipped to the 13 rows (first %s); a "
-                                 "smaller size keeps them whole\n",
-                         cut, cut == 1 ? "" : "s", Hex(first).c_str());
-    }
+// Letters that do not fit whole (accents on capitals, deep tails) are kept, clipped: say so.
+void ReportClipped(GlyphSource* source, const char32_t* map, int baseline, const Options& o) {
+    int cut = 0;
+    char32_t first = 0;
+    Glyph g;
+    for (char32_t c : Letters(map))
+        if (source->Get(c, &g) && g.height > 0 &&
+            (g.top > baseline || g.height - g.top > GLYPH_HEIGHT - baseline - (o.shadow ? 1 : 0))) {
+            if (cut++ == 0) first = c;
+        }
+    if (cut)
+        std::fprintf(stderr, "jqtool font: %d letter%s clipped to the 13 rows (first %s); a "
+                             "smaller size keeps them whole\n",
+                     cut, cut == 1 ? "" : "s", Hex(first).c_str());
+}
 
+// Every cell of the code page drawn, with its width; characters the font lacks stay blank with
+// the advance of a space.
+void DrawCells(GlyphSource* source, const char32_t* map, int baseline, const Options& o, std::vector<uint8_t>* glyphs,
+               std::vector<uint8_t>* widths) {
     Glyph space;
     int spaceWidth = source->Get(U' ', &space) ? std::clamp(space.advance, 1, GLYPH_WIDTH) : 4;
-
-    std::vector<uint8_t> glyphs(size_t(FONT_CELLS) * GLYPH_BYTES, 0);
-    std::vector<uint8_t> widths(FONT_CELLS, uint8_t(spaceWidth));
+    glyphs->assign(size_t(FONT_CELLS) * GLYPH_BYTES, 0);
+    widths->assign(FONT_CELLS, uint8_t(spaceWidth));
     int missing = 0;
     char32_t firstMissing = 0;
     for (int i = 0; i < MAPPED_CELLS; ++i) {
@@ -546,13 +541,43 @@ int CmdFont(int argc, char** argv) {
             if (missing++ == 0) firstMissing = map[i];
             continue;
         }
-        widths[i] = uint8_t(DrawCell(g, baseline, o, &glyphs[size_t(i) * GLYPH_BYTES]));
+        (*widths)[i] = uint8_t(DrawCell(g, baseline, o, &(*glyphs)[size_t(i) * GLYPH_BYTES]));
     }
     if (missing)
         std::fprintf(stderr, "jqtool font: %d character%s of code page %s not in %s (first %s): "
                              "blank cells\n",
                      missing, missing == 1 ? "" : "s", o.codepage.c_str(), o.source.c_str(),
                      Hex(firstMissing).c_str());
+}
+
+}  // namespace
+
+int CmdFont(int argc, char** argv) {
+    Options o;
+    if (int status = ParseOptions(argc, argv, &o); status >= 0) return status;
+
+    std::string error;
+    char32_t map[MAPPED_CELLS];
+    if (!MapCodePage(o.codepage, map, &error)) return Fail(error);
+
+    std::vector<uint8_t> bytes;
+    if (!ReadWholeFile(o.source, &bytes)) return Fail(o.source + ": cannot read");
+    std::unique_ptr<GlyphSource> source;
+    std::string kind;
+    if (int status = OpenSource(bytes, map, &o, &source, &kind); status >= 0) return status;
+
+    int capTop, descent, unused;
+    Measure(source.get(), Chars("ABCDEFGHIJKLMNOPQRSTUVWXYZ"), &capTop, &unused);
+    Measure(source.get(), Chars("gjpqy"), &unused, &descent);
+    int baseline = GLYPH_HEIGHT - descent - (o.shadow ? 1 : 0);
+    if (capTop > baseline)
+        return Fail(o.source + ": capitals (" + std::to_string(capTop) + " rows) and descenders (" +
+                    std::to_string(descent) + ") do not fit 13 rows" +
+                    (o.shadow ? " with the shadow" : "") + "; choose a smaller size");
+    ReportClipped(source.get(), map, baseline, o);
+
+    std::vector<uint8_t> glyphs, widths;
+    DrawCells(source.get(), map, baseline, o, &glyphs, &widths);
 
     if (!WriteWholeFile(o.out + ".jqf", glyphs.data(), glyphs.size()))
         return Fail(o.out + ".jqf: cannot write");
