@@ -25,11 +25,20 @@ NameField ReadNameField(const ByteView& doc, size_t at) {
     return field;
 }
 
+namespace {
+
+// Whether a whole record of `bytes` bytes starts at `at`, or the list's end marker stands there.
+RecordRead RecordAt(const ByteView& doc, size_t at, size_t bytes, int32_t* first) {
+    if (!doc.I32(at, first)) return RECORD_CUT;
+    if (*first == DOC_END_MARKER) return RECORD_END;
+    return doc.Has(at, bytes) ? RECORD_READ : RECORD_CUT;
+}
+
+}  // namespace
+
 RecordRead ReadPictureRecord(const ByteView& doc, size_t at, PictureRecord* out) {
     int32_t first;
-    if (!doc.I32(at, &first)) return RECORD_CUT;
-    if (first == DOC_END_MARKER) return RECORD_END;
-    if (!doc.Has(at, DOC_PICTURE_BYTES)) return RECORD_CUT;
+    if (RecordRead read = RecordAt(doc, at, DOC_PICTURE_BYTES, &first); read != RECORD_READ) return read;
     out->name = ReadNameField(doc, at);
     doc.I32(at + 13, &out->x);
     doc.I32(at + 17, &out->y);
@@ -39,9 +48,7 @@ RecordRead ReadPictureRecord(const ByteView& doc, size_t at, PictureRecord* out)
 
 RecordRead ReadLinkRecord(const ByteView& doc, size_t at, LinkRecord* out) {
     int32_t x1;
-    if (!doc.I32(at, &x1)) return RECORD_CUT;
-    if (x1 == DOC_END_MARKER) return RECORD_END;
-    if (!doc.Has(at, DOC_LINK_BYTES)) return RECORD_CUT;
+    if (RecordRead read = RecordAt(doc, at, DOC_LINK_BYTES, &x1); read != RECORD_READ) return read;
     out->x1 = x1;
     doc.I32(at + 4, &out->y1);
     doc.I32(at + 8, &out->x2);

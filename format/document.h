@@ -83,7 +83,7 @@ struct LinkRecord {
 enum RecordRead { RECORD_READ, RECORD_END, RECORD_CUT };
 
 // The record at `at`: RECORD_END at the end marker, RECORD_CUT when the record does not lie
-// whole inside the document.
+// whole inside the document; *out is filled only for RECORD_READ.
 RecordRead ReadPictureRecord(const ByteView& doc, size_t at, PictureRecord* out);
 RecordRead ReadLinkRecord(const ByteView& doc, size_t at, LinkRecord* out);
 
