@@ -68,7 +68,7 @@ public:
     char documentName[64];
     const uint8_t* document;
     int32_t documentLength;
-    char title[80];              // the header's title, cut at its NUL or at 79 characters
+    char title[DOC_TITLE_BYTES]; // the header's title, cut at its NUL or at 79 characters
 
     CResource* resource;
     Font fonts[FONT_COUNT];
