@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "app/music.h"
+#include "app/screen.h"
 #include "machine/ports.h"
 #include "machine/runtime.h"
 #include "res/resource.h"
@@ -39,9 +40,9 @@ class IntroFader {
 public:
     explicit IntroFader(CVideo* video) : video_(video) {}
 
-    void Start(const Picture* picture, int32_t x, int32_t y) {
+    void Start(const Picture* picture, ScreenPlace at) {
         fade_.SetSource(picture);
-        sprite_ = video_->AddSprite(fade_.GetPicture(), x, y, 5, SPRITE_VISIBLE | SPRITE_TRANSPARENT);
+        sprite_ = video_->AddSprite(fade_.GetPicture(), at.x, at.y, DOCUMENT_LAYER, SPRITE_VISIBLE | SPRITE_TRANSPARENT);
     }
     void In() {
         for (int level = 0; level <= 9; ++level) Step(level);
@@ -64,8 +65,8 @@ private:
     SpriteId sprite_ = -1;
 };
 
-const char* const kPictures[5] = {"n_mvl.btm", "n_mvlru.btm", "n_cov.btm", "n_cov_jq.btm",
-                                  "n_cov_6.btm"};
+const char* const kPictures[5] = {INTRO_TITLE_PICTURE, INTRO_TITLE_OVERLAY_PICTURE, INTRO_COVER_PICTURE,
+                                  INTRO_COVER_JQ_PICTURE, INTRO_COVER_6_PICTURE};
 
 }  // namespace
 
@@ -73,7 +74,7 @@ void PlayIntro(CResource* resource, CVideo* video) {
     const uint32_t overlay = SPRITE_VISIBLE | SPRITE_TRANSPARENT;
     IntroFader fader(video);
     Wait(50);
-    PlayMusic("music1.xm", resource);   // the music starts before any picture
+    PlayMusic(FIRST_MODULE, resource);   // the music starts before any picture
 
     const Picture* title = LoadShellPicture(resource, kPictures[0]);
     const Picture* titleOverlay = LoadShellPicture(resource, kPictures[1]);
@@ -85,7 +86,7 @@ void PlayIntro(CResource* resource, CVideo* video) {
     video->Present();
     Wait(2000);
 
-    fader.Start(titleOverlay, 221, 390);
+    fader.Start(titleOverlay, INTRO_TITLE_OVERLAY_PLACE);
     fader.In();
     Wait(1000);
     fader.Out();
@@ -97,27 +98,29 @@ void PlayIntro(CResource* resource, CVideo* video) {
     video->Present();
     Wait(500);
 
-    fader.Start(coverJq, 10, 9);
+    fader.Start(coverJq, INTRO_COVER_JQ_PLACE);
     fader.In();
     fader.Remove();
-    SpriteId jqSprite = video->AddSprite(coverJq, 10, 9, 5, overlay);
+    SpriteId jqSprite =
+        video->AddSprite(coverJq, INTRO_COVER_JQ_PLACE.x, INTRO_COVER_JQ_PLACE.y, DOCUMENT_LAYER, overlay);
 
-    fader.Start(cover6, 585, 438);
+    fader.Start(cover6, INTRO_COVER_6_PLACE);
     fader.In();
     fader.Remove();
-    SpriteId sixSprite = video->AddSprite(cover6, 585, 438, 5, overlay);
+    SpriteId sixSprite =
+        video->AddSprite(cover6, INTRO_COVER_6_PLACE.x, INTRO_COVER_6_PLACE.y, DOCUMENT_LAYER, overlay);
 
     // Nothing is presented before this wait: the screen shows the last fade step at level 9,
     // which is the whole overlay.
     Wait(3000);
 
     video->RemoveSprite(jqSprite);
-    fader.Start(coverJq, 10, 9);
+    fader.Start(coverJq, INTRO_COVER_JQ_PLACE);
     fader.Out();
     fader.Remove();
 
     video->RemoveSprite(sixSprite);
-    fader.Start(cover6, 585, 438);
+    fader.Start(cover6, INTRO_COVER_6_PLACE);
     fader.Out();
     fader.Remove();
 

@@ -7,6 +7,7 @@
 #include "app/mouse.h"
 #include "app/music.h"
 #include "app/panel.h"
+#include "app/screen.h"
 #include "ims/ims.h"
 #include "machine/runtime.h"
 #include "res/resource.h"
@@ -38,7 +39,7 @@ bool IntroSwitchedOff(int argc, char** argv) {
 // The closing text ends at its first zero byte, and never goes past the entry.
 void PrintClosingText(CResource* resource) {
     int32_t length = 0;
-    const uint8_t* text = resource->Load("oskel.txt", &length);
+    const uint8_t* text = resource->Load(CLOSING_TEXT, &length);
     int32_t n = 0;
     while (n < length && text[n] != 0) ++n;
     ConWrite(reinterpret_cast<const char*>(text), static_cast<size_t>(n));
@@ -82,7 +83,7 @@ int ReaderMain(int argc, char** argv) {
         ConPrintf("IMS initialization error.\n");
         return 0;
     }
-    if (!resource.Open("jq_ruvo.dat")) resource.Open(nullptr);
+    if (!resource.Open(ARCHIVE_NAME)) resource.Open(nullptr);
     if (!mouse.Init()) {
         resource.Close();
         ImsClose();
@@ -99,13 +100,13 @@ int ReaderMain(int argc, char** argv) {
     if (intro) {
         PlayIntro(&resource, &video);
     } else {
-        PlayMusic("music1.xm", &resource);
+        PlayMusic(FIRST_MODULE, &resource);
     }
 
     CPanel panel(&video, &document, &resource);
     panel.LoadPictures();
     panel.CreateSprites();
-    document.Open("mainmenu.jqa", 1, 0);
+    document.Open(MAIN_MENU, 1, 0);
     panel.RefreshSprite(panel.sprites.page);
 
     panel.highlightSlot = HIGHLIGHT_NONE;
@@ -114,7 +115,7 @@ int ReaderMain(int argc, char** argv) {
     RunFrames(&mouse, &video, &panel);
 
     panel.RemoveSprites();
-    PlayMusic("silence", &resource);
+    PlayMusic(SILENCE, &resource);
     ImsClose();
     video.Close();
     document.ReleaseFonts();

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "app/screen.h"
 #include "ims/ims.h"
 #include "res/resource.h"
 
@@ -9,19 +10,23 @@ namespace {
 
 constexpr int32_t kModuleViewBytes = 1500000;
 
-char currentModule[20] = "silence";
+char currentModule[20] = {};   // the name last asked for; none yet is silence as well
 ImsModule module = {nullptr, 0};
+
+bool Silence(const char* name) {
+    return name[0] == 0 || std::strcmp(name, SILENCE) == 0;
+}
 
 }  // namespace
 
 void PlayMusic(const char* name, CResource* resource) {
-    if (std::strcmp(currentModule, "silence") != 0) {
+    if (!Silence(currentModule)) {
         ImsStop();
         ImsFree(&module);
     }
     std::strncpy(currentModule, name, sizeof currentModule - 1);
     currentModule[sizeof currentModule - 1] = 0;
-    if (std::strcmp(name, "silence") == 0) return;
+    if (std::strcmp(name, SILENCE) == 0) return;
 
     ImsMemFile* view = ImsMemCreate();
     int32_t length = 0;

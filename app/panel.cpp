@@ -9,27 +9,6 @@
 
 namespace {
 
-struct PanelRow {
-    int32_t x1, y1, x2, y2;
-};
-
-// Rows 240 to 245: Help, Music, Menu, Back, Exit, the top-left corner.
-constexpr PanelRow kRows[6] = {
-    {12, 445, 144, 480}, {531, 425, 602, 461}, {231, 457, 475, 480},
-    {130, 408, 471, 429}, {592, 0, 640, 46},   {0, 0, 95, 24},
-};
-
-// The documents of the Help, Music, Menu and corner rows.
-const char* RowDocument(int hit) {
-    switch (hit) {
-        case HIT_HELP: return "help.jqa";
-        case HIT_MUSIC: return "music.jqa";
-        case HIT_MENU: return "mainmenu.jqa";
-        case HIT_CORNER: return "morvala.jqa";
-        default: return nullptr;
-    }
-}
-
 bool Inside(int32_t x, int32_t y, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
     return x1 < x && x < x2 && y1 < y && y < y2;
 }
@@ -41,8 +20,8 @@ constexpr int kScanF1 = 59, kScanF2 = 60, kScanF5 = 63, kScanUp = 72, kScanLeft 
 }  // namespace
 
 int PanelHitTest(const Link* links, int32_t x, int32_t y) {
-    for (int row = 0; row < 6; ++row) {
-        const PanelRow& r = kRows[row];
+    for (int row = 0; row < PANEL_ROW_COUNT; ++row) {
+        const PanelRow& r = PANEL_ROWS[row];
         if (Inside(x, y, r.x1, r.y1, r.x2, r.y2)) return HIT_HELP + row;
     }
     for (int k = 0; k < HIT_LINK_COUNT; ++k) {
@@ -56,29 +35,30 @@ CPanel::CPanel(CVideo* video, CDocument* document, CResource* resource)
     : video_(video), document_(document), resource_(resource) {}
 
 void CPanel::LoadPictures() {
-    pictures.panel = LoadShellPicture(resource_, "n_panel.btm");
-    pictures.linkPointer = LoadShellPicture(resource_, "n_strz_n.btm");
-    pictures.previousPointer = LoadShellPicture(resource_, "n_strz_l.btm");
-    pictures.nextPointer = LoadShellPicture(resource_, "n_strz_r.btm");
-    pictures.help = LoadShellPicture(resource_, "n_help.btm");
-    pictures.music = LoadShellPicture(resource_, "n_msx.btm");
-    pictures.menu = LoadShellPicture(resource_, "n_menu.btm");
-    pictures.back = LoadShellPicture(resource_, "n_back.btm");
-    pictures.exit = LoadShellPicture(resource_, "n_exit.btm");
+    pictures.panel = LoadShellPicture(resource_, PANEL_PICTURE);
+    pictures.linkPointer = LoadShellPicture(resource_, LINK_POINTER_PICTURE);
+    pictures.previousPointer = LoadShellPicture(resource_, PREVIOUS_POINTER_PICTURE);
+    pictures.nextPointer = LoadShellPicture(resource_, NEXT_POINTER_PICTURE);
+    pictures.help = LoadShellPicture(resource_, HELP_PICTURE);
+    pictures.music = LoadShellPicture(resource_, MUSIC_PICTURE);
+    pictures.menu = LoadShellPicture(resource_, MENU_PICTURE);
+    pictures.back = LoadShellPicture(resource_, BACK_PICTURE);
+    pictures.exit = LoadShellPicture(resource_, EXIT_PICTURE);
 }
 
 void CPanel::CreateSprites() {
     const uint32_t shown = SPRITE_VISIBLE | SPRITE_TRANSPARENT;
     sprites.panel = video_->AddCentered(pictures.panel, SPRITE_VISIBLE);
-    sprites.cursor = video_->AddSprite(pictures.linkPointer, 320, 240, 10, shown);
-    sprites.page = video_->AddSprite(document_->pagePicture, 0, 65, 5, shown);
-    sprites.title = video_->AddSprite(document_->titlePicture, 30, 28, 5, shown);
-    sprites.counter = video_->AddSprite(document_->counterPicture, 554, 28, 5, shown);
-    sprites.help = video_->AddSprite(pictures.help, 54, 452, 5, 0);
-    sprites.music = video_->AddSprite(pictures.music, 545, 438, 5, 0);
-    sprites.menu = video_->AddSprite(pictures.menu, 347, 459, 5, 0);
-    sprites.back = video_->AddSprite(pictures.back, 304, 412, 5, 0);
-    sprites.exit = video_->AddSprite(pictures.exit, 600, 19, 5, 0);
+    sprites.cursor = video_->AddSprite(pictures.linkPointer, CURSOR_START.x, CURSOR_START.y, CURSOR_LAYER, shown);
+    sprites.page = video_->AddSprite(document_->pagePicture, PAGE_PLACE.x, PAGE_PLACE.y, DOCUMENT_LAYER, shown);
+    sprites.title = video_->AddSprite(document_->titlePicture, TITLE_PLACE.x, TITLE_PLACE.y, DOCUMENT_LAYER, shown);
+    sprites.counter =
+        video_->AddSprite(document_->counterPicture, COUNTER_PLACE.x, COUNTER_PLACE.y, DOCUMENT_LAYER, shown);
+    sprites.help = video_->AddSprite(pictures.help, HELP_PLACE.x, HELP_PLACE.y, DOCUMENT_LAYER, 0);
+    sprites.music = video_->AddSprite(pictures.music, MUSIC_PLACE.x, MUSIC_PLACE.y, DOCUMENT_LAYER, 0);
+    sprites.menu = video_->AddSprite(pictures.menu, MENU_PLACE.x, MENU_PLACE.y, DOCUMENT_LAYER, 0);
+    sprites.back = video_->AddSprite(pictures.back, BACK_PLACE.x, BACK_PLACE.y, DOCUMENT_LAYER, 0);
+    sprites.exit = video_->AddSprite(pictures.exit, EXIT_PLACE.x, EXIT_PLACE.y, DOCUMENT_LAYER, 0);
 }
 
 void CPanel::RemoveSprites() {
@@ -110,7 +90,7 @@ int CPanel::HitTest(int32_t x, int32_t y) const {
 
 const Picture* CPanel::CursorPicture(int hit, int32_t x) const {
     if (hit != HIT_NOTHING) return pictures.linkPointer;
-    return x <= 319 ? pictures.previousPointer : pictures.nextPointer;
+    return x < RIGHT_HALF_START ? pictures.previousPointer : pictures.nextPointer;
 }
 
 // At most one highlight is visible: another button's is hidden before this one shows.
@@ -189,7 +169,7 @@ void CPanel::LeftClick(int hit, int32_t x) {
         case HIT_MUSIC:
         case HIT_MENU:
         case HIT_CORNER:
-            OpenDocument(RowDocument(hit), 1);
+            OpenDocument(PANEL_ROWS[hit - HIT_HELP].document, 1);
             break;
         case HIT_BACK:
             // The hover step has already shown the Back highlight in this frame.
@@ -197,10 +177,10 @@ void CPanel::LeftClick(int hit, int32_t x) {
             RefreshAll();
             break;
         case HIT_EXIT:
-            ExitRequest(40);
+            ExitRequest(EXIT_CLICK_WINDOW);
             break;
         default:
-            TurnPage(x > 319);
+            TurnPage(x >= RIGHT_HALF_START);
             break;
     }
 }
@@ -214,9 +194,9 @@ void CPanel::Key() {
     int key = DosGetch();
     if (key == 0) {
         switch (DosGetch()) {
-            case kScanF1: PlayMusic("music1.xm", resource_); break;
-            case kScanF2: PlayMusic("music2.xm", resource_); break;
-            case kScanF5: PlayMusic("silence", resource_); break;
+            case kScanF1: PlayMusic(FIRST_MODULE, resource_); break;
+            case kScanF2: PlayMusic(SECOND_MODULE, resource_); break;
+            case kScanF5: PlayMusic(SILENCE, resource_); break;
             case kScanUp:
             case kScanLeft: TurnPage(false); break;
             case kScanRight:
@@ -228,7 +208,7 @@ void CPanel::Key() {
     if (key == kKeyBackspace) {
         BackCommand();
     } else if (key == kKeyEsc) {
-        ExitRequest(20);
+        ExitRequest(EXIT_KEY_WINDOW);
     }
 }
 

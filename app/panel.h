@@ -3,18 +3,13 @@
 #pragma once
 #include <cstdint>
 
+#include "app/screen.h"
 #include "video/video.h"
 
 class CDocument;
 class CResource;
 struct Link;
 struct Picture;
-
-// Hit codes: 0..39 a link, 240..245 a panel row, 255 empty space.
-constexpr int HIT_LINK_COUNT = 40;
-constexpr int HIT_HELP = 240, HIT_MUSIC = 241, HIT_MENU = 242, HIT_BACK = 243, HIT_EXIT = 244,
-              HIT_CORNER = 245, HIT_NOTHING = 255;
-constexpr int HIGHLIGHT_NONE = 255;
 
 // Panel rows first, then the links in table order; bounds are outside.
 int PanelHitTest(const Link* links, int32_t x, int32_t y);

@@ -4,6 +4,7 @@
 
 #include "format/archive.h"
 #include "format/byte_view.h"
+#include "format/document.h"
 #include "fuzz/fuzz_support.h"
 #include "res/resource.h"
 #include "viewer/document.h"
@@ -24,7 +25,8 @@ bool Known(const char* name) {
 void Exercise(CDocument& document, const ByteView& bytes) {
     document.Open("fuzz.jqa", 1, 0);
     // The page numbers of the table, as far as the bytes go (at most 64 of them).
-    for (size_t at = 88, n = 0; bytes.Has(at, 8) && n < 64; at += 8, n++) {
+    for (size_t at = DOC_PAGE_TABLE_AT, n = 0; bytes.Has(at, DOC_PAGE_ENTRY_BYTES) && n < 64;
+         at += DOC_PAGE_ENTRY_BYTES, n++) {
         int32_t page = 0;
         bytes.I32(at, &page);
         document.Open("fuzz.jqa", page, 0);

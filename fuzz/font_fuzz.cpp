@@ -2,6 +2,8 @@
 // a page drawn with the same bytes as font 1 and the input's text.
 #include <algorithm>
 
+#include "app/screen.h"
+#include "format/page_text.h"
 #include "fuzz/fuzz_support.h"
 #include "res/resource.h"
 #include "video/picture.h"
@@ -46,10 +48,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     delete[] w;
 
     // The same bytes as font 1 of a page whose text is the input's text.
-    fuzz::WriteFile("data/font1.jqf", glyphs);
-    fuzz::WriteFile("data/font1.jqs", widths);
+    fuzz::WriteFile(std::string("data/") + FONT_GLYPH_NAMES[0], glyphs);
+    fuzz::WriteFile(std::string("data/") + FONT_WIDTH_NAMES[0], widths);
     fuzz::Bytes pageText(text.begin(), text.end());
-    pageText.push_back(255);
+    pageText.push_back(TEXT_END);
     fuzz::WriteFile("data/fuzz.jqa", fuzz::BuildDocument(drawn.substr(0, 79), 1, {{1, pageText, {}, {}}}));
     CResource resource;
     resource.Open(nullptr);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "app/screen.h"
 #include "machine/machine.h"
 
 namespace fs = std::filesystem;
@@ -70,9 +71,8 @@ void WriteFixtures() {
     const int cells[5] = {256, 96, 1, 0, 100};
     const int widths[5] = {256, 96, 1, 0, 50};
     for (int f = 0; f < 5; f++) {
-        std::string base = "data/font" + std::to_string(f + 1);
-        WriteFile(base + ".jqf", FontGlyphs(f + 1, cells[f]));
-        WriteFile(base + ".jqs", FontWidths(widths[f]));
+        WriteFile(std::string("data/") + FONT_GLYPH_NAMES[f], FontGlyphs(f + 1, cells[f]));
+        WriteFile(std::string("data/") + FONT_WIDTH_NAMES[f], FontWidths(widths[f]));
     }
     WriteFile("data/p1.btm", BuildPicture(8, 8, 0x1234));
     WriteFile("data/p0.btm", BuildPicture(0, 0, 0));

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/screen.h"
 #include "fuzz/fuzz_support.h"
 #include "issue/xm_writer.h"
 
@@ -42,11 +43,11 @@ int main(int argc, char** argv) {
     Bytes repeated(600, 'a');
     Bytes picture = fuzz::BuildPicture(4, 3, 0x1234);
     Write(folder, "archive",
-          {Archive({{"a.txt", Str("hello\0"), false}, {"n_panel.btm", picture, false}}),
+          {Archive({{"a.txt", Str("hello\0"), false}, {PANEL_PICTURE, picture, false}}),
            Archive({{"packed.bin", repeated, true}, {"plain.bin", Str("x"), false}}),
            Archive({{"same.txt", Str("first"), false}, {"SAME.TXT", Str("second"), false}}),
            Archive({{"twelve_chars", Str("12"), false}, {"empty", {}, false}}),
-           Archive({{"font1.jqf", fuzz::FontGlyphs(1, 3), true}, {"font1.jqs", fuzz::FontWidths(3), true}})});
+           Archive({{FONT_GLYPH_NAMES[0], fuzz::FontGlyphs(1, 3), true}, {FONT_WIDTH_NAMES[0], fuzz::FontWidths(3), true}})});
 
     using fuzz::BuildDocument;
     Bytes smallest = BuildDocument("T", 1, {{1, Text(""), {}, {}}});
@@ -55,7 +56,7 @@ int main(int argc, char** argv) {
            BuildDocument("Two pages", 2,
                          {{1, Text("\x02Hi\r\x03x"), {{"p1.btm", 8, 35, 1}}, {{0, 40, 100, 60, 2, "fuzz.jqa"}}},
                           {2, Text("\x04\x05\x09\r\r\xff\xffz\x06q\x07w\r\n"), {{"wide.btm", 0, 35, 0}, {"p0.btm", 3, 40, 1}},
-                           {{10, 40, 20, 50, 1, "other.jqa"}, {0, 0, 640, 480, 0, "silence"}}}}),
+                           {{10, 40, 20, 50, 1, "other.jqa"}, {0, 0, 640, 480, 0, SILENCE}}}}),
            BuildDocument("Links", 3,
                          {{3, Text("abc"), {}, {{0, 40, 9, 50, 1, "FUZZ.JQA"}, {1, 2, 3, 4, 3, "other.jqa"}}},
                           {1, Text("def"), {{"tall.btm", 600, 30, 1}}, {}},

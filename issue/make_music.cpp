@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/screen.h"
 #include "issue/xm_writer.h"
 
 namespace {
@@ -635,7 +636,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: make_music OUTDIR\n");
         return 1;
     }
-    bool ok = Write(argv[1], "music1.xm", HarbourLights());
-    ok = Write(argv[1], "music2.xm", NightGarden()) && ok;
+    bool ok = Write(argv[1], FIRST_MODULE, HarbourLights());
+    ok = Write(argv[1], SECOND_MODULE, NightGarden()) && ok;
     return ok ? 0 : 1;
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/screen.h"
 #include "issue/canvas.h"
 
 namespace {
@@ -28,8 +29,9 @@ std::unique_ptr<Face> gSans, gSansBold, gSerifBold, gSerifItalic, gMono, gMonoBo
 TextStyle Sans(int size, Color c, float spacing = 0) { return {gSans.get(), size, c, spacing}; }
 TextStyle Bold(int size, Color c, float spacing = 0) { return {gSansBold.get(), size, c, spacing}; }
 
-bool Save(const Canvas& c, const char* name, bool dither = true, int x = 0, int y = 0) {
-    std::string path = gOut + "/" + name + ".png";
+// A picture as OUTDIR/NAME.png; a resource name's ".btm" is left out of NAME.
+bool Save(const Canvas& c, const std::string& picture, bool dither = true, int x = 0, int y = 0) {
+    std::string path = gOut + "/" + picture.substr(0, picture.rfind('.')) + ".png";
     if (!c.WritePng(path, dither, x, y)) {
         std::fprintf(stderr, "make_pictures: cannot write %s\n", path.c_str());
         return false;
@@ -42,14 +44,18 @@ bool Save(const Canvas& c, const char* name, bool dither = true, int x = 0, int 
 enum Lit { kNone = 0, kHelp = 1, kMusic = 2, kMenu = 4, kBack = 8, kExit = 16 };
 
 struct Lamp {
+    const char* picture;
     int x, y, w, h;   // the highlight picture's place on the screen
     const char* label;
     int bit;
 };
 
 const Lamp kLamps[] = {
-    {54, 452, 84, 22, "HELP", kHelp},   {545, 438, 50, 18, "MUSIC", kMusic}, {347, 459, 124, 18, "MENU", kMenu},
-    {304, 412, 162, 14, "\u25C2  BACK", kBack}, {600, 19, 34, 22, "\u2715", kExit},
+    {HELP_PICTURE, HELP_PLACE.x, HELP_PLACE.y, 84, 22, "HELP", kHelp},
+    {MUSIC_PICTURE, MUSIC_PLACE.x, MUSIC_PLACE.y, 50, 18, "MUSIC", kMusic},
+    {MENU_PICTURE, MENU_PLACE.x, MENU_PLACE.y, 124, 18, "MENU", kMenu},
+    {BACK_PICTURE, BACK_PLACE.x, BACK_PLACE.y, 162, 14, "\u25C2  BACK", kBack},
+    {EXIT_PICTURE, EXIT_PLACE.x, EXIT_PLACE.y, 34, 22, "\u2715", kExit},
 };
 
 void DrawLamp(Canvas& c, const Lamp& l, bool lit) {
@@ -161,12 +167,8 @@ Canvas DrawPanel(int lit) {
 }
 
 bool PanelPictures() {
-    bool ok = Save(DrawPanel(kNone), "n_panel");
-    const char* names[] = {"n_help", "n_msx", "n_menu", "n_back", "n_exit"};
-    for (int i = 0; i < 5; ++i) {
-        const Lamp& l = kLamps[i];
-        ok = Save(DrawPanel(l.bit).Crop(l.x, l.y, l.w, l.h), names[i], true, l.x, l.y) && ok;
-    }
+    bool ok = Save(DrawPanel(kNone), PANEL_PICTURE);
+    for (const Lamp& l : kLamps) ok = Save(DrawPanel(l.bit).Crop(l.x, l.y, l.w, l.h), l.picture, true, l.x, l.y) && ok;
     return ok;
 }
 
@@ -213,9 +215,9 @@ Canvas Pointer(const std::vector<std::pair<float, float>>& arrow, Color fill, in
 
 bool PointerPictures() {
     std::vector<std::pair<float, float>> arrow = {{0, 0}, {0, 16.5f}, {4, 12.8f}, {7, 19.5f}, {9.8f, 18.3f}, {6.9f, 11.7f}, {12, 11.7f}};
-    bool ok = Save(Pointer(arrow, kAmber, 0), "n_strz_n", false);
-    ok = Save(Pointer(arrow, Hex(0xf2f4f8), -1), "n_strz_l", false) && ok;
-    ok = Save(Pointer(arrow, Hex(0xf2f4f8), 1), "n_strz_r", false) && ok;
+    bool ok = Save(Pointer(arrow, kAmber, 0), LINK_POINTER_PICTURE, false);
+    ok = Save(Pointer(arrow, Hex(0xf2f4f8), -1), PREVIOUS_POINTER_PICTURE, false) && ok;
+    ok = Save(Pointer(arrow, Hex(0xf2f4f8), 1), NEXT_POINTER_PICTURE, false) && ok;
     return ok;
 }
 
@@ -365,11 +367,15 @@ Canvas DrawCoverBadge() {
 
 bool IntroPictures() {
     Canvas title = DrawTitle(), cover = DrawCover();
-    bool ok = Save(title, "n_mvl");
-    ok = Save(FlattenOver(DrawTitleOverlay(), title, 221, 390), "n_mvlru", true, 221, 390) && ok;
-    ok = Save(cover, "n_cov") && ok;
-    ok = Save(FlattenOver(DrawCoverLogo(), cover, 10, 9), "n_cov_jq", true, 10, 9) && ok;
-    ok = Save(FlattenOver(DrawCoverBadge(), cover, 585, 438), "n_cov_6", true, 585, 438) && ok;
+    const ScreenPlace overlay = INTRO_TITLE_OVERLAY_PLACE, logo = INTRO_COVER_JQ_PLACE, badge = INTRO_COVER_6_PLACE;
+    bool ok = Save(title, INTRO_TITLE_PICTURE);
+    ok = Save(FlattenOver(DrawTitleOverlay(), title, overlay.x, overlay.y), INTRO_TITLE_OVERLAY_PICTURE, true, overlay.x,
+              overlay.y) &&
+         ok;
+    ok = Save(cover, INTRO_COVER_PICTURE) && ok;
+    ok = Save(FlattenOver(DrawCoverLogo(), cover, logo.x, logo.y), INTRO_COVER_JQ_PICTURE, true, logo.x, logo.y) && ok;
+    ok = Save(FlattenOver(DrawCoverBadge(), cover, badge.x, badge.y), INTRO_COVER_6_PICTURE, true, badge.x, badge.y) &&
+         ok;
     return ok;
 }
 
@@ -393,8 +399,8 @@ Canvas Framed(int w, int h) {
 Canvas DrawScreenMap() {
     Canvas screen = DrawPanel(kNone);
     TextStyle t1 = Bold(11, kCream);
-    screen.Text(t1, 30, 39, "Contents");
-    screen.Text(Sans(11, kCream), 554, 39, "1/2");
+    screen.Text(t1, TITLE_PLACE.x, TITLE_PLACE.y + 11, "Contents");
+    screen.Text(Sans(11, kCream), COUNTER_PLACE.x, COUNTER_PLACE.y + 11, "1/2");
     for (int i = 0; i < 12; ++i) {
         float w = 420 + 150 * std::sin(i * 1.7f);
         screen.Rect(8, 75 + i * 22, static_cast<int>(w), 7, i % 4 == 1 ? kAmber : Hex(0x8995ad), 0.7f);
@@ -593,8 +599,8 @@ Canvas DrawMachine() {
 // The cover as it stands at the end of the intro, small, for the contents page.
 Canvas DrawThumbnail() {
     Canvas cover = DrawCover();
-    cover.Paste(DrawCoverLogo(), 10, 9);
-    cover.Paste(DrawCoverBadge(), 585, 438);
+    cover.Paste(DrawCoverLogo(), INTRO_COVER_JQ_PLACE.x, INTRO_COVER_JQ_PLACE.y);
+    cover.Paste(DrawCoverBadge(), INTRO_COVER_6_PLACE.x, INTRO_COVER_6_PLACE.y);
     Canvas c(154, 116);
     c.Fill(kAccent);
     c.Paste(cover.Scaled(152, 114), 1, 1);

@@ -6,27 +6,10 @@
 #include <cstring>
 
 #include "format/byte_view.h"
+#include "format/page_text.h"
 #include "res/resource.h"
 
 namespace {
-
-// Header: 4 bytes the viewer ignores, the page count, an 80-byte title, then the page table.
-constexpr size_t kPageCountAt = 4, kTitleAt = 8, kTitleBytes = 80, kPageTableAt = 88;
-constexpr size_t kPictureRecord = 25, kLinkRecord = 33, kNameBytes = 13;
-constexpr int32_t kEndMarker = -1;
-
-// Link rows are stored 25 rows above the screen row they mean; saturate rather than wrap.
-int32_t ScreenRow(int32_t y) {
-    return y > INT32_MAX - 25 ? INT32_MAX : y + 25;
-}
-
-// A 13-byte name field, copied up to its NUL and zero-padded; a field without its NUL gives its
-// first 12 characters.
-void ReadName(const ByteView& doc, size_t at, char name[kNameBytes]) {
-    std::memset(name, 0, kNameBytes);
-    uint8_t c;
-    for (size_t k = 0; k < kNameBytes - 1 && doc.U8(at + k, &c) && c != 0; k++) name[k] = static_cast<char>(c);
-}
 
 void Clear(Picture* picture) {
     if (picture) std::memset(PicturePixels(picture), 0, PictureBytes(picture->width, picture->height) - 4);
@@ -70,7 +53,7 @@ int32_t CDocument::CurrentPage() const {
 
 int32_t CDocument::PageCount() const {
     int32_t count = 0;
-    if (document) ByteView(document, documentLength).I32(kPageCountAt, &count);
+    if (document) ByteView(document, documentLength).I32(DOC_PAGE_COUNT_AT, &count);
     return count;
 }
 
@@ -103,12 +86,7 @@ void CDocument::Open(const char* name, int32_t page, int32_t flag) {
             document = resource->Load(newName, &length);
             documentLength = length > 0 ? length : 0;
         }
-        ByteView doc(document, document ? documentLength : 0);
-        ByteView field = doc.Sub(kTitleAt, kTitleBytes - 1);
-        size_t n = 0;
-        while (n < field.Size() && field.Data()[n] != 0) n++;
-        if (n) std::memcpy(title, field.Data(), n);
-        title[n] = 0;
+        ReadTextField(ByteView(document, document ? documentLength : 0), DOC_TITLE_AT, DOC_TITLE_BYTES, title, nullptr);
     }
     std::memcpy(documentName, newName, sizeof documentName);
     currentPage = page;
@@ -120,14 +98,7 @@ void CDocument::Open(const char* name, int32_t page, int32_t flag) {
     // The page table has no end of its own: search it, and what follows, within the document.
     ByteView doc(document, document ? documentLength : 0);
     int32_t record = -1;
-    for (size_t at = kPageTableAt; doc.Has(at, 8); at += 8) {
-        int32_t number = 0;
-        doc.I32(at, &number);
-        if (number == currentPage) {
-            doc.I32(at + 4, &record);
-            break;
-        }
-    }
+    FindPageRecord(doc, currentPage, &record);
 
     int32_t linksAt = -1;
     if (record >= 0) {
@@ -139,48 +110,21 @@ void CDocument::Open(const char* name, int32_t page, int32_t flag) {
 }
 
 void CDocument::DrawText(int32_t offset) {
-    if (offset < 0) return;
-    ByteView doc(document, documentLength);
-    int64_t x = 8, y = 5;
-    for (size_t at = static_cast<size_t>(offset);;) {
-        uint8_t code;
-        if (!doc.U8(at, &code) || code == 255) return;   // text without its end stops at the end
-        switch (code) {
-            case 2: currentFont = fonts[0]; break;
-            case 3: currentFont = fonts[1]; break;
-            case 4: currentFont = fonts[2]; break;
-            case 6: currentFont = fonts[3]; break;
-            case 7: currentFont = fonts[4]; break;
-            case 5: break;
-            case 9: at += 4; break;   // the four bytes behind it are skipped unread
-            case 13:
-                x = 8;
-                y += GLYPH_HEIGHT;
-                break;
-            default: Glyph(pagePicture, currentFont, code, &x, y); break;
-        }
-        at++;
-    }
+    // Text without its end code stops at the document's end.
+    WalkPageText(ByteView(document, documentLength), offset, [this](const TextCode& code, TextPen& pen) {
+        if (code.kind == TEXT_FONT) currentFont = fonts[code.font - 1];
+        if (code.kind == TEXT_CHARACTER) Glyph(pagePicture, currentFont, code.byte, &pen.x, pen.y);
+    });
 }
 
 void CDocument::DrawPictures(int32_t record, int32_t* linksAt) {
     ByteView doc(document, documentLength);
-    size_t at = static_cast<size_t>(record) + 4;
-    for (;;) {
-        int32_t first;
-        if (!doc.I32(at, &first)) return;
-        if (first == kEndMarker) {
-            if (at + 4 <= INT32_MAX) *linksAt = static_cast<int32_t>(at + 4);
-            return;
-        }
-        if (!doc.Has(at, kPictureRecord)) return;
-        char name[kNameBytes];
-        int32_t x = 0, y = 0, keyed = 0;
-        ReadName(doc, at, name);
-        doc.I32(at + 13, &x);
-        doc.I32(at + 17, &y);
-        doc.I32(at + 21, &keyed);
-        at += kPictureRecord;
+    PictureRecord picture;
+    for (size_t at = static_cast<size_t>(record) + 4;; at += DOC_PICTURE_BYTES) {
+        RecordRead read = ReadPictureRecord(doc, at, &picture);
+        if (read == RECORD_END && at + 4 <= INT32_MAX) *linksAt = static_cast<int32_t>(at + 4);
+        if (read != RECORD_READ) return;
+        const char* name = picture.name.name.c_str();
 
         int32_t length = 0;
         const uint8_t* bytes = resource ? resource->Load(name, &length) : nullptr;
@@ -190,7 +134,7 @@ void CDocument::DrawPictures(int32_t record, int32_t* linksAt) {
             // A picture shorter than its header says is drawn as far as its rows reach.
             size_t rows = (source.Size() - 4) / (2 * size_t(width));
             if (rows > height) rows = height;
-            int64_t left = x, top = int64_t(y) - 35;
+            int64_t left = picture.x, top = PicturePageRow(picture.y);
             int64_t c0 = left < 0 ? -left : 0;
             int64_t c1 = left + width > PAGE_WIDTH ? PAGE_WIDTH - left : width;
             int64_t r0 = top < 0 ? -top : 0;
@@ -200,7 +144,7 @@ void CDocument::DrawPictures(int32_t record, int32_t* linksAt) {
                 const uint8_t* from = source.Data() + 4 + (size_t(r) * width + size_t(c0)) * 2;
                 uint16_t* to = page + (top + r) * PAGE_WIDTH + left + c0;
                 size_t n = size_t(c1 - c0);
-                if (keyed == 0) {
+                if (picture.keyed == 0) {
                     std::memcpy(to, from, n * 2);
                 } else {
                     for (size_t k = 0; k < n; k++) {
@@ -220,20 +164,16 @@ void CDocument::FillLinks(int32_t offset) {
     if (offset < 0) return;
     ByteView doc(document, documentLength);
     size_t at = static_cast<size_t>(offset);
+    LinkRecord record;
     // A page that lists more than the table holds keeps its first DOC_LINKS links.
-    for (int k = 0; k < DOC_LINKS; k++, at += kLinkRecord) {
-        int32_t x1;
-        if (!doc.I32(at, &x1) || x1 == kEndMarker || !doc.Has(at, kLinkRecord)) return;
+    for (int k = 0; k < DOC_LINKS && ReadLinkRecord(doc, at, &record) == RECORD_READ; k++, at += DOC_LINK_BYTES) {
         Link& link = links[k];
-        int32_t y1 = 0, y2 = 0;
-        link.x1 = x1;
-        doc.I32(at + 4, &y1);
-        doc.I32(at + 8, &link.x2);
-        doc.I32(at + 12, &y2);
-        doc.I32(at + 16, &link.page);
-        link.y1 = ScreenRow(y1);
-        link.y2 = ScreenRow(y2);
-        ReadName(doc, at + 20, link.name);
+        link.x1 = record.x1;
+        link.y1 = LinkScreenRow(record.y1);
+        link.x2 = record.x2;
+        link.y2 = LinkScreenRow(record.y2);
+        link.page = record.page;
+        std::memcpy(link.name, record.name.name.c_str(), record.name.name.size());
     }
 }
 
@@ -246,7 +186,7 @@ void CDocument::PreviousPage() {
 }
 
 void CDocument::Back() {
-    char name[kNameBytes];
+    char name[DOC_NAME_BYTES];
     int32_t page;
     if (PopHistory(name, &page)) Open(name, page, 0);
 }

@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 
+#include "format/document.h"
+#include "format/font_cells.h"
 #include "video/picture.h"
 
 class CResource;
@@ -22,22 +24,17 @@ struct Font {
 struct Link {
     int32_t x1, y1, x2, y2;
     int32_t page;
-    char name[13];
+    char name[DOC_NAME_BYTES];
 };
 
 struct HistoryEntry {
-    char name[13];
+    char name[DOC_NAME_BYTES];
     int32_t page;
     HistoryEntry* newer;
     HistoryEntry* older;
 };
 
-constexpr int DOC_LINKS = 40;
 constexpr int DOC_HISTORY = 100;
-constexpr int GLYPH_WIDTH = 10, GLYPH_HEIGHT = 13, GLYPH_BYTES = 260;
-constexpr int PAGE_WIDTH = 640, PAGE_HEIGHT = 320;
-constexpr int TITLE_WIDTH = 410, TITLE_HEIGHT = 14;
-constexpr int COUNTER_WIDTH = 50, COUNTER_HEIGHT = 14;
 
 class CDocument {
 public:
@@ -62,7 +59,7 @@ public:
     void PreviousPage();
     void Back();
     void PushHistory(const char* name, int32_t page);
-    bool PopHistory(char name[13], int32_t* page);
+    bool PopHistory(char name[DOC_NAME_BYTES], int32_t* page);
 
     Picture* pagePicture;
     Picture* titlePicture;
@@ -71,10 +68,10 @@ public:
     char documentName[64];
     const uint8_t* document;
     int32_t documentLength;
-    char title[80];              // the header's title, cut at its NUL or at 79 characters
+    char title[DOC_TITLE_BYTES]; // the header's title, cut at its NUL or at 79 characters
 
     CResource* resource;
-    Font fonts[5];
+    Font fonts[FONT_COUNT];
     Font currentFont;
 
     Link links[DOC_LINKS];

@@ -1,25 +1,17 @@
 // CDocument's fonts: loading, releasing and the glyph step.
 #include <cstring>
 
+#include "app/screen.h"
 #include "res/resource.h"
 #include "viewer/document.h"
 
-namespace {
-
-const char* const kFontNames[5][2] = {
-    {"font1.jqf", "font1.jqs"}, {"font2.jqf", "font2.jqs"}, {"font3.jqf", "font3.jqs"},
-    {"font4.jqf", "font4.jqs"}, {"font5.jqf", "font5.jqs"},
-};
-
-}  // namespace
-
 void CDocument::LoadFonts(CResource* from) {
     resource = from;
-    for (int f = 0; f < 5; f++) {
+    for (int f = 0; f < FONT_COUNT; f++) {
         int32_t glyphBytes = 0, widthBytes = 0;
-        fonts[f].glyphs = resource->Load(kFontNames[f][0], &glyphBytes);
+        fonts[f].glyphs = resource->Load(FONT_GLYPH_NAMES[f], &glyphBytes);
         fonts[f].glyphBytes = glyphBytes > 0 ? glyphBytes : 0;
-        fonts[f].widths = resource->Load(kFontNames[f][1], &widthBytes);
+        fonts[f].widths = resource->Load(FONT_WIDTH_NAMES[f], &widthBytes);
         fonts[f].widthBytes = widthBytes > 0 ? widthBytes : 0;
     }
     currentFont = fonts[0];
@@ -27,9 +19,9 @@ void CDocument::LoadFonts(CResource* from) {
 
 void CDocument::ReleaseFonts() {
     if (!resource) return;
-    for (int f = 0; f < 5; f++) {
-        resource->Release(kFontNames[f][0]);
-        resource->Release(kFontNames[f][1]);
+    for (int f = 0; f < FONT_COUNT; f++) {
+        resource->Release(FONT_GLYPH_NAMES[f]);
+        resource->Release(FONT_WIDTH_NAMES[f]);
     }
 }
 
@@ -41,7 +33,7 @@ void CDocument::DrawString(Picture* target, const Font& font, const char* text) 
 // Copies the whole 10 x 13 cell, zeros included, then moves the pen by the width byte. A cell
 // the font does not hold draws nothing; a cell over the target's edges is clipped.
 void CDocument::Glyph(Picture* target, const Font& font, uint8_t c, int64_t* x, int64_t y) {
-    const int32_t i = (c - 32) & 255;
+    const int32_t i = FontCell(c);
     const int64_t left = *x;
     if (i < font.widthBytes) *x += font.widths[i];
     if (!target || (i + 1) * GLYPH_BYTES > font.glyphBytes) return;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/screen.h"
 #include "tests/support/files.h"
 #include "tests/support/issue_bytes.h"
 #include "tests/support/test_xm.h"
@@ -55,11 +56,11 @@ inline const std::vector<LinkRec>& MenuLinks() {
 
 inline void WriteFixtureIssue(const fs::path& dir) {
     fs::create_directories(dir);
-    for (int f = 1; f <= 5; f++) {   // cell i of font f inked Ink(f, i); every advance is 6
-        WriteBytes(dir / ("font" + std::to_string(f) + ".jqf"), testsupport::InkedFont(f));
-        WriteBytes(dir / ("font" + std::to_string(f) + ".jqs"), Bytes(256, 6));
+    for (int f = 1; f <= FONT_COUNT; f++) {   // cell i of font f inked Ink(f, i); every advance is 6
+        WriteBytes(dir / FONT_GLYPH_NAMES[f - 1], testsupport::InkedFont(f));
+        WriteBytes(dir / FONT_WIDTH_NAMES[f - 1], Bytes(FONT_CELLS, 6));
     }
-    WriteBytes(dir / "n_panel.btm", BuildPicture(320, 240, kPanelInk));
+    WriteBytes(dir / PANEL_PICTURE, BuildPicture(320, 240, kPanelInk));
     WriteBytes(dir / "pic.btm", BuildPicture(8, 8, kPictureInk));
 
     Bytes first = {3};
@@ -69,7 +70,7 @@ inline void WriteFixtureIssue(const fs::path& dir) {
     for (int c : {9, 13, 255, 13, 255}) first.push_back(uint8_t(c));
     first.push_back('!');
     first.push_back(255);
-    WriteBytes(dir / "mainmenu.jqa",
+    WriteBytes(dir / MAIN_MENU,
                BuildDocument("Main menu", 2,
                              {{1, first, {{"pic.btm", 300, 135, 0}}, MenuLinks()}, {2, Text("Page two of the menu"), {}, {}}}));
     WriteBytes(dir / "second.jqa",
@@ -77,7 +78,7 @@ inline void WriteFixtureIssue(const fs::path& dir) {
                              {{1, Text("First of second"), {{"nopic.btm", 0, 35, 1}}, {}},
                               {2, Text("Zweite Seite"), {}, {{8, 40, 200, 53, 1, "mainmenu.jqa"}}},
                               {5, Text("Last"), {}, {}}}));
-    WriteBytes(dir / "help.jqa",
+    WriteBytes(dir / HELP_DOCUMENT,
                BuildDocument("Help", 1,
                              {{1, Text("Help text"), {}, {{8, 40, 50, 53, 1, "broken.jqa"}, {8, 53, 50, 66, 1, "cut.jqa"}}}}));
     // Damaged documents: one that is no document, one whose link list runs off its end.
@@ -87,7 +88,7 @@ inline void WriteFixtureIssue(const fs::path& dir) {
     WriteBytes(dir / "cut.jqa", cut);
     Bytes tune = WriteXm(ToneThenSilence(49));
     WriteBytes(dir / "tune.xm", tune);
-    WriteBytes(dir / "music1.xm", tune);
+    WriteBytes(dir / FIRST_MODULE, tune);
 }
 
 // Runs a command line; its standard output and error, merged, in *output.

@@ -2,50 +2,15 @@
 
 #include <lzo/lzo1x.h>
 
+#include "format/font_cells.h"
+#include "format/page_text.h"
+
 namespace testsupport {
 
 Bytes Text(const std::string& s) {
     Bytes out(s.begin(), s.end());
-    out.push_back(255);
+    out.push_back(TEXT_END);
     return out;
-}
-
-Bytes BuildDocument(const std::string& title, int32_t pageCount, const std::vector<PageRec>& pages) {
-    Bytes doc;
-    Put32(&doc, 0);
-    Put32(&doc, pageCount);
-    PutName(&doc, title, 80);
-    size_t at = 88 + 8 * pages.size();
-    std::vector<size_t> records;
-    for (const PageRec& p : pages) {
-        records.push_back(at);
-        at += 4 + 25 * p.pictures.size() + 4 + 33 * p.links.size() + 4 + p.text.size();
-    }
-    for (size_t k = 0; k < pages.size(); k++) {
-        Put32(&doc, pages[k].number);
-        Put32(&doc, static_cast<int32_t>(records[k]));
-    }
-    for (const PageRec& p : pages) {
-        Put32(&doc, static_cast<int32_t>(doc.size() + 4 + 25 * p.pictures.size() + 4 + 33 * p.links.size() + 4));
-        for (const PicRec& r : p.pictures) {
-            PutName(&doc, r.name);
-            Put32(&doc, r.x);
-            Put32(&doc, r.y);
-            Put32(&doc, r.keyed);
-        }
-        Put32(&doc, -1);
-        for (const LinkRec& l : p.links) {
-            Put32(&doc, l.x1);
-            Put32(&doc, l.y1);
-            Put32(&doc, l.x2);
-            Put32(&doc, l.y2);
-            Put32(&doc, l.page);
-            PutName(&doc, l.name);
-        }
-        Put32(&doc, -1);
-        doc.insert(doc.end(), p.text.begin(), p.text.end());
-    }
-    return doc;
 }
 
 Bytes PictureBytes(int width, int height, const std::vector<uint16_t>& pixels) {
@@ -65,7 +30,7 @@ Bytes FontCells(int cells, const std::function<uint16_t(int cell)>& colour) {
     Bytes out;
     for (int i = 0; i < cells; i++) {
         uint16_t v = colour(i);
-        for (int p = 0; p < 10 * 13; p++) Put16(&out, v);
+        for (int p = 0; p < GLYPH_WIDTH * GLYPH_HEIGHT; p++) Put16(&out, v);
     }
     return out;
 }

@@ -6,31 +6,24 @@
 #include <string>
 #include <vector>
 
+#include "format/document_writer.h"
+#include "format/font_cells.h"
 #include "tests/support/bytes.h"
 
 namespace testsupport {
 
-struct PicRec {
-    std::string name;
-    int32_t x, y, keyed;
-};
-struct LinkRec {
-    int32_t x1, y1, x2, y2, page;
-    std::string name;
-};
-struct PageRec {
-    int32_t number;
-    Bytes text;
-    std::vector<PicRec> pictures;
-    std::vector<LinkRec> links;
-};
+using PicRec = PictureRecord;
+using LinkRec = LinkRecord;
+using PageRec = DocumentPage;
 
 // The characters of `s` and the end code 255.
 Bytes Text(const std::string& s);
 
 // Header, page table, then each page's record (text offset, pictures, -1, links, -1) followed
 // by its text as given.
-Bytes BuildDocument(const std::string& title, int32_t pageCount, const std::vector<PageRec>& pages);
+inline Bytes BuildDocument(const std::string& title, int32_t pageCount, const std::vector<PageRec>& pages) {
+    return WriteDocument(title, pageCount, pages);
+}
 
 // A picture: width, height, then the pixels as given.
 Bytes PictureBytes(int width, int height, const std::vector<uint16_t>& pixels);
@@ -44,7 +37,7 @@ inline uint16_t Ink(int font, int cell) {
     return static_cast<uint16_t>(font << 12 | (cell + 1));
 }
 inline uint16_t InkOf(int font, uint8_t c) {
-    return Ink(font, (c - 32) & 255);
+    return Ink(font, FontCell(c));
 }
 Bytes InkedFont(int font, int cells = 256);
 

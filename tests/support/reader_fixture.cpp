@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/screen.h"
 #include "tests/support/bytes.h"
 #include "tests/support/files.h"
 #include "tests/support/issue_bytes.h"
@@ -20,8 +21,8 @@ using testsupport::Put32;
 using testsupport::PutName;
 
 std::vector<uint8_t> FontCells(int font) {
-    return testsupport::FontCells(256, [font](int cell) {
-        uint16_t colour = GlyphColour((cell + 32) & 0xFF);
+    return testsupport::FontCells(FONT_CELLS, [font](int cell) {
+        uint16_t colour = GlyphColour(FontCharacter(cell));
         return font != 1 ? static_cast<uint16_t>(colour ^ 0x0020) : colour;
     });
 }
@@ -104,17 +105,17 @@ Issue::Issue() {
     dir_ = testsupport::MakeScratchFolder("jq-e2e-");
     std::filesystem::create_directory(dir_ + "/data");
 
-    Put("n_panel.btm", PictureBytes(640, 480, kPanel));
-    Put("n_strz_n.btm", PictureBytes(6, 6, kLinkPointer));
-    Put("n_strz_l.btm", PictureBytes(6, 6, kPreviousPointer));
-    Put("n_strz_r.btm", PictureBytes(6, 6, kNextPointer));
-    Put("n_help.btm", PictureBytes(16, 8, kHelp));
-    Put("n_msx.btm", PictureBytes(16, 8, kMusic));
-    Put("n_menu.btm", PictureBytes(16, 8, kMenu));
-    Put("n_back.btm", PictureBytes(16, 8, kBack));
-    Put("n_exit.btm", PictureBytes(16, 8, kExit));
+    Put(PANEL_PICTURE, PictureBytes(SCREEN_WIDTH, SCREEN_HEIGHT, kPanel));
+    Put(LINK_POINTER_PICTURE, PictureBytes(6, 6, kLinkPointer));
+    Put(PREVIOUS_POINTER_PICTURE, PictureBytes(6, 6, kPreviousPointer));
+    Put(NEXT_POINTER_PICTURE, PictureBytes(6, 6, kNextPointer));
+    Put(HELP_PICTURE, PictureBytes(16, 8, kHelp));
+    Put(MUSIC_PICTURE, PictureBytes(16, 8, kMusic));
+    Put(MENU_PICTURE, PictureBytes(16, 8, kMenu));
+    Put(BACK_PICTURE, PictureBytes(16, 8, kBack));
+    Put(EXIT_PICTURE, PictureBytes(16, 8, kExit));
 
-    Put("n_mvl.btm", PictureBytes(640, 480, kTitle));
+    Put(INTRO_TITLE_PICTURE, PictureBytes(SCREEN_WIDTH, SCREEN_HEIGHT, kTitle));
     // The title overlay: a colour frame around a black (colour-key) middle.
     std::vector<uint8_t> overlay = PictureBytes(40, 20, kTitleOverlay);
     for (int y = 5; y < 15; ++y) {
@@ -123,40 +124,39 @@ Issue::Issue() {
             overlay[5 + 2 * (y * 40 + x)] = 0;
         }
     }
-    Put("n_mvlru.btm", overlay);
-    Put("n_cov.btm", PictureBytes(640, 480, kCover));
-    Put("n_cov_jq.btm", PictureBytes(30, 30, kCoverJq));
-    Put("n_cov_6.btm", PictureBytes(30, 30, kCover6));
+    Put(INTRO_TITLE_OVERLAY_PICTURE, overlay);
+    Put(INTRO_COVER_PICTURE, PictureBytes(SCREEN_WIDTH, SCREEN_HEIGHT, kCover));
+    Put(INTRO_COVER_JQ_PICTURE, PictureBytes(30, 30, kCoverJq));
+    Put(INTRO_COVER_6_PICTURE, PictureBytes(30, 30, kCover6));
 
-    for (int f = 1; f <= 5; ++f) {
-        std::string base = "font" + std::to_string(f);
-        Put(base + ".jqf", FontCells(f));
-        Put(base + ".jqs", std::vector<uint8_t>(256, 10));
+    for (int f = 1; f <= FONT_COUNT; ++f) {
+        Put(FONT_GLYPH_NAMES[f - 1], FontCells(f));
+        Put(FONT_WIDTH_NAMES[f - 1], std::vector<uint8_t>(FONT_CELLS, 10));
     }
 
     auto third = [](int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
-        return LinkRecord{x1, y1 - 25, x2, y2 - 25, 1, "third.jqa"};
+        return LinkRecord{x1, y1 - LINK_ROW_OFFSET, x2, y2 - LINK_ROW_OFFSET, 1, "third.jqa"};
     };
     PageSource menu1{"a",
                      {{100, 140, 200, 175, 2, "second.jqa"},
                       third(150, 165, 250, 200),
-                      {300, 140, 350, 175, 0, "music2.xm"},
+                      {300, 140, 350, 175, 0, SECOND_MODULE},
                       third(20, 440, 100, 470),
                       third(400, 210, 410, 230),
                       third(0, 0, 120, 60)}};
-    Put("mainmenu.jqa", DocumentBytes("M", {menu1, {"b", {}}}));
+    Put(MAIN_MENU, DocumentBytes("M", {menu1, {"b", {}}}));
     Put("second.jqa", DocumentBytes("S", {{"x", {}}, {"y", {}}, {"z", {}}}));
     Put("third.jqa", DocumentBytes("T", {{"t", {}}}));
-    Put("help.jqa", DocumentBytes("H", {{"h", {}}}));
-    Put("music.jqa", DocumentBytes("U", {{"u", {}}}));
-    Put("morvala.jqa", DocumentBytes("O", {{"o", {}}}));
+    Put(HELP_DOCUMENT, DocumentBytes("H", {{"h", {}}}));
+    Put(MUSIC_DOCUMENT, DocumentBytes("U", {{"u", {}}}));
+    Put(CORNER_DOCUMENT, DocumentBytes("O", {{"o", {}}}));
 
-    Put("music1.xm", TinyXm());
-    Put("music2.xm", TinyXm());
+    Put(FIRST_MODULE, TinyXm());
+    Put(SECOND_MODULE, TinyXm());
 
     // The closing text ends at its zero byte; what follows must not be printed.
     std::string text = std::string(kClosingText) + '\0' + "not printed";
-    Put("oskel.txt", std::vector<uint8_t>(text.begin(), text.end()));
+    Put(CLOSING_TEXT, std::vector<uint8_t>(text.begin(), text.end()));
 }
 
 Issue::~Issue() {
@@ -172,7 +172,7 @@ void Issue::Remove(const std::string& name) {
 }
 
 void Issue::RemoveIntroPictures() {
-    for (const char* name : {"n_mvl.btm", "n_mvlru.btm", "n_cov.btm", "n_cov_jq.btm", "n_cov_6.btm"}) {
+    for (const char* name : {INTRO_TITLE_PICTURE, INTRO_TITLE_OVERLAY_PICTURE, INTRO_COVER_PICTURE, INTRO_COVER_JQ_PICTURE, INTRO_COVER_6_PICTURE}) {
         Remove(name);
     }
 }
@@ -181,7 +181,7 @@ void Issue::PutArchive(const std::vector<std::pair<std::string, std::vector<uint
     std::vector<testsupport::ArchiveRecord> records;
     for (const auto& [name, bytes] : entries)
         records.push_back({name, 0, static_cast<int32_t>(bytes.size()), 0, bytes});   // plain
-    testsupport::WriteBytes(dir_ + "/jq_ruvo.dat", testsupport::BuildArchive(records));
+    testsupport::WriteBytes(dir_ + std::string("/") + ARCHIVE_NAME, testsupport::BuildArchive(records));
 }
 
 }  // namespace e2e

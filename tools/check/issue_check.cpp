@@ -8,18 +8,16 @@
 #include <memory>
 #include <set>
 
+#include "app/screen.h"
 #include "format/byte_view.h"
-#include "format/page_records.h"
+#include "format/document.h"
+#include "format/font_cells.h"
+#include "format/page_text.h"
 #include "ims/ims.h"
 
 namespace {
 
-constexpr int kScreenWidth = 640, kScreenHeight = 480;
-constexpr int kPageWidth = 640, kPageHeight = 320, kPageLines = 24;
-constexpr int kTitleWidth = 410, kCounterWidth = 50;
-constexpr int kCellWidth = 10, kCellHeight = 13, kCellBytes = 260;
-constexpr int kLinkTable = 40, kMostPages = 999;
-constexpr size_t kTitleAt = 8, kTitleChars = 79, kPageTableAt = 88;
+constexpr int kScreenWidth = SCREEN_WIDTH, kScreenHeight = SCREEN_HEIGHT;
 constexpr size_t kModuleView = 1500000;
 
 std::string Str(int64_t v) {
@@ -36,10 +34,6 @@ std::string Character(uint8_t c) {
     return out;
 }
 
-int Cell(uint8_t c) {
-    return (c - 32) & 255;
-}
-
 struct Entry {
     IssueSource::Result result = IssueSource::MISSING;
     std::string why;
@@ -54,9 +48,9 @@ struct FontInfo {
     size_t widthCount = 0;           // bytes of the .jqs
     const uint8_t* widths = nullptr;
 
-    bool HasCell(uint8_t c) const { return present && size_t(Cell(c)) < cells; }
-    bool HasWidth(uint8_t c) const { return present && size_t(Cell(c)) < widthCount; }
-    int Advance(uint8_t c) const { return HasWidth(c) ? widths[Cell(c)] : 0; }
+    bool HasCell(uint8_t c) const { return present && size_t(FontCell(c)) < cells; }
+    bool HasWidth(uint8_t c) const { return present && size_t(FontCell(c)) < widthCount; }
+    int Advance(uint8_t c) const { return HasWidth(c) ? widths[FontCell(c)] : 0; }
 };
 
 struct Page : PageRecords {   // the record as read, and what the linter learns from it
@@ -73,7 +67,7 @@ struct Document {
     int32_t count = 0;
     std::string title;
     bool titleTerminated = true;
-    std::vector<std::pair<int32_t, int32_t>> table;   // the entries inside the document
+    std::vector<PageTableEntry> table;                 // the entries inside the document
     std::vector<Page> pages;                           // pages 1 .. count the table holds, in order
     std::map<int32_t, size_t> pageAt;                  // page number -> index into pages
 };
@@ -87,46 +81,26 @@ struct TextWalk {
 };
 
 // Calls draw(c, font, x, y, line, inherited) for every character, with the pen as the reader
-// moves it: code 13 starts a line, font codes switch, code 9 skips four bytes unread.
+// moves it.
 template <class Draw>
 TextWalk WalkText(const ByteView& doc, int32_t offset, int startFont, const FontInfo* fonts, Draw draw) {
     TextWalk walk;
-    if (offset < 0 || static_cast<size_t>(offset) >= doc.Size()) return walk;
-    walk.inside = true;
     int font = startFont;
     bool inherited = true;
-    int64_t x = 8, y = 5;
-    int line = 1;
-    for (size_t at = static_cast<size_t>(offset);; at++) {
-        uint8_t c;
-        if (!doc.U8(at, &c)) return walk;
-        int selects = 0;
-        switch (c) {
-            case 255: walk.ended = true; return walk;
-            case 2: selects = 1; break;
-            case 3: selects = 2; break;
-            case 4: selects = 3; break;
-            case 6: selects = 4; break;
-            case 7: selects = 5; break;
-            case 5: break;
-            case 9: at += 4; break;
-            case 13:
-                x = 8;
-                y += kCellHeight;
-                line++;
-                break;
-            default:
-                if (inherited) walk.drawsInherited = true;
-                draw(c, font, x, y, line, inherited);
-                x += fonts[font - 1].Advance(c);
-                break;
-        }
-        if (selects) {
-            font = selects;
+    TextWalkEnd end = WalkPageText(doc, offset, [&](const TextCode& code, TextPen& pen) {
+        if (code.kind == TEXT_FONT) {
+            font = code.font;
             inherited = false;
-            walk.lastFont = selects;
+            walk.lastFont = code.font;
         }
-    }
+        if (code.kind != TEXT_CHARACTER) return;
+        if (inherited) walk.drawsInherited = true;
+        draw(code.byte, font, pen.x, pen.y, pen.line, inherited);
+        pen.x += fonts[font - 1].Advance(code.byte);
+    });
+    walk.inside = end != TEXT_OUTSIDE;
+    walk.ended = end == TEXT_ENDED;
+    return walk;
 }
 
 class Checker {
@@ -139,8 +113,8 @@ public:
         Discover();
         CheckFonts();
         CheckReaderPictures();
-        CheckModule("music1.xm", "the reader plays it at start and on F1");
-        CheckModule("music2.xm", "the reader plays it on F2");
+        CheckModule(FIRST_MODULE, "the reader plays it at start and on F1");
+        CheckModule(SECOND_MODULE, "the reader plays it on F2");
         CheckClosingText();
         for (const Root& root : kRoots)
             if (Use(root.name).result == IssueSource::MISSING)
@@ -156,10 +130,10 @@ private:
         const char* why;
     };
     static constexpr Root kRoots[] = {
-        {"mainmenu.jqa", "the reader opens it at start and from the Menu button"},
-        {"help.jqa", "the Help button opens it"},
-        {"music.jqa", "the Music button opens it"},
-        {"morvala.jqa", "the top-left corner of the panel opens it"},
+        {MAIN_MENU, "the reader opens it at start and from the Menu button"},
+        {HELP_DOCUMENT, "the Help button opens it"},
+        {MUSIC_DOCUMENT, "the Music button opens it"},
+        {CORNER_DOCUMENT, "the top-left corner of the panel opens it"},
     };
 
     void Problem(const std::string& line) {
@@ -194,43 +168,46 @@ private:
     // ---- fonts ----
 
     void LoadFonts() {
-        for (int f = 0; f < 5; f++) {
-            const Entry& glyphs = Get(FontName(f + 1, "jqf"));
-            const Entry& widths = Get(FontName(f + 1, "jqs"));
+        for (int f = 0; f < FONT_COUNT; f++) {
+            const Entry& glyphs = Get(FONT_GLYPH_NAMES[f]);
+            const Entry& widths = Get(FONT_WIDTH_NAMES[f]);
             FontInfo& font = fonts_[f];
             font.present = glyphs.Found() && widths.Found();
             if (!font.present) continue;
-            font.cells = glyphs.bytes.size() / kCellBytes;
+            font.cells = FontCellCount(glyphs.bytes.size());
             font.widthCount = widths.bytes.size();
             font.widths = widths.bytes.data();
         }
     }
 
-    static std::string FontName(int font, const char* ext) {
-        return "font" + Str(font) + "." + ext;
+    // Font 1 to 5's file names.
+    static std::string GlyphName(int font) {
+        return FONT_GLYPH_NAMES[font - 1];
+    }
+    static std::string WidthName(int font) {
+        return FONT_WIDTH_NAMES[font - 1];
     }
 
     void CheckFonts() {
-        for (int f = 1; f <= 5; f++) {
-            for (const char* ext : {"jqf", "jqs"}) {
-                std::string name = FontName(f, ext);
+        for (int f = 1; f <= FONT_COUNT; f++) {
+            for (const std::string& name : {GlyphName(f), WidthName(f)}) {
                 const Entry& entry = Use(name);
                 if (entry.result == IssueSource::MISSING)
                     Problem(name + ": missing; the reader loads all five fonts at start");
             }
-            const Entry& glyphs = Get(FontName(f, "jqf"));
-            if (glyphs.Found() && glyphs.bytes.size() % kCellBytes != 0)
-                Problem(FontName(f, "jqf") + ": " + Str(glyphs.bytes.size()) +
+            const Entry& glyphs = Get(GlyphName(f));
+            if (glyphs.Found() && glyphs.bytes.size() % GLYPH_BYTES != 0)
+                Problem(GlyphName(f) + ": " + Str(glyphs.bytes.size()) +
                         " bytes is not a whole number of 260-byte cells; the last " +
-                        Str(glyphs.bytes.size() % kCellBytes) + " bytes are never drawn");
+                        Str(glyphs.bytes.size() % GLYPH_BYTES) + " bytes are never drawn");
         }
         // Every page counter draws the digits and the slash in font 1: cells 15 to 25.
         const FontInfo& one = fonts_[0];
         if (one.present && one.cells < 26)
-            Problem("font1.jqf: holds " + Str(one.cells) +
+            Problem(GlyphName(1) + ": holds " + Str(one.cells) +
                     " cells, too few for the page counter's \"/0123456789\" (cells 15 to 25)");
         if (one.present && one.widthCount < 26)
-            Problem("font1.jqs: holds " + Str(one.widthCount) +
+            Problem(WidthName(1) + ": holds " + Str(one.widthCount) +
                     " widths, too few for the page counter's \"/0123456789\" (cells 15 to 25)");
     }
 
@@ -238,12 +215,12 @@ private:
     std::string NotInFont(uint8_t c, int font) const {
         const FontInfo& info = fonts_[font - 1];
         if (!info.present) return "";   // the missing font is reported once
-        std::string which = Character(c) + ", cell " + Str(Cell(c)) + ",";
+        std::string which = Character(c) + ", cell " + Str(FontCell(c)) + ",";
         if (!info.HasCell(c))
-            return "character " + which + " is not in font " + Str(font) + ": " + FontName(font, "jqf") + " holds " +
+            return "character " + which + " is not in font " + Str(font) + ": " + GlyphName(font) + " holds " +
                    Str(info.cells) + " cells";
         if (!info.HasWidth(c))
-            return "character " + which + " is not in font " + Str(font) + ": " + FontName(font, "jqs") + " holds " +
+            return "character " + which + " is not in font " + Str(font) + ": " + WidthName(font) + " holds " +
                    Str(info.widthCount) + " widths";
         return "";
     }
@@ -306,7 +283,8 @@ private:
     // ---- the reader's own pictures ----
 
     // A picture shown at a fixed place: it must lie on the screen, and show something when mustShow.
-    void Placed(const char* name, int x, int y, bool mustShow, const char* why) {
+    void Placed(const char* name, ScreenPlace at, bool mustShow, const char* why) {
+        const int x = at.x, y = at.y;
         const Entry& entry = Use(name);
         if (entry.result == IssueSource::MISSING) {
             Problem(std::string(name) + ": missing; " + why);
@@ -319,8 +297,8 @@ private:
             return;
         }
         std::string off;
-        if (x + w > kScreenWidth) off += "; x + width = " + Str(x + w) + " > 640";
-        if (y + h > kScreenHeight) off += "; y + height = " + Str(y + h) + " > 480";
+        if (x + w > kScreenWidth) off += "; x + width = " + Str(x + w) + " > " + Str(kScreenWidth);
+        if (y + h > kScreenHeight) off += "; y + height = " + Str(y + h) + " > " + Str(kScreenHeight);
         if (!off.empty())
             Problem(std::string(name) + ": " + Str(w) + " x " + Str(h) + " at (" + Str(x) + ", " + Str(y) +
                     ") reaches past the 640 x 480 screen" + off);
@@ -346,26 +324,27 @@ private:
 
     void CheckReaderPictures() {
         const char* intro = "the intro shows it";
-        Sized("n_mvl.btm", false, false, intro);
-        Placed("n_mvlru.btm", 221, 390, false, intro);
-        Sized("n_cov.btm", false, false, intro);
-        Placed("n_cov_jq.btm", 10, 9, false, intro);
-        Placed("n_cov_6.btm", 585, 438, false, intro);
-        Sized("n_panel.btm", true, true, "the reader shows it as the panel");
-        Sized("n_strz_n.btm", false, true, "the reader uses it as the pointer over links and buttons");
-        Sized("n_strz_l.btm", false, true, "the reader uses it as the pointer of the left half");
-        Sized("n_strz_r.btm", false, true, "the reader uses it as the pointer of the right half");
-        Placed("n_help.btm", 54, 452, true, "the Help button shows it");
-        Placed("n_msx.btm", 545, 438, true, "the Music button shows it");
-        Placed("n_menu.btm", 347, 459, true, "the Menu button shows it");
-        Placed("n_back.btm", 304, 412, true, "the Back button shows it");
-        Placed("n_exit.btm", 600, 19, true, "the Exit button shows it");
+        Sized(INTRO_TITLE_PICTURE, false, false, intro);
+        Placed(INTRO_TITLE_OVERLAY_PICTURE, INTRO_TITLE_OVERLAY_PLACE, false, intro);
+        Sized(INTRO_COVER_PICTURE, false, false, intro);
+        Placed(INTRO_COVER_JQ_PICTURE, INTRO_COVER_JQ_PLACE, false, intro);
+        Placed(INTRO_COVER_6_PICTURE, INTRO_COVER_6_PLACE, false, intro);
+        Sized(PANEL_PICTURE, true, true, "the reader shows it as the panel");
+        Sized(LINK_POINTER_PICTURE, false, true, "the reader uses it as the pointer over links and buttons");
+        Sized(PREVIOUS_POINTER_PICTURE, false, true, "the reader uses it as the pointer of the left half");
+        Sized(NEXT_POINTER_PICTURE, false, true, "the reader uses it as the pointer of the right half");
+        Placed(HELP_PICTURE, HELP_PLACE, true, "the Help button shows it");
+        Placed(MUSIC_PICTURE, MUSIC_PLACE, true, "the Music button shows it");
+        Placed(MENU_PICTURE, MENU_PLACE, true, "the Menu button shows it");
+        Placed(BACK_PICTURE, BACK_PLACE, true, "the Back button shows it");
+        Placed(EXIT_PICTURE, EXIT_PLACE, true, "the Exit button shows it");
     }
 
     void CheckClosingText() {
-        const Entry& entry = Use("oskel.txt");
+        const std::string name = CLOSING_TEXT;
+        const Entry& entry = Use(name);
         if (entry.result == IssueSource::MISSING) {
-            Problem("oskel.txt: missing; the reader prints it at the end");
+            Problem(name + ": missing; the reader prints it at the end");
             return;
         }
         if (!entry.Found()) return;
@@ -373,9 +352,9 @@ private:
         size_t zero = 0;
         while (zero < bytes.size() && bytes[zero] != 0) zero++;
         if (zero == bytes.size())
-            Problem("oskel.txt: does not end with a zero byte (" + Str(bytes.size()) + " bytes, none of them 0)");
+            Problem(name + ": does not end with a zero byte (" + Str(bytes.size()) + " bytes, none of them 0)");
         else if (zero + 1 < bytes.size())
-            Problem("oskel.txt: " + Str(bytes.size() - zero - 1) + " bytes after the zero byte at offset " + Str(zero) +
+            Problem(name + ": " + Str(bytes.size() - zero - 1) + " bytes after the zero byte at offset " + Str(zero) +
                     " are never printed");
     }
 
@@ -387,28 +366,16 @@ private:
         doc->name = name;
         doc->entry = &entry;
         ByteView view = entry.View();
-        if (!view.Has(0, kPageTableAt)) return doc;
+        if (!view.Has(0, DOC_PAGE_TABLE_AT)) return doc;
         doc->header = true;
-        view.I32(4, &doc->count);
-        doc->titleTerminated = false;
-        for (size_t k = 0; k < kTitleChars + 1; k++) {
-            uint8_t c = 0;
-            view.U8(kTitleAt + k, &c);
-            if (c == 0) {
-                doc->titleTerminated = true;
-                break;
-            }
-            if (k < kTitleChars) doc->title += static_cast<char>(c);
-        }
-        for (int64_t k = 0; k < doc->count; k++) {
-            int32_t number, record;
-            if (!view.I32(kPageTableAt + 8 * k, &number) || !view.I32(kPageTableAt + 8 * k + 4, &record)) break;
-            doc->table.emplace_back(number, record);
-        }
+        view.I32(DOC_PAGE_COUNT_AT, &doc->count);
+        char title[DOC_TITLE_BYTES];
+        doc->title.assign(title, ReadTextField(view, DOC_TITLE_AT, DOC_TITLE_BYTES, title, &doc->titleTerminated));
+        doc->table = ReadPageTable(view, doc->count);
         // The reader takes the first entry of a number.
         std::map<int32_t, int32_t> records;
-        for (const auto& [number, record] : doc->table) records.try_emplace(number, record);
-        int32_t last = doc->count < kMostPages ? doc->count : kMostPages;
+        for (const PageTableEntry& entry : doc->table) records.try_emplace(entry.number, entry.record);
+        int32_t last = doc->count < DOC_MOST_PAGES ? doc->count : DOC_MOST_PAGES;
         for (int32_t p = 1; p <= last; p++) {
             auto hit = records.find(p);
             if (hit == records.end()) continue;
@@ -445,7 +412,7 @@ private:
             for (const Page& page : doc.pages) {
                 if (page.lastFont && !fontOrigin_.count(page.lastFont))
                     fontOrigin_[page.lastFont] = PrintableName(doc.name) + " page " + Str(page.number);
-                size_t used = page.links.size() < size_t(kLinkTable) ? page.links.size() : size_t(kLinkTable);
+                size_t used = page.links.size() < size_t(DOC_LINKS) ? page.links.size() : size_t(DOC_LINKS);
                 for (size_t k = 0; k < used; k++)
                     if (page.links[k].page > 0) queue.push_back(page.links[k].name.name);
             }
@@ -464,7 +431,7 @@ private:
             Problem(at + ": " + Str(bytes.size()) + " bytes, shorter than a document's 88-byte header");
             return;
         }
-        if (doc.count < 1 || doc.count > kMostPages)
+        if (doc.count < 1 || doc.count > DOC_MOST_PAGES)
             Problem(at + ": page count " + Str(doc.count) + " is outside 1 to 999");
         CheckTitle(doc);
         CheckCounter(doc);
@@ -495,26 +462,26 @@ private:
         for (unsigned char c : doc.title) {
             std::string missing = NotInFont(c, 1);
             if (!missing.empty() && told.insert(c).second) Problem(at + ": title " + missing);
-            if (!wide && x + kCellWidth > kTitleWidth) {
+            if (!wide && x + GLYPH_WIDTH > TITLE_WIDTH) {
                 wide = true;
                 Problem(at + ": title \"" + PrintableName(doc.title) +
                         "\" is too wide for the 410-pixel title picture in font 1: " + Character(c) + " at column " +
-                        Str(x) + " ends at " + Str(x + kCellWidth));
+                        Str(x) + " ends at " + Str(x + GLYPH_WIDTH));
             }
             x += fonts_[0].Advance(c);
         }
     }
 
     void CheckCounter(const Document& doc) {
-        int32_t last = doc.count < kMostPages ? doc.count : kMostPages;
+        int32_t last = doc.count < DOC_MOST_PAGES ? doc.count : DOC_MOST_PAGES;
         for (int32_t p = 1; p <= last; p++) {
             std::string text = Str(p) + "/" + Str(doc.count);
             int64_t x = 0;
             for (unsigned char c : text) {
-                if (x + kCellWidth > kCounterWidth) {
+                if (x + GLYPH_WIDTH > COUNTER_WIDTH) {
                     Problem(PrintableName(doc.name) + ": page counter \"" + text +
                             "\" is too wide for the 50-pixel counter picture in font 1: " + Character(c) +
-                            " at column " + Str(x) + " ends at " + Str(x + kCellWidth));
+                            " at column " + Str(x) + " ends at " + Str(x + GLYPH_WIDTH));
                     return;
                 }
                 x += fonts_[0].Advance(c);
@@ -529,7 +496,7 @@ private:
                     Str(doc.count) + " entries");
         std::map<int32_t, size_t> first;
         for (size_t k = 0; k < doc.table.size(); k++) {
-            int32_t number = doc.table[k].first;
+            int32_t number = doc.table[k].number;
             if (number < 1 || number > doc.count) {
                 Problem(at + ": page table entry " + Str(k + 1) + " holds page " + Str(number) + ", outside 1 to " +
                         Str(doc.count));
@@ -541,7 +508,7 @@ private:
                         " and " + Str(k + 1) + "); the reader shows the first");
         }
         // Missing pages, as runs.
-        int32_t last = doc.count < kMostPages ? doc.count : kMostPages;
+        int32_t last = doc.count < DOC_MOST_PAGES ? doc.count : DOC_MOST_PAGES;
         for (int32_t p = 1; p <= last; p++) {
             if (doc.pageAt.count(p)) continue;
             int32_t q = p;
@@ -581,15 +548,16 @@ private:
                             [&](uint8_t c, int font, int64_t x, int64_t y, int line, bool inherited) {
                                 auto here = [&] { return where + " line " + Str(line) + ": "; };
                                 auto carried = [&] { return inherited ? Carried(font) : std::string(); };
-                                if (!toldBottom && y + kCellHeight > kPageHeight) {
+                                if (!toldBottom && y + GLYPH_HEIGHT > PAGE_HEIGHT) {
                                     toldBottom = true;
-                                    Problem(here() + "characters below the page's " + Str(kPageLines) +
+                                    Problem(here() + "characters below the page's " + Str(DOC_PAGE_LINES) +
                                             " lines (this line takes rows " + Str(y) + " to " +
-                                            Str(y + kCellHeight - 1) + " of 320)");
+                                            Str(y + GLYPH_HEIGHT - 1) + " of " + Str(PAGE_HEIGHT) + ")");
                                 }
-                                if (x + kCellWidth > kPageWidth && toldEdge.insert({font, line}).second)
+                                if (x + GLYPH_WIDTH > PAGE_WIDTH && toldEdge.insert({font, line}).second)
                                     Problem(here() + "character " + Character(c) + " at column " + Str(x) +
-                                            " passes the right edge (" + Str(x) + " + 10 > 640) in font " +
+                                            " passes the right edge (" + Str(x) + " + " + Str(GLYPH_WIDTH) + " > " +
+                                            Str(PAGE_WIDTH) + ") in font " +
                                             Str(font) + carried());
                                 if (!fonts_[font - 1].HasCell(c) || !fonts_[font - 1].HasWidth(c)) {
                                     std::string missing = NotInFont(c, font);
@@ -621,9 +589,11 @@ private:
             int64_t x = picture.x, y = picture.y;
             std::string off;
             if (x < 0) off += "; x = " + Str(x) + " < 0";
-            if (x + w > kPageWidth) off += "; x + width = " + Str(x + w) + " > 640";
-            if (y < 35) off += "; y = " + Str(y) + " < 35 (page row 0)";
-            if (y - 35 + h > kPageHeight) off += "; y - 35 + height = " + Str(y - 35 + h) + " > 320";
+            int64_t top = PicturePageRow(y), lowest = PictureRowOfPageRow(0);
+            if (x + w > PAGE_WIDTH) off += "; x + width = " + Str(x + w) + " > " + Str(PAGE_WIDTH);
+            if (top < 0) off += "; y = " + Str(y) + " < " + Str(lowest) + " (page row 0)";
+            if (top + h > PAGE_HEIGHT)
+                off += "; y - " + Str(lowest) + " + height = " + Str(top + h) + " > " + Str(PAGE_HEIGHT);
             if (!off.empty())
                 Problem(here + Str(w) + " x " + Str(h) + " at x " + Str(x) + ", y " + Str(y) + " lies off the page" +
                         off);
@@ -635,12 +605,12 @@ private:
 
     void CheckLinks(const std::string& where, const Page& page) {
         if (!page.picturesEnded) return;
-        if (page.links.size() > size_t(kLinkTable))
+        if (page.links.size() > size_t(DOC_LINKS))
             Problem(where + ": " + Str(page.links.size()) + (page.linksEnded ? "" : " or more") +
                     " links; the link table holds 40, so links 41 on are never used");
         else if (!page.linksEnded)
             Problem(where + ": the link list has no end marker (-1) before the end of the document");
-        size_t used = page.links.size() < size_t(kLinkTable) ? page.links.size() : size_t(kLinkTable);
+        size_t used = page.links.size() < size_t(DOC_LINKS) ? page.links.size() : size_t(DOC_LINKS);
         for (size_t k = 0; k < used; k++) CheckLink(where + " link " + Str(k + 1), page.links[k]);
     }
 
@@ -650,30 +620,30 @@ private:
         if (!link.name.terminated)
             Problem(where + ": the name has no NUL in its 13 bytes; the reader takes its first 12 characters \"" + shown +
                     "\"");
-        // The pointer stays on the screen; link rows are stored 25 above their screen rows.
+        // The pointer stays on the screen.
         std::string rectangle =
             "the rectangle (" + Str(link.x1) + ", " + Str(link.y1) + ")-(" + Str(link.x2) + ", " + Str(link.y2) + ")";
+        const int64_t screenY1 = int64_t(link.y1) + LINK_ROW_OFFSET, screenY2 = int64_t(link.y2) + LINK_ROW_OFFSET;
         int64_t left = std::max<int64_t>(int64_t(link.x1) + 1, 0);
         int64_t right = std::min<int64_t>(int64_t(link.x2) - 1, kScreenWidth - 1);
-        int64_t top = std::max<int64_t>(int64_t(link.y1) + 26, 0);
-        int64_t bottom = std::min<int64_t>(int64_t(link.y2) + 24, kScreenHeight - 1);
+        int64_t top = std::max<int64_t>(screenY1 + 1, 0);
+        int64_t bottom = std::min<int64_t>(screenY2 - 1, kScreenHeight - 1);
         if (int64_t(link.x2) - link.x1 < 2 || int64_t(link.y2) - link.y1 < 2)
             Problem(where + ": " + rectangle + " holds no point (its bounds are exclusive); it can never be clicked");
         else if (left > right || top > bottom)
-            Problem(where + ": " + rectangle + " lies off the screen (screen rows " + Str(int64_t(link.y1) + 25) + " to " +
-                    Str(int64_t(link.y2) + 25) + "); it can never be clicked");
+            Problem(where + ": " + rectangle + " lies off the screen (screen rows " + Str(screenY1) + " to " + Str(screenY2) +
+                    "); it can never be clicked");
         if (link.page < 0) {
             Problem(where + ": page " + Str(link.page) + " is not a page (0 marks music, documents start at page 1)");
             return;
         }
         if (link.page == 0) {
-            if (name == "silence") return;
+            if (name == SILENCE) return;
             const Entry& entry = Use(name);
             if (entry.result == IssueSource::MISSING) {
-                if (Key(name) == "silence")
-                    Problem(where + ": music \"" + shown +
-                            "\" is not \"silence\": only the word in lower case stops the music, and no module has "
-                            "this name");
+                if (Key(name) == SILENCE)
+                    Problem(where + ": music \"" + shown + "\" is not \"" + SILENCE +
+                            "\": only the word in lower case stops the music, and no module has this name");
                 else
                     Problem(where + ": music module " + shown + " is missing");
             }
@@ -690,7 +660,7 @@ private:
         if (link.page > target->count)
             Problem(where + ": " + shown + " has no page " + Str(link.page) + " (it has " + Str(target->count) +
                     " pages)");
-        else if (link.page > kMostPages)
+        else if (link.page > DOC_MOST_PAGES)
             Problem(where + ": page " + Str(link.page) + " is over 999");
         else if (!target->pageAt.count(link.page))
             Problem(where + ": " + shown + " page " + Str(link.page) + " is not in its page table");
@@ -700,7 +670,7 @@ private:
     CheckReport report_;
     std::set<std::string> emitted_;
     std::map<std::string, Entry> entries_;
-    FontInfo fonts_[5];
+    FontInfo fonts_[FONT_COUNT];
     std::set<std::string> documents_;
     std::vector<std::unique_ptr<Document>> order_;
     std::map<std::string, const Document*> reached_;

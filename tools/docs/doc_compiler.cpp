@@ -13,13 +13,13 @@
 #include <map>
 #include <sstream>
 
+#include "format/document_writer.h"
+#include "format/font_cells.h"
+#include "format/page_text.h"
+
 namespace {
 
-constexpr int kLinesPerPage = 24, kFirstRow = 5, kLineHeight = 13, kStartX = 8;
-constexpr int kPageWidth = 640, kPageHeight = 320, kCellWidth = 10, kTitleWidth = 410;
-constexpr int kMaxLinks = 40, kMaxPages = 999, kMaxName = 12, kMaxTitle = 79;
-constexpr int kLinkRowBias = 40, kPictureRowBias = 35;
-const uint8_t kFontCodes[5] = {2, 3, 4, 6, 7};
+constexpr size_t kMaxName = DOC_NAME_BYTES - 1, kMaxTitle = DOC_TITLE_BYTES - 1;
 
 // One glyph or one breakable space of a paragraph.
 struct Item {
@@ -43,11 +43,6 @@ struct Target {
     bool closed = false;
 };
 
-struct OutPicture {
-    std::string name;
-    int32_t x, y, keyed;
-};
-
 struct OutLink {
     int32_t x1, y1, x2, y2;
     int target;
@@ -58,7 +53,7 @@ struct OutPage {
     int lines = 0;
     int penLine = 0;
     int emittedFont = 0;
-    std::vector<OutPicture> pictures;
+    std::vector<PictureRecord> pictures;
     std::vector<OutLink> links;
 };
 
@@ -124,15 +119,6 @@ std::vector<std::string> SplitWords(const std::string& s) {
 std::string Trim(const std::string& s) {
     size_t a = s.find_first_not_of(" \t"), b = s.find_last_not_of(" \t");
     return a == std::string::npos ? std::string() : s.substr(a, b - a + 1);
-}
-
-void PutI32(std::vector<uint8_t>* out, int32_t v) {
-    uint32_t u = static_cast<uint32_t>(v);
-    for (int k = 0; k < 4; k++) out->push_back(static_cast<uint8_t>(u >> (8 * k)));
-}
-
-void PutName(std::vector<uint8_t>* out, const std::string& name) {
-    for (size_t k = 0; k < 13; k++) out->push_back(k < name.size() ? static_cast<uint8_t>(name[k]) : 0);
 }
 
 class Compiler {
@@ -243,9 +229,9 @@ private:
             if (!Encode(titleSource_, &i, titleLine_, &b)) return false;
             if (b == 0) return Fail(titleLine_, "the title holds a NUL character");
             if (title_.size() == kMaxTitle) return Fail(titleLine_, "the title is longer than 79 bytes");
-            int cell = (b - 32) & 255;
+            int cell = FontCell(b);
             if (cell >= int(widths_[0].size())) return Fail(titleLine_, "a title character is not in font 1");
-            if (x + kCellWidth > kTitleWidth) return Fail(titleLine_, "the title is wider than its 410 pixels");
+            if (x + GLYPH_WIDTH > TITLE_WIDTH) return Fail(titleLine_, "the title is wider than its 410 pixels");
             title_.push_back(static_cast<char>(b));
             x += widths_[0][cell];
         }
@@ -289,13 +275,13 @@ private:
     }
 
     int Width(int font, uint8_t code) const {
-        return widths_[font - 1][(code - 32) & 255];
+        return widths_[font - 1][FontCell(code)];
     }
 
     bool AddGlyph(uint8_t code, int line) {
         if (code < 32 || code == 255)
             return Fail(line, "character " + std::to_string(code) + " of the code page cannot be written");
-        if ((code - 32) >= int(widths_[font_ - 1].size()))
+        if (FontCell(code) >= int(widths_[font_ - 1].size()))
             return Fail(line, "character " + std::to_string(code) + " is not in font " + std::to_string(font_));
         items_.push_back(Item{false, code, font_, link_, line});
         return true;
@@ -366,7 +352,7 @@ private:
         size_t hash = text.find('#');
         if (hash != std::string::npos) {
             name = text.substr(0, hash);
-            if (!ParseInt(text.substr(hash + 1), &page) || page < 1 || page > kMaxPages)
+            if (!ParseInt(text.substr(hash + 1), &page) || page < 1 || page > DOC_MOST_PAGES)
                 return Fail(n, "a link's page is 1 to 999: '" + text + "'");
         }
         if (name.empty() || name.size() > kMaxName)
@@ -383,7 +369,7 @@ private:
     }
 
     bool NewPage(int n) {
-        if (static_cast<int>(pages_.size()) == kMaxPages) return Fail(n, "more than 999 pages");
+        if (static_cast<int>(pages_.size()) == DOC_MOST_PAGES) return Fail(n, "more than 999 pages");
         pages_.emplace_back();
         SetFont(font_);
         return true;
@@ -395,18 +381,18 @@ private:
 
     void SetFont(int font) {
         if (Page().emittedFont != font) {
-            Page().text.push_back(kFontCodes[font - 1]);
+            Page().text.push_back(TEXT_FONT_CODES[font - 1]);
             Page().emittedFont = font;
         }
     }
 
     bool Room(int n) {
-        return Page().lines < kLinesPerPage || NewPage(n);
+        return Page().lines < DOC_PAGE_LINES || NewPage(n);
     }
 
     // The paragraph gap, taken when the next line of text is placed; dropped at a page's top.
     void TakeGap() {
-        if (gapPending_ && Page().lines > 0 && Page().lines < kLinesPerPage) Page().lines++;
+        if (gapPending_ && Page().lines > 0 && Page().lines < DOC_PAGE_LINES) Page().lines++;
         gapPending_ = false;
     }
 
@@ -425,18 +411,18 @@ private:
     int LineStart(int font, int n, bool* ok) {
         int space = Width(font, 32);
         *ok = true;
-        if (left_ == kStartX) return kStartX;
+        if (left_ == TEXT_LEFT) return TEXT_LEFT;
         if (space == 0) {
             *ok = Fail(n, "font " + std::to_string(font) + " has a space of width 0: no margin can be made");
-            return kStartX;
+            return TEXT_LEFT;
         }
-        return kStartX + (left_ - kStartX + space - 1) / space * space;
+        return TEXT_LEFT + (left_ - TEXT_LEFT + space - 1) / space * space;
     }
 
     // Whether `word` placed at pen x keeps every cell inside the page and ends by the margin.
     bool Fits(const Word& word, int x, int* end) const {
         for (const Item& g : word.glyphs) {
-            if (x + kCellWidth > kPageWidth) return false;
+            if (x + GLYPH_WIDTH > PAGE_WIDTH) return false;
             x += Width(g.font, g.code);
         }
         *end = x;
@@ -472,7 +458,7 @@ private:
             int end;
             if (!line.empty()) {
                 int at = x + Width(word.space.font, 32);
-                if (x + kCellWidth <= kPageWidth && Fits(word, at, &end)) {
+                if (x + GLYPH_WIDTH <= PAGE_WIDTH && Fits(word, at, &end)) {
                     line.push_back(&word);
                     x = end;
                     continue;
@@ -494,15 +480,15 @@ private:
     bool CellsInside(const std::vector<const Word*>& line, int x) const {
         for (size_t w = 0; w < line.size(); w++) {
             if (w > 0) {
-                if (x + kCellWidth > kPageWidth) return false;
+                if (x + GLYPH_WIDTH > PAGE_WIDTH) return false;
                 x += Width(line[w]->space.font, 32);
             }
             for (const Item& g : line[w]->glyphs) {
-                if (x + kCellWidth > kPageWidth) return false;
+                if (x + GLYPH_WIDTH > PAGE_WIDTH) return false;
                 x += Width(g.font, g.code);
             }
         }
-        return x <= kPageWidth;
+        return x <= PAGE_WIDTH;
     }
 
     bool PlaceLine(const std::vector<const Word*>& line, int start, int n) {
@@ -516,7 +502,7 @@ private:
 
         // Alignment and the left margin are made of spaces in the first glyph's font.
         int padFont = items[0].font, space = Width(padFont, 32);
-        int pads = space ? (start - kStartX) / space : 0;
+        int pads = space ? (start - TEXT_LEFT) / space : 0;
         if (space && align_ != Align::Left) {
             int room = right_ - start - width;
             int extra = (align_ == Align::Center ? room / 2 : room) / space;
@@ -529,17 +515,18 @@ private:
             page.text.push_back(13);
             page.penLine++;
         }
-        const int top = kFirstRow + kLineHeight * page.lines;
+        const int top = TEXT_TOP + TEXT_LINE_HEIGHT * page.lines;
         if (pads) SetFont(padFont);
         page.text.insert(page.text.end(), pads, 32);
-        int x = kStartX + pads * space;
+        int x = TEXT_LEFT + pads * space;
 
         int runLink = -1, runStart = 0;
         auto closeRun = [&](int end) -> bool {
             if (runLink < 0) return true;
-            if (static_cast<int>(page.links.size()) == kMaxLinks)
+            if (static_cast<int>(page.links.size()) == DOC_LINKS)
                 return Fail(targets_[runLink].line, "more than 40 links on page " + std::to_string(pages_.size()));
-            page.links.push_back(OutLink{runStart - 1, top - 1 + kLinkRowBias, end, top + kLineHeight + kLinkRowBias, runLink});
+            page.links.push_back(OutLink{runStart - 1, static_cast<int32_t>(LinkRowOfPageRow(top - 1)), end,
+                                         static_cast<int32_t>(LinkRowOfPageRow(top + TEXT_LINE_HEIGHT)), runLink});
             return true;
         };
         for (const Item& item : items) {
@@ -558,90 +545,106 @@ private:
         return true;
     }
 
+    // One "@" line: @font changes the font inside a paragraph; every other directive ends it.
     bool Directive(const std::string& line, int n) {
         std::vector<std::string> args = SplitWords(line);
         const std::string& d = args[0];
-        auto number = [&](size_t k, int64_t lo, int64_t hi, int64_t* v) {
-            if (k >= args.size() || !ParseInt(args[k], v) || *v < lo || *v > hi)
-                return Fail(n, d + ": argument " + std::to_string(k) + " must be a number from " + std::to_string(lo) +
-                                   " to " + std::to_string(hi));
-            return true;
-        };
         if (d == "@font") {
             int64_t f;
-            if (args.size() != 2 || !number(1, 1, 5, &f)) return Fail(n, "usage: @font N (1 to 5)");
+            if (args.size() != 2 || !Number(args, n, 1, 1, FONT_COUNT, &f)) return Fail(n, "usage: @font N (1 to 5)");
             font_ = static_cast<int>(f);
             return true;
         }
         if (!EndParagraph(n)) return false;
-        if (d == "@page") {
-            if (args.size() != 1) return Fail(n, "usage: @page");
-            gapPending_ = false;
-            return NewPage(n);
-        }
-        if (d == "@line") {
-            int64_t count = 1;
-            if (args.size() > 2 || (args.size() == 2 && !number(1, 1, kLinesPerPage * kMaxPages, &count)))
-                return Fail(n, "usage: @line [N]");
-            gapPending_ = false;
-            for (int64_t k = 0; k < count; k++) {
-                if (!Room(n)) return false;
-                Page().lines++;
-            }
-            return true;
-        }
-        if (d == "@align") {
-            if (args.size() != 2) return Fail(n, "usage: @align left|center|right");
-            if (args[1] == "left") align_ = Align::Left;
-            else if (args[1] == "center") align_ = Align::Center;
-            else if (args[1] == "right") align_ = Align::Right;
-            else return Fail(n, "usage: @align left|center|right");
-            return true;
-        }
-        if (d == "@margin") {
-            int64_t l, r;
-            if (args.size() != 3 || !number(1, kStartX, kPageWidth - 1, &l) || !number(2, l + 1, kPageWidth, &r))
-                return Fail(n, "usage: @margin LEFT RIGHT (8 <= LEFT < RIGHT <= 640)");
-            left_ = static_cast<int>(l);
-            right_ = static_cast<int>(r);
-            return true;
-        }
-        if (d == "@picture") {
-            int64_t x, y;
-            if (args.size() < 4 || args.size() > 5 || (args.size() == 5 && args[4] != "keyed"))
-                return Fail(n, "usage: @picture NAME X Y [keyed]");
-            if (!number(2, 0, kPageWidth - 1, &x) || !number(3, 0, kPageHeight - 1, &y)) return false;
-            const std::string& name = args[1];
-            if (name.size() > kMaxName) return Fail(n, "a picture name has at most 12 characters: '" + name + "'");
-            std::string file = FindFile(picturesPath_, name);
-            std::vector<uint8_t> head;
-            if (!ReadWholeFile(file, &head, 4) || head.size() < 4) return Fail(n, "cannot read the picture " + file);
-            int w = head[0] | head[1] << 8, h = head[2] | head[3] << 8;
-            if (x + w > kPageWidth || y + h > kPageHeight)
-                return Fail(n, "the picture " + name + " (" + std::to_string(w) + " x " + std::to_string(h) +
-                                   ") does not fit the page at " + std::to_string(x) + ", " + std::to_string(y));
-            Page().pictures.push_back(OutPicture{name, static_cast<int32_t>(x), static_cast<int32_t>(y + kPictureRowBias),
-                                                 args.size() == 5 ? 1 : 0});
-            return true;
-        }
-        if (d == "@area") {
-            int64_t x, y, w, h;
-            if (args.size() != 6) return Fail(n, "usage: @area X Y W H TARGET");
-            if (!number(1, 0, kPageWidth - 1, &x) || !number(2, 0, kPageHeight - 1, &y) ||
-                !number(3, 1, kPageWidth - x, &w) || !number(4, 1, kPageHeight - y, &h))
-                return false;
-            Target target;
-            target.line = n;
-            if (!ParseTarget(args[5], n, &target)) return false;
-            if (static_cast<int>(Page().links.size()) == kMaxLinks)
-                return Fail(n, "more than 40 links on page " + std::to_string(pages_.size()));
-            targets_.push_back(target);
-            Page().links.push_back(OutLink{static_cast<int32_t>(x - 1), static_cast<int32_t>(y - 1 + kLinkRowBias),
-                                           static_cast<int32_t>(x + w), static_cast<int32_t>(y + h + kLinkRowBias),
-                                           static_cast<int>(targets_.size() - 1)});
-            return true;
-        }
+        if (d == "@page") return PageDirective(args, n);
+        if (d == "@line") return LineDirective(args, n);
+        if (d == "@align") return AlignDirective(args, n);
+        if (d == "@margin") return MarginDirective(args, n);
+        if (d == "@picture") return PictureDirective(args, n);
+        if (d == "@area") return AreaDirective(args, n);
         return Fail(n, "unknown directive " + d);
+    }
+
+    // Argument k of a directive as a number from lo to hi.
+    bool Number(const std::vector<std::string>& args, int n, size_t k, int64_t lo, int64_t hi, int64_t* v) {
+        if (k >= args.size() || !ParseInt(args[k], v) || *v < lo || *v > hi)
+            return Fail(n, args[0] + ": argument " + std::to_string(k) + " must be a number from " + std::to_string(lo) +
+                               " to " + std::to_string(hi));
+        return true;
+    }
+
+    bool PageDirective(const std::vector<std::string>& args, int n) {
+        if (args.size() != 1) return Fail(n, "usage: @page");
+        gapPending_ = false;
+        return NewPage(n);
+    }
+
+    bool LineDirective(const std::vector<std::string>& args, int n) {
+        int64_t count = 1;
+        if (args.size() > 2 || (args.size() == 2 && !Number(args, n, 1, 1, DOC_PAGE_LINES * DOC_MOST_PAGES, &count)))
+            return Fail(n, "usage: @line [N]");
+        gapPending_ = false;
+        for (int64_t k = 0; k < count; k++) {
+            if (!Room(n)) return false;
+            Page().lines++;
+        }
+        return true;
+    }
+
+    bool AlignDirective(const std::vector<std::string>& args, int n) {
+        if (args.size() != 2) return Fail(n, "usage: @align left|center|right");
+        if (args[1] == "left") align_ = Align::Left;
+        else if (args[1] == "center") align_ = Align::Center;
+        else if (args[1] == "right") align_ = Align::Right;
+        else return Fail(n, "usage: @align left|center|right");
+        return true;
+    }
+
+    bool MarginDirective(const std::vector<std::string>& args, int n) {
+        int64_t l, r;
+        if (args.size() != 3 || !Number(args, n, 1, TEXT_LEFT, PAGE_WIDTH - 1, &l) ||
+            !Number(args, n, 2, l + 1, PAGE_WIDTH, &r))
+            return Fail(n, "usage: @margin LEFT RIGHT (8 <= LEFT < RIGHT <= 640)");
+        left_ = static_cast<int>(l);
+        right_ = static_cast<int>(r);
+        return true;
+    }
+
+    bool PictureDirective(const std::vector<std::string>& args, int n) {
+        int64_t x, y;
+        if (args.size() < 4 || args.size() > 5 || (args.size() == 5 && args[4] != "keyed"))
+            return Fail(n, "usage: @picture NAME X Y [keyed]");
+        if (!Number(args, n, 2, 0, PAGE_WIDTH - 1, &x) || !Number(args, n, 3, 0, PAGE_HEIGHT - 1, &y)) return false;
+        const std::string& name = args[1];
+        if (name.size() > kMaxName) return Fail(n, "a picture name has at most 12 characters: '" + name + "'");
+        std::string file = FindFile(picturesPath_, name);
+        std::vector<uint8_t> head;
+        if (!ReadWholeFile(file, &head, 4) || head.size() < 4) return Fail(n, "cannot read the picture " + file);
+        int w = head[0] | head[1] << 8, h = head[2] | head[3] << 8;
+        if (x + w > PAGE_WIDTH || y + h > PAGE_HEIGHT)
+            return Fail(n, "the picture " + name + " (" + std::to_string(w) + " x " + std::to_string(h) +
+                               ") does not fit the page at " + std::to_string(x) + ", " + std::to_string(y));
+        Page().pictures.push_back(PictureRecord{name, static_cast<int32_t>(x),
+                                                static_cast<int32_t>(PictureRowOfPageRow(y)), args.size() == 5 ? 1 : 0});
+        return true;
+    }
+
+    bool AreaDirective(const std::vector<std::string>& args, int n) {
+        int64_t x, y, w, h;
+        if (args.size() != 6) return Fail(n, "usage: @area X Y W H TARGET");
+        if (!Number(args, n, 1, 0, PAGE_WIDTH - 1, &x) || !Number(args, n, 2, 0, PAGE_HEIGHT - 1, &y) ||
+            !Number(args, n, 3, 1, PAGE_WIDTH - x, &w) || !Number(args, n, 4, 1, PAGE_HEIGHT - y, &h))
+            return false;
+        Target target;
+        target.line = n;
+        if (!ParseTarget(args[5], n, &target)) return false;
+        if (static_cast<int>(Page().links.size()) == DOC_LINKS)
+            return Fail(n, "more than 40 links on page " + std::to_string(pages_.size()));
+        targets_.push_back(target);
+        Page().links.push_back(OutLink{static_cast<int32_t>(x - 1), static_cast<int32_t>(LinkRowOfPageRow(y - 1)),
+                                       static_cast<int32_t>(x + w), static_cast<int32_t>(LinkRowOfPageRow(y + h)),
+                                       static_cast<int>(targets_.size() - 1)});
+        return true;
     }
 
     bool Finish(int n) {
@@ -649,44 +652,18 @@ private:
         for (const Target& t : targets_)
             if (!t.closed) return Fail(t.line, "unclosed '['");
 
-        std::vector<uint8_t>& doc = out_->document;
-        doc.clear();
+        std::vector<DocumentPage> pages;
+        for (const OutPage& page : pages_) {
+            DocumentPage& out = pages.emplace_back();
+            out.number = static_cast<int32_t>(pages.size());
+            out.text = page.text;
+            out.text.push_back(TEXT_END);
+            out.pictures = page.pictures;
+            for (const OutLink& l : page.links)
+                out.links.push_back(LinkRecord{l.x1, l.y1, l.x2, l.y2, targets_[l.target].page, targets_[l.target].name});
+        }
         const int32_t count = static_cast<int32_t>(pages_.size());
-        PutI32(&doc, 0);
-        PutI32(&doc, count);
-        for (size_t k = 0; k < 80; k++) doc.push_back(k < title_.size() ? static_cast<uint8_t>(title_[k]) : 0);
-        size_t at = 88 + 8 * pages_.size();
-        std::vector<size_t> records;
-        for (const OutPage& page : pages_) {
-            records.push_back(at);
-            at += 4 + 25 * page.pictures.size() + 4 + 33 * page.links.size() + 4 + page.text.size() + 1;
-        }
-        for (int32_t k = 0; k < count; k++) {
-            PutI32(&doc, k + 1);
-            PutI32(&doc, static_cast<int32_t>(records[k]));
-        }
-        for (const OutPage& page : pages_) {
-            size_t text = doc.size() + 4 + 25 * page.pictures.size() + 4 + 33 * page.links.size() + 4;
-            PutI32(&doc, static_cast<int32_t>(text));
-            for (const OutPicture& p : page.pictures) {
-                PutName(&doc, p.name);
-                PutI32(&doc, p.x);
-                PutI32(&doc, p.y);
-                PutI32(&doc, p.keyed);
-            }
-            PutI32(&doc, -1);
-            for (const OutLink& l : page.links) {
-                PutI32(&doc, l.x1);
-                PutI32(&doc, l.y1);
-                PutI32(&doc, l.x2);
-                PutI32(&doc, l.y2);
-                PutI32(&doc, targets_[l.target].page);
-                PutName(&doc, targets_[l.target].name);
-            }
-            PutI32(&doc, -1);
-            doc.insert(doc.end(), page.text.begin(), page.text.end());
-            doc.push_back(255);
-        }
+        out_->document = WriteDocument(title_, count, pages);
         out_->pages = count;
         return true;
     }
@@ -703,7 +680,7 @@ private:
     iconv_t iconv_ = reinterpret_cast<iconv_t>(-1);
     std::map<uint32_t, int> encoded_;
 
-    int font_ = 1, link_ = -1, left_ = kStartX, right_ = 632;
+    int font_ = 1, link_ = -1, left_ = TEXT_LEFT, right_ = 632;
     Align align_ = Align::Left;
     std::vector<Item> items_;
     std::vector<Target> targets_;

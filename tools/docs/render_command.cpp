@@ -12,6 +12,7 @@
 #include <system_error>
 #include <vector>
 
+#include "app/screen.h"
 #include "res/resource.h"
 #include "tools/commands.h"
 #include "tools/docs/issue_machine.h"
@@ -65,8 +66,9 @@ int CmdRender(int argc, char** argv) {
         if (!resource.Open(machine.ArchiveName())) {
             status = ToolError("render", "%s is not an archive", argv[1]);
         } else {
-            const char* needed[] = {"font1.jqf", "font1.jqs", "font2.jqf", "font2.jqs", "font3.jqf",
-                                    "font3.jqs", "font4.jqf", "font4.jqs", "font5.jqf", "font5.jqs", doc.c_str()};
+            std::vector<const char*> needed;
+            for (int f = 0; f < FONT_COUNT; f++) needed.insert(needed.end(), {FONT_GLYPH_NAMES[f], FONT_WIDTH_NAMES[f]});
+            needed.push_back(doc.c_str());
             for (const char* name : needed)
                 if (status == 0 && !Exists(&resource, name)) status = ToolError("render", "%s does not hold %s", argv[1], name);
         }

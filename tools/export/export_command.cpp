@@ -17,6 +17,7 @@
 #include <system_error>
 #include <vector>
 
+#include "app/screen.h"
 #include "format/byte_view.h"
 #include "res/resource.h"
 #include "tools/commands.h"
@@ -32,24 +33,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kScreenW = 640, kScreenH = 480;
+constexpr int kScreenW = SCREEN_WIDTH, kScreenH = SCREEN_HEIGHT;
 constexpr double kAudioSeconds = 60;
-const char* const kMainMenu = "mainmenu.jqa";
+const char* const kMainMenu = MAIN_MENU;
 
-// Where the panel's buttons lead, as the reader's panel table has them.
-struct PanelTarget {
-    const char* label;
-    int32_t x1, y1, x2, y2;
-    const char* document;   // nullptr: not a document (Back, Exit)
-};
-const PanelTarget kPanel[] = {
-    {"Help", 12, 445, 144, 480, "help.jqa"},
-    {"Music", 531, 425, 602, 461, "music.jqa"},
-    {"Menu", 231, 457, 475, 480, "mainmenu.jqa"},
-    {"Back", 130, 408, 471, 429, nullptr},
-    {"Exit", 592, 0, 640, 46, nullptr},
-    {"Corner", 0, 0, 95, 24, "morvala.jqa"},
-};
+// The panel's rows as the site names them, in hit-code order.
+const char* const kPanelLabels[PANEL_ROW_COUNT] = {"Help", "Music", "Menu", "Back", "Exit", "Corner"};
 
 struct Doc {
     std::string name;        // as first named
@@ -202,8 +191,8 @@ Module* Exporter::AddModule(const std::string& name, const std::string& from) {
 // Breadth first from the main menu through the links; the panel's documents after that.
 void Exporter::Crawl() {
     AddDoc(kMainMenu, "");
-    for (const PanelTarget& p : kPanel)
-        if (p.document) AddDoc(p.document, std::string("panel button ") + p.label);
+    for (int r = 0; r < PANEL_ROW_COUNT; r++)
+        if (PANEL_ROWS[r].document) AddDoc(PANEL_ROWS[r].document, std::string("panel button ") + kPanelLabels[r]);
     for (size_t k = 0; k < docs_.size(); k++) {
         if (!docs_[k].valid) continue;
         for (const ExportPage& page : docs_[k].parsed.pages) {
@@ -215,7 +204,7 @@ void Exporter::Crawl() {
                 const ExportLink& link = page.links[l];
                 std::string from = where + " link " + std::to_string(l + 1);
                 if (link.page == 0) {
-                    if (link.name != "silence") AddModule(link.name, from);
+                    if (link.name != SILENCE) AddModule(link.name, from);
                 } else {
                     AddDoc(link.name, from);
                 }
@@ -226,7 +215,7 @@ void Exporter::Crawl() {
 
 void Exporter::RenderAudio() {
     // The reader's own tunes (at start and on F1, F2) first.
-    for (const char* own : {"music1.xm", "music2.xm"}) {
+    for (const char* own : {FIRST_MODULE, SECOND_MODULE}) {
         bool known = false;
         for (const Module& m : modules_) known = known || Lower(m.name) == own;
         if (!known) AddModule(own, "the reader's own tune");
@@ -256,14 +245,14 @@ void Exporter::RenderAudio() {
 bool Exporter::LoadPanel() {
     panel_.assign(size_t(kScreenW) * kScreenH, 0);
     std::vector<uint8_t> bytes;
-    if (!Fetch("n_panel.btm", &bytes)) {
-        Note("n_panel.btm is not in the issue; pages shown on a dark background");
+    if (!Fetch(PANEL_PICTURE, &bytes)) {
+        Note(std::string(PANEL_PICTURE) + " is not in the issue; pages shown on a dark background");
         return false;
     }
     ByteView view(bytes.data(), bytes.size());
     uint16_t w = 0, h = 0;
     if (!view.U16(0, &w) || !view.U16(2, &h) || bytes.size() != PictureBytes(w, h)) {
-        Note("n_panel.btm is not a picture; pages shown on a dark background");
+        Note(std::string(PANEL_PICTURE) + " is not a picture; pages shown on a dark background");
         return false;
     }
     int x0 = (kScreenW - w) >> 1, y0 = (kScreenH - h) >> 1;
@@ -295,14 +284,15 @@ bool Exporter::RenderPage(CDocument* viewer, Doc* doc, const ExportPage& page, c
         viewer->Open(doc->name.c_str(), page.number, 0);
         struct Layer {
             const Picture* picture;
-            int x, y;
-        } layers[] = {{viewer->pagePicture, 0, 65}, {viewer->titlePicture, 30, 28}, {viewer->counterPicture, 554, 28}};
+            ScreenPlace at;
+        } layers[] = {{viewer->pagePicture, PAGE_PLACE}, {viewer->titlePicture, TITLE_PLACE},
+                      {viewer->counterPicture, COUNTER_PLACE}};
         for (const Layer& l : layers) {
             const uint16_t* px = PicturePixels(l.picture);
-            for (int y = 0; y < l.picture->height && l.y + y < kScreenH; y++)
-                for (int x = 0; x < l.picture->width && l.x + x < kScreenW; x++) {
+            for (int y = 0; y < l.picture->height && l.at.y + y < kScreenH; y++)
+                for (int x = 0; x < l.picture->width && l.at.x + x < kScreenW; x++) {
                     uint16_t v = px[size_t(y) * l.picture->width + x];
-                    if (v) screen[size_t(l.y + y) * kScreenW + l.x + x] = v;
+                    if (v) screen[size_t(l.at.y + y) * kScreenW + l.at.x + x] = v;
                 }
         }
     }
@@ -368,10 +358,10 @@ void Exporter::WritePage(Doc* doc, const ExportPage& page, int* font, bool drawn
 
     // Empty space: the left half turns back, the right half forward.
     if (!prev.empty())
-        overlay += "<a class=\"turn\" style=\"" + BoxStyle({0, 0, 320, kScreenH}) + "\" href=\"" + prev +
+        overlay += "<a class=\"turn\" style=\"" + BoxStyle({0, 0, RIGHT_HALF_START, kScreenH}) + "\" href=\"" + prev +
                    "\" title=\"previous page\" aria-label=\"previous page\"></a>\n";
     if (!next.empty())
-        overlay += "<a class=\"turn\" style=\"" + BoxStyle({320, 0, 320, kScreenH}) + "\" href=\"" + next +
+        overlay += "<a class=\"turn\" style=\"" + BoxStyle({RIGHT_HALF_START, 0, kScreenW - RIGHT_HALF_START, kScreenH}) + "\" href=\"" + next +
                    "\" title=\"next page\" aria-label=\"next page\"></a>\n";
 
     // Earlier links win where they overlap, so they are written last.
@@ -383,7 +373,7 @@ void Exporter::WritePage(Doc* doc, const ExportPage& page, int* font, bool drawn
         const ExportLink& link = page.links[l];
         ScreenBox box = LinkScreenBox(link);
         std::string label, href, extra;
-        if (link.page == 0 && link.name == "silence") {
+        if (link.page == 0 && link.name == SILENCE) {
             label = "music off";
             href = "#silence";
             extra = " data-silence=\"1\"";
@@ -432,24 +422,26 @@ void Exporter::WritePage(Doc* doc, const ExportPage& page, int* font, bool drawn
     // The panel's rows lie over everything, the first row on top.
     std::string nav;
     std::vector<std::string> panel;
-    for (const PanelTarget& p : kPanel) {
+    for (int r = 0; r < PANEL_ROW_COUNT; r++) {
+        const PanelRow& p = PANEL_ROWS[r];
+        const char* label = kPanelLabels[r];
         std::string href;
         if (p.document) {
             href = PageHref(p.document, 1, &why);
-        } else if (std::strcmp(p.label, "Back") == 0) {
+        } else if (HIT_HELP + r == HIT_BACK) {
             href = "javascript:history.back()";
         } else {
             href = "index.html";
         }
-        if (std::strcmp(p.label, "Corner") != 0) {
+        if (HIT_HELP + r != HIT_CORNER) {
             if (href.empty())
-                nav += "<span class=\"missing\">" + std::string(p.label) + "</span>\n";
+                nav += "<span class=\"missing\">" + std::string(label) + "</span>\n";
             else
-                nav += "<a href=\"" + href + "\">" + p.label + "</a>\n";
+                nav += "<a href=\"" + href + "\">" + label + "</a>\n";
         }
         if (href.empty()) continue;
         panel.push_back("<a class=\"panel\" style=\"" + BoxStyle(PanelBox(p.x1, p.y1, p.x2, p.y2)) + "\" href=\"" +
-                        href + "\" title=\"" + p.label + "\" aria-label=\"" + p.label + "\"></a>\n");
+                        href + "\" title=\"" + label + "\" aria-label=\"" + label + "\"></a>\n");
     }
     for (size_t k = panel.size(); k-- > 0;) overlay += panel[k];
 
@@ -498,7 +490,7 @@ void Exporter::WriteIndex() {
     html += "</ol>\n";
     for (const Module& m : modules_) {
         if (!m.ok) continue;
-        if (Lower(m.name) != "music1.xm" && Lower(m.name) != "music2.xm") continue;
+        if (Lower(m.name) != FIRST_MODULE && Lower(m.name) != SECOND_MODULE) continue;
         html += "<figure class=\"tune\"><figcaption>" + HtmlEscape(m.name) + "</figcaption><audio id=\"audio-" +
                 moduleNames_.Base(m.name) + "\" controls loop preload=\"none\" src=\"" + m.file + "\"></audio></figure>\n";
     }
@@ -561,10 +553,9 @@ bool Exporter::WriteText(const fs::path& path, const std::string& text) {
 }
 
 int Exporter::Run() {
-    const char* fonts[] = {"font1.jqf", "font1.jqs", "font2.jqf", "font2.jqs", "font3.jqf",
-                           "font3.jqs", "font4.jqf", "font4.jqs", "font5.jqf", "font5.jqs"};
-    for (const char* name : fonts)
-        if (!Exists(name)) return ToolError("export", "the issue does not hold %s", name);
+    for (int f = 0; f < FONT_COUNT; f++)
+        for (const char* name : {FONT_GLYPH_NAMES[f], FONT_WIDTH_NAMES[f]})
+            if (!Exists(name)) return ToolError("export", "the issue does not hold %s", name);
     if (!Exists(kMainMenu)) return ToolError("export", "the issue does not hold %s", kMainMenu);
 
     {
@@ -578,7 +569,7 @@ int Exporter::Run() {
     Crawl();
     LoadPanel();
     RenderAudio();
-    for (int f = 0; f < 5; f++) Fetch("font" + std::to_string(f + 1) + ".jqs", &widths_[f]);
+    for (int f = 0; f < FONT_COUNT; f++) Fetch(FONT_WIDTH_NAMES[f], &widths_[f]);
 
     std::error_code ec;
     fs::create_directories(out_ / "img", ec);

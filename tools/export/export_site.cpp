@@ -4,12 +4,9 @@
 #include <algorithm>
 #include <climits>
 
-#include "format/page_records.h"
+#include "format/document.h"
 
 namespace {
-
-constexpr size_t kPageCountAt = 4, kTitleAt = 8, kTitleBytes = 80, kPageTableAt = 88;
-constexpr int32_t kPageTop = 65, kPageWidth = 640, kPageHeight = 320;
 
 void ReadPage(const ByteView& doc, int32_t number, int32_t record, ExportPage* page) {
     PageRecords read;
@@ -31,32 +28,23 @@ int32_t Add(int32_t a, int32_t b) {
 
 bool ReadExportDocument(ByteView doc, ExportDocument* out, std::string* error) {
     *out = ExportDocument();
-    if (!doc.Has(0, kPageTableAt)) {
+    if (!doc.Has(0, DOC_PAGE_TABLE_AT)) {
         *error = "shorter than a document header (" + std::to_string(doc.Size()) + " bytes)";
         return false;
     }
-    doc.I32(kPageCountAt, &out->pageCount);
+    doc.I32(DOC_PAGE_COUNT_AT, &out->pageCount);
     if (out->pageCount < 1) {
         *error = "page count " + std::to_string(out->pageCount);
         return false;
     }
-    for (size_t k = 0; k < kTitleBytes - 1 && doc.Data()[kTitleAt + k] != 0; k++)
-        out->title.push_back(doc.Data()[kTitleAt + k]);
+    char title[DOC_TITLE_BYTES];
+    size_t length = ReadTextField(doc, DOC_TITLE_AT, DOC_TITLE_BYTES, title, nullptr);
+    out->title.assign(title, title + length);
 
     int32_t last = std::min(out->pageCount, EXPORT_MAX_PAGES);
     for (int32_t number = 1; number <= last; number++) {
         int32_t record = -1;
-        bool found = false;
-        for (size_t at = kPageTableAt; doc.Has(at, 8); at += 8) {
-            int32_t n = 0;
-            doc.I32(at, &n);
-            if (n == number) {
-                doc.I32(at + 4, &record);
-                found = true;
-                break;
-            }
-        }
-        if (!found) {
+        if (!FindPageRecord(doc, number, &record)) {
             out->missingPages.push_back(number);
             continue;
         }
@@ -87,14 +75,14 @@ ScreenBox PanelBox(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
 }
 
 ScreenBox LinkScreenBox(const ExportLink& link) {
-    return PanelBox(link.x1, Add(link.y1, 25), link.x2, Add(link.y2, 25));
+    return PanelBox(link.x1, LinkScreenRow(link.y1), link.x2, LinkScreenRow(link.y2));
 }
 
 ScreenBox PageBox(const ScreenBox& screen) {
     if (screen.Empty()) return {0, 0, 0, 0};
-    int64_t x0 = std::max<int64_t>(screen.x, 0), y0 = std::max<int64_t>(int64_t(screen.y) - kPageTop, 0);
-    int64_t x1 = std::min<int64_t>(int64_t(screen.x) + screen.w, kPageWidth);
-    int64_t y1 = std::min<int64_t>(int64_t(screen.y) + screen.h - kPageTop, kPageHeight);
+    int64_t x0 = std::max<int64_t>(screen.x, 0), y0 = std::max<int64_t>(int64_t(screen.y) - PAGE_SCREEN_TOP, 0);
+    int64_t x1 = std::min<int64_t>(int64_t(screen.x) + screen.w, PAGE_WIDTH);
+    int64_t y1 = std::min<int64_t>(int64_t(screen.y) + screen.h - PAGE_SCREEN_TOP, PAGE_HEIGHT);
     if (x1 <= x0 || y1 <= y0) return {0, 0, 0, 0};
     return {int32_t(x0), int32_t(y0), int32_t(x1 - x0), int32_t(y1 - y0)};
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "format/byte_view.h"
+#include "format/document.h"
 
 struct ExportPicture {
     std::string name;
@@ -34,8 +35,8 @@ struct ExportDocument {
     std::vector<int32_t> missingPages;   // pages of 1 to pageCount that it does not hold
 };
 
-constexpr int32_t EXPORT_MAX_PAGES = 999;
-constexpr int EXPORT_MAX_LINKS = 40;
+constexpr int32_t EXPORT_MAX_PAGES = DOC_MOST_PAGES;
+constexpr int EXPORT_MAX_LINKS = DOC_LINKS;
 
 // False, with a reason, when the bytes are no document at all (no header, page count below 1).
 // Pages beyond EXPORT_MAX_PAGES are not read. Each page is looked up as the viewer does: the

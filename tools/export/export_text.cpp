@@ -3,6 +3,8 @@
 
 #include <iconv.h>
 
+#include "format/page_text.h"
+
 namespace {
 
 // One code point as UTF-8.
@@ -24,17 +26,6 @@ std::string Utf8Of(uint32_t cp) {
         out += char(0x80 | (cp & 0x3F));
     }
     return out;
-}
-
-int FontOfCode(uint8_t code) {
-    switch (code) {
-        case 2: return 1;
-        case 3: return 2;
-        case 4: return 3;
-        case 6: return 4;
-        case 7: return 5;
-        default: return 0;
-    }
 }
 
 }  // namespace
@@ -91,7 +82,7 @@ std::string HtmlEscape(const std::string& text) {
 PageText DecodePageText(ByteView doc, int32_t offset, int font, const CodePage& codePage,
                         const TextLayout* layout) {
     PageText result;
-    if (font < 1 || font > 5) font = 1;
+    if (font < 1 || font > FONT_COUNT) font = 1;
     // A run (one font, one link or none) is opened lazily, at its first character, so a font
     // code followed by nothing leaves no empty span behind.
     bool open = false;
@@ -100,62 +91,40 @@ PageText DecodePageText(ByteView doc, int32_t offset, int font, const CodePage& 
         if (open) result.html += runLink >= 0 ? "</span></a>" : "</span>";
         open = false;
     };
-    if (offset < 0) {
-        result.ended = false;
-        result.endFont = font;
-        return result;
-    }
-    int64_t penX = 8, penY = 5;
-    size_t at = size_t(offset);
-    for (;;) {
-        uint8_t code = 0;
-        if (!doc.U8(at, &code)) {
-            result.ended = false;
-            break;
-        }
-        if (code == 255) break;
-        if (int f = FontOfCode(code)) {
-            font = f;
-            at++;
-        } else if (code == 5) {
-            at++;
-        } else if (code == 9) {
-            at += 5;
-        } else if (code == 13) {
+    TextWalkEnd end = WalkPageText(doc, offset, [&](const TextCode& code, TextPen& pen) {
+        if (code.kind == TEXT_FONT) font = code.font;
+        if (code.kind == TEXT_LINE) {
             close();
             result.html += '\n';
             result.plain += '\n';
-            penX = 8;
-            penY += 13;
-            at++;
-        } else {
-            int link = -1;
-            uint8_t width = 0;
-            if (layout) {
-                layout->widths[font - 1].U8(size_t((code - 32) & 255), &width);
-                // The link whose box holds the middle of the character's advance, the earliest first.
-                int64_t cx = penX + width / 2, cy = penY + 6;
-                for (size_t k = 0; k < layout->links.size() && link < 0; k++) {
-                    const TextLink& l = layout->links[k];
-                    if (cx >= l.x && cx < int64_t(l.x) + l.w && cy >= l.y && cy < int64_t(l.y) + l.h) link = int(k);
-                }
-            }
-            if (open && (runFont != font || runLink != link)) close();
-            if (!open) {
-                if (link >= 0) result.html += "<a" + layout->links[size_t(link)].attributes + ">";
-                result.html += "<span class=\"f" + std::to_string(font) + "\">";
-                open = true;
-                runFont = font;
-                runLink = link;
-            }
-            const std::string& ch = codePage.Utf8(code);
-            result.html += HtmlEscape(ch);
-            result.plain += ch;
-            penX += width;
-            at++;
         }
-    }
+        if (code.kind != TEXT_CHARACTER) return;
+        int link = -1;
+        uint8_t width = 0;
+        if (layout) {
+            layout->widths[font - 1].U8(size_t(FontCell(code.byte)), &width);
+            // The link whose box holds the middle of the character's advance, the earliest first.
+            int64_t cx = pen.x + width / 2, cy = pen.y + 6;
+            for (size_t k = 0; k < layout->links.size() && link < 0; k++) {
+                const TextLink& l = layout->links[k];
+                if (cx >= l.x && cx < int64_t(l.x) + l.w && cy >= l.y && cy < int64_t(l.y) + l.h) link = int(k);
+            }
+        }
+        if (open && (runFont != font || runLink != link)) close();
+        if (!open) {
+            if (link >= 0) result.html += "<a" + layout->links[size_t(link)].attributes + ">";
+            result.html += "<span class=\"f" + std::to_string(font) + "\">";
+            open = true;
+            runFont = font;
+            runLink = link;
+        }
+        const std::string& ch = codePage.Utf8(code.byte);
+        result.html += HtmlEscape(ch);
+        result.plain += ch;
+        pen.x += width;
+    });
     close();
+    result.ended = end == TEXT_ENDED;
     result.endFont = font;
     return result;
 }

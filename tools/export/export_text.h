@@ -42,10 +42,9 @@ struct TextLayout {
     std::vector<TextLink> links;
 };
 
-// Decodes the text at `offset` up to the end code 255, starting in font `font` (1 to 5): codes
-// 2, 3, 4, 6, 7 select fonts 1 to 5, 13 ends a line, 5 is nothing, 9 skips itself and four bytes;
-// every other byte is a character. With a layout, the pen is followed as the viewer moves it
-// (from column 8, row 5; 13 rows a line) and characters under a link become anchors. Nothing is
-// read outside `doc`.
+// Decodes the text at `offset` up to its end code, as WalkPageText reads it, starting in font
+// `font` (1 to 5): a span per run of one font, a line break per new line. With a layout, the pen
+// is followed as the viewer moves it and characters under a link become anchors. Nothing is read
+// outside `doc`.
 PageText DecodePageText(ByteView doc, int32_t offset, int font, const CodePage& codePage,
                         const TextLayout* layout = nullptr);

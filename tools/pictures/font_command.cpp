@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "format/font_cells.h"
 #include "tools/commands.h"
 #include "tools/pictures/bdf_font.h"
 #include "tools/pictures/png_io.h"
@@ -21,10 +22,6 @@
 
 namespace {
 
-constexpr int CELL_W = 10;
-constexpr int CELL_H = 13;
-constexpr int CELL_BYTES = CELL_W * CELL_H * 2;
-constexpr int CELLS = 256;
 constexpr int MAPPED_CELLS = 224;     // cells 0..223 hold characters 32..255
 constexpr int COVERAGE_FLOOR = 16;    // antialiasing below this (of 255) is left transparent
 
@@ -301,7 +298,7 @@ int Lerp(int a, int b, int t) { return a + ((b - a) * t + (b > a ? 127 : -127)) 
 // cell wipes every column from the advance on, so ink that would reach past it moves left into
 // the glyph's own bearing, and what still sticks out widens the advance (up to the cell).
 int DrawCell(const Glyph& g, int baseline, const Options& o, uint8_t* cell) {
-    int coverage[CELL_H][CELL_W] = {};
+    int coverage[GLYPH_HEIGHT][GLYPH_WIDTH] = {};
     int inkLeft = g.width, inkRight = -1;
     for (int y = 0; y < g.height; ++y)
         for (int x = 0; x < g.width; ++x)
@@ -320,22 +317,22 @@ int DrawCell(const Glyph& g, int baseline, const Options& o, uint8_t* cell) {
             x0 -= shift;
             advance += over - shift;
         }
-        int pastCell = x0 + inkRight + 1 + shadow - CELL_W;
+        int pastCell = x0 + inkRight + 1 + shadow - GLYPH_WIDTH;
         if (pastCell > 0) x0 -= std::min(pastCell, x0 + inkLeft);
     }
     int y0 = baseline - g.top;
     for (int y = 0; y < g.height; ++y)
         for (int x = 0; x < g.width; ++x) {
             int cx = x0 + x, cy = y0 + y;
-            if (cx < 0 || cx >= CELL_W || cy < 0 || cy >= CELL_H) continue;
+            if (cx < 0 || cx >= GLYPH_WIDTH || cy < 0 || cy >= GLYPH_HEIGHT) continue;
             int v = g.coverage[size_t(y) * g.width + x];
             coverage[cy][cx] = v < COVERAGE_FLOOR ? 0 : v;
         }
-    for (int y = 0; y < CELL_H; ++y) {
-        Rgb ink{Lerp(o.top.r, o.bottom.r, y * 255 / (CELL_H - 1)),
-                Lerp(o.top.g, o.bottom.g, y * 255 / (CELL_H - 1)),
-                Lerp(o.top.b, o.bottom.b, y * 255 / (CELL_H - 1))};
-        for (int x = 0; x < CELL_W; ++x) {
+    for (int y = 0; y < GLYPH_HEIGHT; ++y) {
+        Rgb ink{Lerp(o.top.r, o.bottom.r, y * 255 / (GLYPH_HEIGHT - 1)),
+                Lerp(o.top.g, o.bottom.g, y * 255 / (GLYPH_HEIGHT - 1)),
+                Lerp(o.top.b, o.bottom.b, y * 255 / (GLYPH_HEIGHT - 1))};
+        for (int x = 0; x < GLYPH_WIDTH; ++x) {
             int a = coverage[y][x];
             int s = (o.shadow && x > 0 && y > 0) ? coverage[y - 1][x - 1] : 0;
             uint16_t pixel = 0;
@@ -346,12 +343,12 @@ int DrawCell(const Glyph& g, int baseline, const Options& o, uint8_t* cell) {
                 c = {Lerp(c.r, ink.r, a), Lerp(c.g, ink.g, a), Lerp(c.b, ink.b, a)};
                 pixel = InkRgb565(unsigned(c.r), unsigned(c.g), unsigned(c.b));
             }
-            uint8_t* p = cell + (y * CELL_W + x) * 2;
+            uint8_t* p = cell + (y * GLYPH_WIDTH + x) * 2;
             p[0] = uint8_t(pixel);
             p[1] = uint8_t(pixel >> 8);
         }
     }
-    return std::clamp(advance, 0, CELL_W);
+    return std::clamp(advance, 0, GLYPH_WIDTH);
 }
 
 // Sample lines drawn the way the reader draws text: whole cells copied, pen moved by the width.
@@ -371,25 +368,25 @@ bool WritePreview(const Options& o, const std::vector<uint8_t>& glyphs,
     int width = 0;
     for (const std::string& s : lines) {
         int w = 0;
-        for (unsigned char c : s) w += widths[(c - 32) & 255];
-        width = std::max(width, w + CELL_W);
+        for (unsigned char c : s) w += widths[FontCell(c)];
+        width = std::max(width, w + GLYPH_WIDTH);
     }
     width += 2 * margin;
-    int height = int(lines.size()) * CELL_H + 2 * margin;
+    int height = int(lines.size()) * GLYPH_HEIGHT + 2 * margin;
     std::vector<uint16_t> page(size_t(width) * height, 0);
     int y = margin;
     for (const std::string& s : lines) {
         int x = margin;
         for (unsigned char c : s) {
-            int i = (c - 32) & 255;
-            for (int r = 0; r < CELL_H; ++r)
-                for (int k = 0; k < CELL_W; ++k) {
-                    const uint8_t* p = &glyphs[size_t(i) * CELL_BYTES + (r * CELL_W + k) * 2];
+            int i = FontCell(c);
+            for (int r = 0; r < GLYPH_HEIGHT; ++r)
+                for (int k = 0; k < GLYPH_WIDTH; ++k) {
+                    const uint8_t* p = &glyphs[size_t(i) * GLYPH_BYTES + (r * GLYPH_WIDTH + k) * 2];
                     page[size_t(y + r) * width + x + k] = uint16_t(p[0] | p[1] << 8);
                 }
             x += widths[i];
         }
-        y += CELL_H;
+        y += GLYPH_HEIGHT;
     }
     std::vector<uint8_t> rgb(size_t(width) * scale * height * scale * 3);
     for (int py = 0; py < height * scale; ++py)
@@ -413,10 +410,8 @@ std::string Hex(char32_t c) {
     return buffer;
 }
 
-}  // namespace
-
-int CmdFont(int argc, char** argv) {
-    Options o;
+// The command line into *o. Returns -1 to go on, else the command's status (--help, or an error).
+int ParseOptions(int argc, char** argv, Options* o) {
     std::vector<std::string> positional;
     bool haveColour = false, haveGradient = false;
     for (int i = 1; i < argc; ++i) {
@@ -430,31 +425,31 @@ int CmdFont(int argc, char** argv) {
             char* end = nullptr;
             long v = std::strtol(argv[++i], &end, 10);
             if (*end || v < 4 || v > 64) return Fail("--size must be a pixel size from 4 to 64");
-            o.size = int(v);
+            o->size = int(v);
         } else if (a == "--color" || a == "--colour") {
-            if (!value(1) || !ParseColour(argv[i + 1], &o.top))
+            if (!value(1) || !ParseColour(argv[i + 1], &o->top))
                 return Fail(a + " needs a colour #RRGGBB");
-            o.bottom = o.top;
+            o->bottom = o->top;
             haveColour = true;
             ++i;
         } else if (a == "--gradient") {
-            if (!value(2) || !ParseColour(argv[i + 1], &o.top) || !ParseColour(argv[i + 2], &o.bottom))
+            if (!value(2) || !ParseColour(argv[i + 1], &o->top) || !ParseColour(argv[i + 2], &o->bottom))
                 return Fail("--gradient needs two colours #TOP #BOTTOM");
             haveGradient = true;
             i += 2;
         } else if (a == "--background") {
-            if (!value(1) || !ParseColour(argv[++i], &o.background))
+            if (!value(1) || !ParseColour(argv[++i], &o->background))
                 return Fail("--background needs a colour #RRGGBB");
         } else if (a == "--shadow") {
-            o.shadow = true;
+            o->shadow = true;
         } else if (a == "--bold") {
-            o.bold = true;
+            o->bold = true;
         } else if (a == "--codepage") {
             if (!value(1)) return Fail("--codepage needs a name");
-            o.codepage = argv[++i];
+            o->codepage = argv[++i];
         } else if (a == "--preview") {
             if (!value(1)) return Fail("--preview needs a file name");
-            o.preview = argv[++i];
+            o->preview = argv[++i];
         } else if (a.size() > 1 && a[0] == '-') {
             return Fail("unknown option " + a + " (see --help)");
         } else {
@@ -463,83 +458,80 @@ int CmdFont(int argc, char** argv) {
     }
     if (positional.size() != 2) return Fail("expected SOURCE OUT (see --help)");
     if (haveColour && haveGradient) return Fail("--color and --gradient exclude each other");
-    o.source = positional[0];
-    o.out = positional[1];
+    o->source = positional[0];
+    o->out = positional[1];
     for (const char* ext : {".jqf", ".jqs"})
-        if (o.out.size() > 4 && o.out.compare(o.out.size() - 4, 4, ext) == 0)
-            o.out.resize(o.out.size() - 4);
+        if (o->out.size() > 4 && o->out.compare(o->out.size() - 4, 4, ext) == 0)
+            o->out.resize(o->out.size() - 4);
+    return -1;
+}
 
+// The source font, BDF or FreeType, at the size asked for or the largest that fits the cell.
+// Returns -1 to go on, else the command's status; *kind describes the source for the summary.
+int OpenSource(const std::vector<uint8_t>& bytes, const char32_t* map, Options* o,
+               std::unique_ptr<GlyphSource>* out, std::string* kind) {
     std::string error;
-    char32_t map[MAPPED_CELLS];
-    if (!MapCodePage(o.codepage, map, &error)) return Fail(error);
-
-    std::vector<uint8_t> bytes;
-    if (!ReadWholeFile(o.source, &bytes)) return Fail(o.source + ": cannot read");
-    std::unique_ptr<GlyphSource> source;
-    std::string kind = "BDF";
+    *kind = "BDF";
     if (LooksLikeBdf(bytes)) {
-        if (o.size) return Fail("--size does not apply to a BDF font, whose size is fixed");
+        if (o->size) return Fail("--size does not apply to a BDF font, whose size is fixed");
         auto bdf = std::make_unique<BdfSource>();
-        if (!bdf->Open(bytes, o.source, &error)) return Fail(error);
-        bdf->SetBold(o.bold);
-        source = std::move(bdf);
-    } else {
-        auto ft = std::make_unique<FreeTypeSource>();
-        if (!ft->Open(o.source, &error)) return Fail(error);
-        int rows = CELL_H - (o.shadow ? 1 : 0);
-        if (o.size == 0 && ft->Scalable()) {
-            // The largest size at which every letter of the code page, accents and descenders
-            // included, fits the cell; failing that, the largest for plain capitals and descenders.
-            std::vector<char32_t> letters = Letters(map);
-            int fallback = 0;
-            for (int s = 24; s >= 6 && o.size == 0; --s) {
-                if (!ft->SetSize(s, &error)) return Fail(o.source + ": " + error);
-                ft->SetBold(o.bold, s);
-                int above, below, capTop, descent, unused;
-                Measure(ft.get(), letters, &above, &below);
-                Measure(ft.get(), Chars("ABCDEFGHIJKLMNOPQRSTUVWXYZ"), &capTop, &unused);
-                Measure(ft.get(), Chars("gjpqy"), &unused, &descent);
-                if (above + below <= rows) o.size = s;
-                if (!fallback && capTop + descent <= rows) fallback = s;
-            }
-            if (o.size == 0) o.size = fallback;
-            if (o.size == 0) return Fail(o.source + ": no size fits 13 rows");
+        if (!bdf->Open(bytes, o->source, &error)) return Fail(error);
+        bdf->SetBold(o->bold);
+        *out = std::move(bdf);
+        return -1;
+    }
+    auto ft = std::make_unique<FreeTypeSource>();
+    if (!ft->Open(o->source, &error)) return Fail(error);
+    int rows = GLYPH_HEIGHT - (o->shadow ? 1 : 0);
+    if (o->size == 0 && ft->Scalable()) {
+        // The largest size at which every letter of the code page, accents and descenders
+        // included, fits the cell; failing that, the largest for plain capitals and descenders.
+        std::vector<char32_t> letters = Letters(map);
+        int fallback = 0;
+        for (int s = 24; s >= 6 && o->size == 0; --s) {
+            if (!ft->SetSize(s, &error)) return Fail(o->source + ": " + error);
+            ft->SetBold(o->bold, s);
+            int above, below, capTop, descent, unused;
+            Measure(ft.get(), letters, &above, &below);
+            Measure(ft.get(), Chars("ABCDEFGHIJKLMNOPQRSTUVWXYZ"), &capTop, &unused);
+            Measure(ft.get(), Chars("gjpqy"), &unused, &descent);
+            if (above + below <= rows) o->size = s;
+            if (!fallback && capTop + descent <= rows) fallback = s;
         }
-        if (!ft->SetSize(o.size, &error)) return Fail(o.source + ": " + error);
-        ft->SetBold(o.bold, o.size);
-        kind = ft->Scalable() ? "size " + std::to_string(o.size) : "bitmap strike";
-        source = std::move(ft);
+        if (o->size == 0) o->size = fallback;
+        if (o->size == 0) return Fail(o->source + ": no size fits 13 rows");
     }
+    if (!ft->SetSize(o->size, &error)) return Fail(o->source + ": " + error);
+    ft->SetBold(o->bold, o->size);
+    *kind = ft->Scalable() ? "size " + std::to_string(o->size) : "bitmap strike";
+    *out = std::move(ft);
+    return -1;
+}
 
-    int capTop, descent, unused;
-    Measure(source.get(), Chars("ABCDEFGHIJKLMNOPQRSTUVWXYZ"), &capTop, &unused);
-    Measure(source.get(), Chars("gjpqy"), &unused, &descent);
-    int baseline = CELL_H - descent - (o.shadow ? 1 : 0);
-    if (capTop > baseline)
-        return Fail(o.source + ": capitals (" + std::to_string(capTop) + " rows) and descenders (" +
-                    std::to_string(descent) + ") do not fit 13 rows" +
-                    (o.shadow ? " with the shadow" : "") + "; choose a smaller size");
-    {
-        // Letters that do not fit whole (accents on capitals, deep tails) are kept, clipped.
-        int cut = 0;
-        char32_t first = 0;
-        Glyph g;
-        for (char32_t c : Letters(map))
-            if (source->Get(c, &g) && g.height > 0 &&
-                (g.top > baseline || g.height - g.top > CELL_H - baseline - (o.shadow ? 1 : 0))) {
-                if (cut++ == 0) first = c;
-            }
-        if (cut)
-            std::fprintf(stderr, "jqtool font: %d letter%s clipped to the 13 rows (first %s); a "
-                                 "smaller size keeps them whole\n",
-                         cut, cut == 1 ? "" : "s", Hex(first).c_str());
-    }
+// Letters that do not fit whole (accents on capitals, deep tails) are kept, clipped: say so.
+void ReportClipped(GlyphSource* source, const char32_t* map, int baseline, const Options& o) {
+    int cut = 0;
+    char32_t first = 0;
+    Glyph g;
+    for (char32_t c : Letters(map))
+        if (source->Get(c, &g) && g.height > 0 &&
+            (g.top > baseline || g.height - g.top > GLYPH_HEIGHT - baseline - (o.shadow ? 1 : 0))) {
+            if (cut++ == 0) first = c;
+        }
+    if (cut)
+        std::fprintf(stderr, "jqtool font: %d letter%s clipped to the 13 rows (first %s); a "
+                             "smaller size keeps them whole\n",
+                     cut, cut == 1 ? "" : "s", Hex(first).c_str());
+}
 
+// Every cell of the code page drawn, with its width; characters the font lacks stay blank with
+// the advance of a space.
+void DrawCells(GlyphSource* source, const char32_t* map, int baseline, const Options& o, std::vector<uint8_t>* glyphs,
+               std::vector<uint8_t>* widths) {
     Glyph space;
-    int spaceWidth = source->Get(U' ', &space) ? std::clamp(space.advance, 1, CELL_W) : 4;
-
-    std::vector<uint8_t> glyphs(size_t(CELLS) * CELL_BYTES, 0);
-    std::vector<uint8_t> widths(CELLS, uint8_t(spaceWidth));
+    int spaceWidth = source->Get(U' ', &space) ? std::clamp(space.advance, 1, GLYPH_WIDTH) : 4;
+    glyphs->assign(size_t(FONT_CELLS) * GLYPH_BYTES, 0);
+    widths->assign(FONT_CELLS, uint8_t(spaceWidth));
     int missing = 0;
     char32_t firstMissing = 0;
     for (int i = 0; i < MAPPED_CELLS; ++i) {
@@ -549,13 +541,43 @@ int CmdFont(int argc, char** argv) {
             if (missing++ == 0) firstMissing = map[i];
             continue;
         }
-        widths[i] = uint8_t(DrawCell(g, baseline, o, &glyphs[size_t(i) * CELL_BYTES]));
+        (*widths)[i] = uint8_t(DrawCell(g, baseline, o, &(*glyphs)[size_t(i) * GLYPH_BYTES]));
     }
     if (missing)
         std::fprintf(stderr, "jqtool font: %d character%s of code page %s not in %s (first %s): "
                              "blank cells\n",
                      missing, missing == 1 ? "" : "s", o.codepage.c_str(), o.source.c_str(),
                      Hex(firstMissing).c_str());
+}
+
+}  // namespace
+
+int CmdFont(int argc, char** argv) {
+    Options o;
+    if (int status = ParseOptions(argc, argv, &o); status >= 0) return status;
+
+    std::string error;
+    char32_t map[MAPPED_CELLS];
+    if (!MapCodePage(o.codepage, map, &error)) return Fail(error);
+
+    std::vector<uint8_t> bytes;
+    if (!ReadWholeFile(o.source, &bytes)) return Fail(o.source + ": cannot read");
+    std::unique_ptr<GlyphSource> source;
+    std::string kind;
+    if (int status = OpenSource(bytes, map, &o, &source, &kind); status >= 0) return status;
+
+    int capTop, descent, unused;
+    Measure(source.get(), Chars("ABCDEFGHIJKLMNOPQRSTUVWXYZ"), &capTop, &unused);
+    Measure(source.get(), Chars("gjpqy"), &unused, &descent);
+    int baseline = GLYPH_HEIGHT - descent - (o.shadow ? 1 : 0);
+    if (capTop > baseline)
+        return Fail(o.source + ": capitals (" + std::to_string(capTop) + " rows) and descenders (" +
+                    std::to_string(descent) + ") do not fit 13 rows" +
+                    (o.shadow ? " with the shadow" : "") + "; choose a smaller size");
+    ReportClipped(source.get(), map, baseline, o);
+
+    std::vector<uint8_t> glyphs, widths;
+    DrawCells(source.get(), map, baseline, o, &glyphs, &widths);
 
     if (!WriteWholeFile(o.out + ".jqf", glyphs.data(), glyphs.size()))
         return Fail(o.out + ".jqf: cannot write");
@@ -564,6 +586,6 @@ int CmdFont(int argc, char** argv) {
     if (!o.preview.empty() && !WritePreview(o, glyphs, widths, &error))
         return Fail(o.preview + ": " + error);
     std::printf("%s.jqf, %s.jqs: %d cells, %s%s, baseline under row %d\n", o.out.c_str(),
-                o.out.c_str(), CELLS, kind.c_str(), o.bold ? " bold" : "", baseline - 1);
+                o.out.c_str(), FONT_CELLS, kind.c_str(), o.bold ? " bold" : "", baseline - 1);
     return 0;
 }

@@ -6,20 +6,25 @@
 #include <cstring>
 #include <fstream>
 
+#include "app/screen.h"
 #include "tests/system/issue/issue_support.h"
 
 namespace issue {
 namespace {
 
 // Names the reader fetches without a document naming them.
-const char* const kReaderNames[] = {
-    "n_panel.btm",  "n_strz_n.btm", "n_strz_l.btm", "n_strz_r.btm", "n_help.btm",  "n_msx.btm",
-    "n_menu.btm",   "n_back.btm",   "n_exit.btm",   "n_mvl.btm",    "n_mvlru.btm", "n_cov.btm",
-    "n_cov_jq.btm", "n_cov_6.btm",  "font1.jqf",    "font1.jqs",    "font2.jqf",   "font2.jqs",
-    "font3.jqf",    "font3.jqs",    "font4.jqf",    "font4.jqs",    "font5.jqf",   "font5.jqs",
-    "mainmenu.jqa", "help.jqa",     "music.jqa",    "morvala.jqa",  "music1.xm",   "music2.xm",
-    "oskel.txt",
-};
+std::vector<const char*> ReaderNames() {
+    std::vector<const char*> names = {
+        PANEL_PICTURE,       LINK_POINTER_PICTURE,        PREVIOUS_POINTER_PICTURE, NEXT_POINTER_PICTURE,
+        HELP_PICTURE,        MUSIC_PICTURE,               MENU_PICTURE,             BACK_PICTURE,
+        EXIT_PICTURE,        INTRO_TITLE_PICTURE,         INTRO_TITLE_OVERLAY_PICTURE, INTRO_COVER_PICTURE,
+        INTRO_COVER_JQ_PICTURE, INTRO_COVER_6_PICTURE,    MAIN_MENU,                HELP_DOCUMENT,
+        MUSIC_DOCUMENT,      CORNER_DOCUMENT,             FIRST_MODULE,             SECOND_MODULE,
+        CLOSING_TEXT,
+    };
+    for (int f = 0; f < FONT_COUNT; ++f) names.insert(names.end(), {FONT_GLYPH_NAMES[f], FONT_WIDTH_NAMES[f]});
+    return names;
+}
 
 struct Picture {
     int width = 0, height = 0;
@@ -42,7 +47,7 @@ size_t Zeros(const Picture& p) { return static_cast<size_t>(std::count(p.pixels.
 TEST(SampleArchive, ListsEveryNameTheReaderAsksFor) {
     std::vector<std::string> names = ListedNames();
     ASSERT_FALSE(names.empty()) << "jqtool list printed nothing";
-    for (const char* name : kReaderNames)
+    for (const char* name : ReaderNames())
         EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name << " is missing";
     std::vector<std::string> sorted = names;
     std::sort(sorted.begin(), sorted.end());
@@ -51,11 +56,11 @@ TEST(SampleArchive, ListsEveryNameTheReaderAsksFor) {
 
 TEST(SampleArchive, ScreenPicturesAreOpaqueAndFull) {
     // Opaque sprites show pixel 0 as black; the panel and the intro's backgrounds have none.
-    for (const char* name : {"n_panel.btm", "n_mvl.btm", "n_cov.btm"}) {
+    for (const char* name : {PANEL_PICTURE, INTRO_TITLE_PICTURE, INTRO_COVER_PICTURE}) {
         Picture p;
         ASSERT_TRUE(ReadPicture(name, &p)) << name;
-        EXPECT_EQ(p.width, 640) << name;
-        EXPECT_EQ(p.height, 480) << name;
+        EXPECT_EQ(p.width, SCREEN_WIDTH) << name;
+        EXPECT_EQ(p.height, SCREEN_HEIGHT) << name;
         EXPECT_EQ(Zeros(p), 0u) << name;
     }
 }
@@ -63,31 +68,31 @@ TEST(SampleArchive, ScreenPicturesAreOpaqueAndFull) {
 TEST(SampleArchive, ButtonPicturesLieInsideTheirButtons) {
     struct Case {
         const char* name;
-        int x, y;             // sprite position
-        int x1, y1, x2, y2;   // the button's row of the panel table, bounds exclusive
+        ScreenPlace at;   // sprite position
+        int hit;          // the button's row of the panel table, bounds exclusive
     };
     const Case cases[] = {
-        {"n_help.btm", 54, 452, 12, 445, 144, 480},  {"n_msx.btm", 545, 438, 531, 425, 602, 461},
-        {"n_menu.btm", 347, 459, 231, 457, 475, 480}, {"n_back.btm", 304, 412, 130, 408, 471, 429},
-        {"n_exit.btm", 600, 19, 592, 0, 640, 46},
+        {HELP_PICTURE, HELP_PLACE, HIT_HELP}, {MUSIC_PICTURE, MUSIC_PLACE, HIT_MUSIC}, {MENU_PICTURE, MENU_PLACE, HIT_MENU},
+        {BACK_PICTURE, BACK_PLACE, HIT_BACK}, {EXIT_PICTURE, EXIT_PLACE, HIT_EXIT},
     };
     Picture panel;
-    ASSERT_TRUE(ReadPicture("n_panel.btm", &panel));
+    ASSERT_TRUE(ReadPicture(PANEL_PICTURE, &panel));
     for (const Case& c : cases) {
+        const PanelRow& row = PANEL_ROWS[c.hit - HIT_HELP];
         Picture p;
         ASSERT_TRUE(ReadPicture(c.name, &p)) << c.name;
         EXPECT_GT(p.width * p.height, 0) << c.name;
-        EXPECT_GT(c.x, c.x1) << c.name;
-        EXPECT_GT(c.y, c.y1) << c.name;
-        EXPECT_LE(c.x + p.width, c.x2) << c.name;
-        EXPECT_LE(c.y + p.height, c.y2) << c.name;
+        EXPECT_GT(c.at.x, row.x1) << c.name;
+        EXPECT_GT(c.at.y, row.y1) << c.name;
+        EXPECT_LE(c.at.x + p.width, row.x2) << c.name;
+        EXPECT_LE(c.at.y + p.height, row.y2) << c.name;
         EXPECT_EQ(Zeros(p), 0u) << c.name;
         // a highlight differs from the panel beneath it, and differs by being brighter
         long brighter = 0, darker = 0;
         for (int y = 0; y < p.height; ++y)
             for (int x = 0; x < p.width; ++x) {
                 uint16_t a = p.pixels[static_cast<size_t>(y) * p.width + x];
-                uint16_t b = panel.pixels[static_cast<size_t>(c.y + y) * 640 + c.x + x];
+                uint16_t b = panel.pixels[static_cast<size_t>(c.at.y + y) * SCREEN_WIDTH + c.at.x + x];
                 int la = (a >> 11) + ((a >> 5) & 63) / 2 + (a & 31), lb = (b >> 11) + ((b >> 5) & 63) / 2 + (b & 31);
                 brighter += la > lb;
                 darker += la < lb;
@@ -104,8 +109,15 @@ TEST(SampleArchive, PointersAndOverlaysAreKeyedAndOnScreen) {
         int maxWidth, maxHeight;
     };
     const Case cases[] = {
-        {"n_strz_n.btm", -1, -1, 24, 24}, {"n_strz_l.btm", -1, -1, 24, 24}, {"n_strz_r.btm", -1, -1, 24, 24},
-        {"n_mvlru.btm", 221, 390, 419, 90}, {"n_cov_jq.btm", 10, 9, 630, 471}, {"n_cov_6.btm", 585, 438, 55, 42},
+        {LINK_POINTER_PICTURE, -1, -1, 24, 24},
+        {PREVIOUS_POINTER_PICTURE, -1, -1, 24, 24},
+        {NEXT_POINTER_PICTURE, -1, -1, 24, 24},
+        {INTRO_TITLE_OVERLAY_PICTURE, INTRO_TITLE_OVERLAY_PLACE.x, INTRO_TITLE_OVERLAY_PLACE.y,
+         SCREEN_WIDTH - INTRO_TITLE_OVERLAY_PLACE.x, SCREEN_HEIGHT - INTRO_TITLE_OVERLAY_PLACE.y},
+        {INTRO_COVER_JQ_PICTURE, INTRO_COVER_JQ_PLACE.x, INTRO_COVER_JQ_PLACE.y, SCREEN_WIDTH - INTRO_COVER_JQ_PLACE.x,
+         SCREEN_HEIGHT - INTRO_COVER_JQ_PLACE.y},
+        {INTRO_COVER_6_PICTURE, INTRO_COVER_6_PLACE.x, INTRO_COVER_6_PLACE.y, SCREEN_WIDTH - INTRO_COVER_6_PLACE.x,
+         SCREEN_HEIGHT - INTRO_COVER_6_PLACE.y},
     };
     for (const Case& c : cases) {
         Picture p;
@@ -123,7 +135,7 @@ TEST(SampleArchive, PointersAndOverlaysAreKeyedAndOnScreen) {
 }
 
 TEST(SampleArchive, ClosingTextEndsWithItsZeroByte) {
-    std::vector<uint8_t> text = Entry("oskel.txt");
+    std::vector<uint8_t> text = Entry(CLOSING_TEXT);
     ASSERT_GT(text.size(), 1u);
     EXPECT_EQ(text.back(), 0);
     EXPECT_EQ(std::count(text.begin(), text.end(), 0), 1) << "a zero byte inside would end the text early";

@@ -8,27 +8,11 @@
 #include <iterator>
 #include <sstream>
 
+#include "format/document.h"
 #include "tests/support/files.h"
 #include "tests/support/run_program.h"
 
 namespace issue {
-
-namespace {
-
-bool I32(const std::vector<uint8_t>& b, size_t offset, int32_t* out) {
-    if (offset > b.size() || b.size() - offset < 4) return false;
-    *out = static_cast<int32_t>(uint32_t{b[offset]} | uint32_t{b[offset + 1]} << 8 | uint32_t{b[offset + 2]} << 16 |
-                                uint32_t{b[offset + 3]} << 24);
-    return true;
-}
-
-std::string Name(const std::vector<uint8_t>& b, size_t offset, size_t size) {
-    std::string s;
-    for (size_t i = 0; i < size && offset + i < b.size() && b[offset + i]; ++i) s.push_back(static_cast<char>(b[offset + i]));
-    return s;
-}
-
-}  // namespace
 
 RunResult RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& dir,
                const std::map<std::string, std::string>& env) {
@@ -76,36 +60,22 @@ const DocPage* Document::Page(int number) const {
 }
 
 bool ParseDocument(const std::vector<uint8_t>& b, Document* doc) {
+    ByteView view(b.data(), b.size());
     int32_t count = 0;
-    if (!I32(b, 4, &count) || count < 1 || count > 999 || b.size() < 88) return false;
-    doc->title = Name(b, 8, 80);
+    if (!view.Has(0, DOC_PAGE_TABLE_AT) || !view.I32(DOC_PAGE_COUNT_AT, &count) || count < 1 || count > DOC_MOST_PAGES)
+        return false;
+    char title[DOC_TITLE_BYTES];
+    doc->title.assign(title, ReadTextField(view, DOC_TITLE_AT, DOC_TITLE_BYTES, title, nullptr));
     doc->pages.clear();
-    for (int32_t i = 0; i < count; ++i) {
-        DocPage page;
-        int32_t record = 0;
-        if (!I32(b, 88 + 8 * static_cast<size_t>(i), &page.number) || !I32(b, 92 + 8 * static_cast<size_t>(i), &record) ||
-            record < 0)
-            return false;
-        size_t at = static_cast<size_t>(record) + 4;
-        for (int32_t v = 0;; at += 25) {   // pictures up to the end marker
-            if (!I32(b, at, &v)) return false;
-            if (v == -1) break;
-        }
-        at += 4;
-        for (int32_t v = 0;; at += 33) {   // links up to the end marker
-            if (!I32(b, at, &v)) return false;
-            if (v == -1) break;
-            DocLink link;
-            I32(b, at, &link.x1);
-            I32(b, at + 4, &link.y1);
-            I32(b, at + 8, &link.x2);
-            if (!I32(b, at + 12, &link.y2) || !I32(b, at + 16, &link.page) || at + 33 > b.size()) return false;
-            // stored rows are 25 above the screen's
-            link.y1 += 25;
-            link.y2 += 25;
-            link.name = Name(b, at + 20, 13);
-            page.links.push_back(link);
-        }
+    std::vector<PageTableEntry> table = ReadPageTable(view, count);
+    if (table.size() != static_cast<size_t>(count)) return false;
+    for (const PageTableEntry& entry : table) {
+        PageRecords records;
+        ReadPageRecords(view, entry.record, &records);
+        if (!records.linksEnded) return false;
+        DocPage page{entry.number, {}};
+        for (const LinkRecord& l : records.links)
+            page.links.push_back({l.x1, LinkScreenRow(l.y1), l.x2, LinkScreenRow(l.y2), l.page, l.name.name});
         doc->pages.push_back(page);
     }
     return true;

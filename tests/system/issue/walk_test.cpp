@@ -10,6 +10,7 @@
 #include <set>
 #include <sstream>
 
+#include "app/screen.h"
 #include "tests/system/issue/issue_support.h"
 
 #ifdef JQREADER_PATH
@@ -38,9 +39,11 @@ struct Button {
     int x, y;       // sprite position
     int cx, cy;     // a point inside the button's row
 };
-const Button kHelp{"n_help.btm", 54, 452, 90, 462}, kMusic{"n_msx.btm", 545, 438, 570, 447},
-    kMenu{"n_menu.btm", 347, 459, 400, 468}, kBack{"n_back.btm", 304, 412, 380, 418},
-    kExit{"n_exit.btm", 600, 19, 616, 30};
+const Button kHelp{HELP_PICTURE, HELP_PLACE.x, HELP_PLACE.y, 90, 462},
+    kMusic{MUSIC_PICTURE, MUSIC_PLACE.x, MUSIC_PLACE.y, 570, 447},
+    kMenu{MENU_PICTURE, MENU_PLACE.x, MENU_PLACE.y, 400, 468},
+    kBack{BACK_PICTURE, BACK_PLACE.x, BACK_PLACE.y, 380, 418},
+    kExit{EXIT_PICTURE, EXIT_PLACE.x, EXIT_PLACE.y, 616, 30};
 
 // Writes the script and, beside it, what every screenshot must show, following the reader's
 // rules for links, page turns and the history.
@@ -65,7 +68,7 @@ public:
 
     void Start() {
         script += "key Return Return\nsleep 1500\nwait 2\nmouse 600 370\nwait 2\n";
-        cur_ = {"mainmenu.jqa", 1};
+        cur_ = {MAIN_MENU, 1};
         lastX_ = 600;
         lastY_ = 370;
         Shot(600, 370, "start");
@@ -111,13 +114,13 @@ public:
     }
 
     void PanelButtons() {
-        PressButton(kMenu, "mainmenu.jqa");
-        PressButton(kHelp, "help.jqa");
-        PressButton(kMusic, "music.jqa");
+        PressButton(kMenu, MAIN_MENU);
+        PressButton(kHelp, HELP_DOCUMENT);
+        PressButton(kMusic, MUSIC_DOCUMENT);
         // the hidden corner
         Click(40, 12, "left");
         history_.push_back(cur_);
-        cur_ = {"morvala.jqa", 1};
+        cur_ = {CORNER_DOCUMENT, 1};
         Shot(40, 12, "hidden corner");
         if (!visited_.count(cur_)) Visit();
         // Back with the button, whose highlight shows while the pointer is on it
@@ -284,8 +287,8 @@ TEST(SampleIssueWalk, EveryLinkEveryPageAndEveryButton) {
         EXPECT_NE(run.out.find(line), std::string::npos) << "closing text line missing: " << line;
 
     int panelWidth = 0, panelHeight = 0;
-    std::vector<uint32_t> panel = PictureRgb("n_panel.btm", &panelWidth, &panelHeight);
-    ASSERT_EQ(panel.size(), 640u * 480u);
+    std::vector<uint32_t> panel = PictureRgb(PANEL_PICTURE, &panelWidth, &panelHeight);
+    ASSERT_EQ(panel.size(), size_t(SCREEN_WIDTH) * SCREEN_HEIGHT);
     std::map<Where, Image> renders;
     for (const Where& w : walk.pages) {
         std::string png = dir.path() + "/" + w.doc + "-" + std::to_string(w.page) + ".png";
@@ -297,18 +300,19 @@ TEST(SampleIssueWalk, EveryLinkEveryPageAndEveryButton) {
     for (const Expect& e : walk.expects) {
         Image shot;
         ASSERT_TRUE(shot.Load(e.shot)) << e.what << ": no screenshot " << e.shot;
-        ASSERT_EQ(shot.width, 640);
+        ASSERT_EQ(shot.width, SCREEN_WIDTH);
         const Image& page = renders[e.where];
         long wrong = 0;
         int firstX = -1, firstY = -1;
-        for (int y = 0; y < 320; ++y)
-            for (int x = 0; x < 640; ++x) {
-                if (InCursor(e, x, y + 65)) continue;
+        for (int y = 0; y < PAGE_HEIGHT; ++y)
+            for (int x = 0; x < PAGE_WIDTH; ++x) {
+                const int sx = PAGE_PLACE.x + x, sy = PAGE_PLACE.y + y;
+                if (InCursor(e, sx, sy)) continue;
                 const uint8_t* p = page.At(x, y);
-                uint32_t want = p[3] ? (uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2]) : panel[(y + 65) * 640 + x];
-                if (Rgb(shot, x, y + 65) != want && wrong++ == 0) {
-                    firstX = x;
-                    firstY = y + 65;
+                uint32_t want = p[3] ? (uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2]) : panel[sy * SCREEN_WIDTH + sx];
+                if (Rgb(shot, sx, sy) != want && wrong++ == 0) {
+                    firstX = sx;
+                    firstY = sy;
                 }
             }
         EXPECT_EQ(wrong, 0) << e.what << ": the screen does not show " << e.where.doc << " page " << e.where.page
@@ -363,20 +367,22 @@ TEST(SampleIssueWalk, IntroShowsTitleLineAndCover) {
 
     struct Layer {
         const char* picture;
-        int x, y;
+        ScreenPlace at;
     };
     struct Case {
         const char* shot;
         std::vector<Layer> layers;   // the first is opaque, the others keyed
     };
     const Case cases[] = {
-        {"title.png", {{"n_mvl.btm", 0, 0}}},
-        {"line.png", {{"n_mvl.btm", 0, 0}, {"n_mvlru.btm", 221, 390}}},
-        {"cover.png", {{"n_cov.btm", 0, 0}, {"n_cov_jq.btm", 10, 9}, {"n_cov_6.btm", 585, 438}}},
+        {"title.png", {{INTRO_TITLE_PICTURE, {0, 0}}}},
+        {"line.png", {{INTRO_TITLE_PICTURE, {0, 0}}, {INTRO_TITLE_OVERLAY_PICTURE, INTRO_TITLE_OVERLAY_PLACE}}},
+        {"cover.png",
+         {{INTRO_COVER_PICTURE, {0, 0}}, {INTRO_COVER_JQ_PICTURE, INTRO_COVER_JQ_PLACE},
+          {INTRO_COVER_6_PICTURE, INTRO_COVER_6_PLACE}}},
     };
     for (const Case& c : cases) {
-        std::vector<uint32_t> want(640 * 480, 0);
-        std::vector<bool> set(640 * 480, false);
+        std::vector<uint32_t> want(SCREEN_WIDTH * SCREEN_HEIGHT, 0);
+        std::vector<bool> set(SCREEN_WIDTH * SCREEN_HEIGHT, false);
         for (size_t k = 0; k < c.layers.size(); ++k) {
             int w = 0, h = 0;
             std::vector<uint8_t> b = Entry(c.layers[k].picture);
@@ -387,7 +393,7 @@ TEST(SampleIssueWalk, IntroShowsTitleLineAndCover) {
                     size_t i = 4 + 2 * (static_cast<size_t>(y) * w + x);
                     bool zero = b[i] == 0 && b[i + 1] == 0;
                     if (k > 0 && zero) continue;
-                    size_t at = static_cast<size_t>(c.layers[k].y + y) * 640 + c.layers[k].x + x;
+                    size_t at = static_cast<size_t>(c.layers[k].at.y + y) * SCREEN_WIDTH + c.layers[k].at.x + x;
                     want[at] = rgb[static_cast<size_t>(y) * w + x];
                     set[at] = true;
                 }
@@ -395,9 +401,10 @@ TEST(SampleIssueWalk, IntroShowsTitleLineAndCover) {
         Image shot;
         ASSERT_TRUE(shot.Load(dir.path() + "/" + c.shot)) << c.shot;
         long wrong = 0;
-        for (int y = 0; y < 480; ++y)
-            for (int x = 0; x < 640; ++x)
-                if (set[static_cast<size_t>(y) * 640 + x]) wrong += Rgb(shot, x, y) != want[static_cast<size_t>(y) * 640 + x];
+        for (int y = 0; y < SCREEN_HEIGHT; ++y)
+            for (int x = 0; x < SCREEN_WIDTH; ++x)
+                if (set[static_cast<size_t>(y) * SCREEN_WIDTH + x])
+                    wrong += Rgb(shot, x, y) != want[static_cast<size_t>(y) * SCREEN_WIDTH + x];
         EXPECT_EQ(wrong, 0) << c.shot;
     }
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/screen.h"
 #include "tests/support/reader_fixture.h"
 #include "tests/support/reader_run.h"
 
@@ -52,39 +53,39 @@ TEST(ReaderTable, EachDamagedIssueAndCommandLineHasItsOutcome) {
     const std::vector<std::string> noIntro = {"nointro"};
     const std::vector<ReaderRow> rows = {
         // A shell picture shorter than its header is not shown; the reader runs on.
-        {"panel picture shorter than its header", [](e2e::Issue& i) { i.Put("n_panel.btm", CutPicture(640, 480, 1000)); },
-         noIntro, "", {}, 0, "", "", 0},
-        {"cursor picture of two bytes", [](e2e::Issue& i) { i.Put("n_strz_n.btm", {6, 0}); }, noIntro,
+        {"panel picture shorter than its header",
+         [](e2e::Issue& i) { i.Put(PANEL_PICTURE, CutPicture(SCREEN_WIDTH, SCREEN_HEIGHT, 1000)); }, noIntro, "", {}, 0, "", "", 0},
+        {"cursor picture of two bytes", [](e2e::Issue& i) { i.Put(LINK_POINTER_PICTURE, {6, 0}); }, noIntro,
          "mouse 300 200\nwait 2\n", {}, 0, "", "", 1},
-        {"Help highlight shorter than its header", [](e2e::Issue& i) { i.Put("n_help.btm", CutPicture(16, 8, 20)); },
+        {"Help highlight shorter than its header", [](e2e::Issue& i) { i.Put(HELP_PICTURE, CutPicture(16, 8, 20)); },
          noIntro, "mouse 60 460\nwait 2\n", {}, 0, "", "", 1},
-        {"intro picture shorter than its header", [](e2e::Issue& i) { i.Put("n_mvl.btm", CutPicture(640, 480, 7)); },
-         {}, "sleep 15000\nwait 5\n", {}, 0, "", "", 1},
-        {"Exit picture of 0 x 0 pixels", [](e2e::Issue& i) { i.Put("n_exit.btm", e2e::PictureBytes(0, 0, 0)); }, noIntro,
+        {"intro picture shorter than its header",
+         [](e2e::Issue& i) { i.Put(INTRO_TITLE_PICTURE, CutPicture(SCREEN_WIDTH, SCREEN_HEIGHT, 7)); }, {}, "sleep 15000\nwait 5\n", {}, 0, "", "", 1},
+        {"Exit picture of 0 x 0 pixels", [](e2e::Issue& i) { i.Put(EXIT_PICTURE, e2e::PictureBytes(0, 0, 0)); }, noIntro,
          "", {}, 0, "", "", 1},
         // The closing text without its zero byte is printed up to the entry's end, no further.
-        {"closing text without its zero byte", [](e2e::Issue& i) { i.Put("oskel.txt", {'B', 'y', 'e', '!'}); }, noIntro,
+        {"closing text without its zero byte", [](e2e::Issue& i) { i.Put(CLOSING_TEXT, {'B', 'y', 'e', '!'}); }, noIntro,
          "", {}, 0, "Bye!", "", -1},
         // A damaged module is not heard and not reported; the next request works as usual.
         {"damaged module asked for with F2",
          [](e2e::Issue& i) {
              Bytes xm = e2e::TinyXm();
              xm.resize(200);
-             i.Put("music2.xm", xm);
+             i.Put(SECOND_MODULE, xm);
          },
          noIntro, "key F2\nwait 3\nkey F1\nwait 3\n", {}, 0, "", "", 1},
         // Fonts of no bytes at all: pages, title and counter are drawn without characters.
         {"font resources of 0 bytes",
          [](e2e::Issue& i) {
-             i.Put("font1.jqf", {});
-             i.Put("font1.jqs", {});
+             i.Put(FONT_GLYPH_NAMES[0], {});
+             i.Put(FONT_WIDTH_NAMES[0], {});
          },
          noIntro, "", {}, 0, "", "", 1},
         // A document neither source has ends the program with status 1.
-        {"first document missing", [](e2e::Issue& i) { i.Remove("mainmenu.jqa"); }, noIntro, "", {}, 1, "", "", -1},
+        {"first document missing", [](e2e::Issue& i) { i.Remove(MAIN_MENU); }, noIntro, "", {}, 1, "", "", -1},
         // An archive that cannot be opened: every resource comes from data/.
         {"archive of three bytes", [](e2e::Issue& i) {
-             std::ofstream(i.dir() + "/jq_ruvo.dat", std::ios::binary) << "abc"; }, noIntro, "", {}, 0, "", "", 1},
+             std::ofstream(i.dir() + "/" + ARCHIVE_NAME, std::ios::binary) << "abc"; }, noIntro, "", {}, 0, "", "", 1},
         // Only whole arguments switch the intro off; without the intro's pictures a run with the
         // intro on ends with status 1, one with it off runs.
         {"switch with a second hyphen", [](e2e::Issue& i) { i.RemoveIntroPictures(); }, {"--nointro"}, "", {}, 1, "", "",

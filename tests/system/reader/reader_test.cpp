@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/screen.h"
 #include "tests/support/reader_fixture.h"
 #include "tests/support/reader_run.h"
 
@@ -60,7 +61,7 @@ TEST(Reader, FirstFrameShowsMainMenuPageOneAndImmediateBackChangesNothing) {
 
 TEST(Reader, ArchiveEntriesComeFirstAndLooseFilesFillIn) {
     Issue issue;
-    issue.PutArchive({{"mainmenu.jqa", DocumentBytes("A", {{"q", {}}})}});
+    issue.PutArchive({{MAIN_MENU, DocumentBytes("A", {{"q", {}}})}});
     RunResult r = RunReader(issue, kStart + ShotCmd(issue, "first") + kQuit, {"nointro"});
     ExpectCleanEnd(r);
     EXPECT_EQ(Where(Screen(issue, "first")), "A 1/1 q");
@@ -358,7 +359,7 @@ TEST(Reader, MusicKeysAndMusicLinks) {
 }
 
 TEST(Reader, MissingResourceEndsWithStatusOneAndNoMessage) {
-    for (const char* name : {"n_exit.btm", "mainmenu.jqa", "font3.jqs", "music1.xm", "oskel.txt"}) {
+    for (const char* name : {EXIT_PICTURE, MAIN_MENU, FONT_WIDTH_NAMES[2], FIRST_MODULE, CLOSING_TEXT}) {
         Issue issue;
         issue.Remove(name);
         RunResult r = RunReader(issue, kStart + kQuit, {"nointro"});
@@ -406,7 +407,7 @@ TEST(Reader, SetupScreenQuitEndsWithTheSoundKitMessage) {
 TEST(Reader, ClosingTextStopsAtTheEntryEndWithoutZeroByte) {
     Issue issue;
     const std::string text = "Closing words without an end";
-    issue.Put("oskel.txt", std::vector<uint8_t>(text.begin(), text.end()));
+    issue.Put(CLOSING_TEXT, std::vector<uint8_t>(text.begin(), text.end()));
     RunResult r = RunReader(issue, kStart + kQuit, {"nointro"});
     EXPECT_EQ(r.status, 0);
     ASSERT_GE(r.out.size(), text.size());

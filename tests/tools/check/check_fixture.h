@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/screen.h"
 #include "tests/support/bytes.h"
 #include "tests/support/files.h"
 #include "tests/support/issue_bytes.h"
@@ -111,36 +112,38 @@ struct Issue {
     std::map<std::string, Bytes> files;
 
     Issue() {
-        for (int f = 1; f <= 5; f++) {
-            files["font" + std::to_string(f) + ".jqf"] = Glyphs(256);
-            files["font" + std::to_string(f) + ".jqs"] = Bytes(256, 6);
+        for (int f = 0; f < FONT_COUNT; f++) {
+            files[FONT_GLYPH_NAMES[f]] = Glyphs(FONT_CELLS);
+            files[FONT_WIDTH_NAMES[f]] = Bytes(FONT_CELLS, 6);
         }
-        files["n_panel.btm"] = Picture(640, 480);
-        for (const char* name : {"n_strz_n.btm", "n_strz_l.btm", "n_strz_r.btm"}) files[name] = Picture(8, 8);
-        for (const char* name : {"n_help.btm", "n_msx.btm", "n_menu.btm", "n_back.btm", "n_exit.btm"})
+        files[PANEL_PICTURE] = Picture(SCREEN_WIDTH, SCREEN_HEIGHT);
+        for (const char* name : {LINK_POINTER_PICTURE, PREVIOUS_POINTER_PICTURE, NEXT_POINTER_PICTURE})
+            files[name] = Picture(8, 8);
+        for (const char* name : {HELP_PICTURE, MUSIC_PICTURE, MENU_PICTURE, BACK_PICTURE, EXIT_PICTURE})
             files[name] = Picture(20, 10);
-        files["n_mvl.btm"] = Picture(100, 60);
-        files["n_cov.btm"] = Picture(100, 60);
-        for (const char* name : {"n_mvlru.btm", "n_cov_jq.btm", "n_cov_6.btm"}) files[name] = Picture(10, 10);
+        files[INTRO_TITLE_PICTURE] = Picture(100, 60);
+        files[INTRO_COVER_PICTURE] = Picture(100, 60);
+        for (const char* name : {INTRO_TITLE_OVERLAY_PICTURE, INTRO_COVER_JQ_PICTURE, INTRO_COVER_6_PICTURE})
+            files[name] = Picture(10, 10);
         files["a_pic.btm"] = Picture(10, 10);
-        files["music1.xm"] = TinyXm();
-        files["music2.xm"] = TinyXm();
+        files[FIRST_MODULE] = TinyXm();
+        files[SECOND_MODULE] = TinyXm();
         const std::string closing = "Bye.\r\n";
-        files["oskel.txt"] = Bytes(closing.begin(), closing.end());
-        files["oskel.txt"].push_back(0);
+        files[CLOSING_TEXT] = Bytes(closing.begin(), closing.end());
+        files[CLOSING_TEXT].push_back(0);
 
-        docs["mainmenu.jqa"] = {"Menu",
-                                {{Text("{2}Menu{1}\nread on"),
-                                  {{"a_pic.btm", 100, 35, 1}},
-                                  {{7, 40, 60, 53, 1, "help.jqa"},
-                                   {7, 60, 60, 73, 2, "extra.jqa"},
-                                   {100, 40, 160, 53, 0, "music1.xm"},
-                                   {200, 40, 260, 53, 0, "silence"}}},
-                                 {Text("{3}second page"), {}, {}}}};
-        docs["help.jqa"] = {"Help", {{Text("{1}help text"), {}, {}}}};
-        docs["music.jqa"] = {"Music",
-                             {{Text("{5}tunes{1}"), {}, {{7, 40, 60, 53, 0, "music1.xm"}, {7, 60, 60, 73, 0, "music2.xm"}}}}};
-        docs["morvala.jqa"] = {"Door", {{Text("{1}door"), {}, {}}}};
+        docs[MAIN_MENU] = {"Menu",
+                            {{Text("{2}Menu{1}\nread on"),
+                              {{"a_pic.btm", 100, 35, 1}},
+                              {{7, 40, 60, 53, 1, "help.jqa"},
+                               {7, 60, 60, 73, 2, "extra.jqa"},
+                               {100, 40, 160, 53, 0, "music1.xm"},
+                               {200, 40, 260, 53, 0, "silence"}}},
+                             {Text("{3}second page"), {}, {}}}};
+        docs[HELP_DOCUMENT] = {"Help", {{Text("{1}help text"), {}, {}}}};
+        docs[MUSIC_DOCUMENT] = {"Music",
+                                 {{Text("{5}tunes{1}"), {}, {{7, 40, 60, 53, 0, "music1.xm"}, {7, 60, 60, 73, 0, "music2.xm"}}}}};
+        docs[CORNER_DOCUMENT] = {"Door", {{Text("{1}door"), {}, {}}}};
         docs["extra.jqa"] = {"Extra",
                              {{Text("{1}one"), {}, {{7, 40, 60, 53, 2, "mainmenu.jqa"}}}, {Text("{4}two"), {}, {}}}};
     }

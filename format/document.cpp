@@ -1,0 +1,100 @@
+#include "format/document.h"
+
+#include <cstring>
+
+size_t ReadTextField(const ByteView& doc, size_t at, size_t width, char* out, bool* terminated) {
+    std::memset(out, 0, width);
+    size_t n = 0;
+    bool ended = false;
+    for (uint8_t c; n < width && doc.U8(at + n, &c); n++) {
+        if (c == 0) {
+            ended = true;
+            break;
+        }
+        if (n + 1 < width) out[n] = static_cast<char>(c);
+    }
+    if (terminated) *terminated = ended;
+    return n + 1 < width ? n : width - 1;
+}
+
+NameField ReadNameField(const ByteView& doc, size_t at) {
+    char text[DOC_NAME_BYTES];
+    NameField field;
+    size_t n = ReadTextField(doc, at, DOC_NAME_BYTES, text, &field.terminated);
+    field.name.assign(text, n);
+    return field;
+}
+
+namespace {
+
+// Whether a whole record of `bytes` bytes starts at `at`, or the list's end marker stands there.
+RecordRead RecordAt(const ByteView& doc, size_t at, size_t bytes, int32_t* first) {
+    if (!doc.I32(at, first)) return RECORD_CUT;
+    if (*first == DOC_END_MARKER) return RECORD_END;
+    return doc.Has(at, bytes) ? RECORD_READ : RECORD_CUT;
+}
+
+}  // namespace
+
+RecordRead ReadPictureRecord(const ByteView& doc, size_t at, PictureRecord* out) {
+    int32_t first;
+    if (RecordRead read = RecordAt(doc, at, DOC_PICTURE_BYTES, &first); read != RECORD_READ) return read;
+    out->name = ReadNameField(doc, at);
+    doc.I32(at + 13, &out->x);
+    doc.I32(at + 17, &out->y);
+    doc.I32(at + 21, &out->keyed);
+    return RECORD_READ;
+}
+
+RecordRead ReadLinkRecord(const ByteView& doc, size_t at, LinkRecord* out) {
+    int32_t x1;
+    if (RecordRead read = RecordAt(doc, at, DOC_LINK_BYTES, &x1); read != RECORD_READ) return read;
+    out->x1 = x1;
+    doc.I32(at + 4, &out->y1);
+    doc.I32(at + 8, &out->x2);
+    doc.I32(at + 12, &out->y2);
+    doc.I32(at + 16, &out->page);
+    out->name = ReadNameField(doc, at + 20);
+    return RECORD_READ;
+}
+
+void ReadPageRecords(const ByteView& doc, int32_t record, PageRecords* out) {
+    if (record < 0 || !doc.I32(static_cast<size_t>(record), &out->text)) return;
+    out->recordInside = true;
+    size_t at = static_cast<size_t>(record) + 4;
+    for (PictureRecord picture;; at += DOC_PICTURE_BYTES) {
+        RecordRead read = ReadPictureRecord(doc, at, &picture);
+        if (read == RECORD_CUT) return;   // the reader then reads no links
+        if (read == RECORD_END) break;
+        out->pictures.push_back(picture);
+    }
+    out->picturesEnded = true;
+    at += 4;
+    for (LinkRecord link;; at += DOC_LINK_BYTES) {
+        RecordRead read = ReadLinkRecord(doc, at, &link);
+        if (read == RECORD_CUT) return;
+        if (read == RECORD_END) break;
+        out->links.push_back(link);
+    }
+    out->linksEnded = true;
+}
+
+std::vector<PageTableEntry> ReadPageTable(const ByteView& doc, int32_t count) {
+    std::vector<PageTableEntry> table;
+    for (int64_t k = 0; k < count; k++) {
+        size_t at = DOC_PAGE_TABLE_AT + DOC_PAGE_ENTRY_BYTES * static_cast<size_t>(k);
+        PageTableEntry entry;
+        if (!doc.I32(at, &entry.number) || !doc.I32(at + 4, &entry.record)) break;
+        table.push_back(entry);
+    }
+    return table;
+}
+
+bool FindPageRecord(const ByteView& doc, int32_t page, int32_t* record) {
+    for (size_t at = DOC_PAGE_TABLE_AT; doc.Has(at, DOC_PAGE_ENTRY_BYTES); at += DOC_PAGE_ENTRY_BYTES) {
+        int32_t number = 0;
+        doc.I32(at, &number);
+        if (number == page) return doc.I32(at + 4, record);
+    }
+    return false;
+}
