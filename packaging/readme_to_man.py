@@ -5,8 +5,8 @@ usage: readme_to_man.py README.md PAGE VERSION DATE OUT.1
 
 The README is the one source: each page is a NAME line, a SYNOPSIS, and README sections taken
 whole under the man headings below. A section that is missing from the README stops the build.
-Handles the Markdown the README uses: paragraphs, ### headings, pipe
-tables (as tagged paragraphs), "- " lists, fenced code, `code`, **bold**, *italics*, [links](..).
+Handles the Markdown the README uses: paragraphs, ### headings, pipe tables (as tagged
+paragraphs), "- " lists, fenced code, `code`, **bold**, *italics* and [links](...).
 """
 import re
 import sys

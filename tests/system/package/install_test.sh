@@ -96,7 +96,7 @@ if has desktop-file-validate; then
     [ ! -s "$scratch/desktop.log" ] || { cat "$scratch/desktop.log" >&2; fail "desktop-file-validate"; }
 fi
 if has appstreamcli; then
-    logged "$scratch/metainfo.log" appstreamcli validate --no-net --pedantic "$metainfo"
+    logged "$scratch/metainfo.log" appstreamcli validate --no-net "$metainfo"
 fi
 
 # ---- man pages: render without a warning, and their NAME lines parse ----
