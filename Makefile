@@ -2,10 +2,10 @@
 PACKAGES := build-essential cmake pkg-config libsdl2-dev libopenmpt-dev liblzo2-dev libpng-dev \
             libfreetype-dev libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth python3-lzo kbd \
             fonts-dejavu-core console-setup-linux xdotool libvorbis-dev libasound2-dev chromium nodejs \
-            clang libclang-rt-14-dev
+            clang libclang-rt-14-dev python3 librsvg2-bin dpkg-dev desktop-file-utils appstream man-db
 JOBS ?= $(shell nproc)
 
-.PHONY: run test bench asan deps build clean fuzz soak
+.PHONY: run test bench asan deps build clean fuzz soak deb
 
 run: build
 	cd build/issue && ../jqreader $(ARGS)
@@ -24,6 +24,11 @@ asan: deps
 build: deps
 	cmake --preset default >/dev/null
 	cmake --build --preset default -j $(JOBS)
+
+# The Debian package of the install, build/jqreader_VERSION_ARCH.deb; lintian checks it when present.
+deb: build
+	cd build && cpack -G DEB
+	@if command -v lintian >/dev/null; then lintian --pedantic build/jqreader_*.deb; fi
 
 # Installs the Debian packages that are missing (as root), or names the command that would.
 deps:
