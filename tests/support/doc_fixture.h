@@ -2,6 +2,8 @@
 // fonts whose cells are recognisable, and documents built here from a few records.
 #pragma once
 #include <gtest/gtest.h>
+
+#include <memory>
 #include <unistd.h>
 
 #include <cstdint>
@@ -69,8 +71,9 @@ inline bool AllZero(const Picture* p) {
 class DocFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        folder_ = testsupport::MakeScratchFolder("jqdoc-");
-        ASSERT_FALSE(folder_.empty());
+        scratch_ = std::make_unique<testsupport::ScratchFolder>("jqdoc-");
+        ASSERT_TRUE(scratch_->Made());
+        folder_ = scratch_->Path();
         previous_ = fs::current_path();
         fs::current_path(folder_);
         fs::create_directories(folder_ / "data");
@@ -83,8 +86,7 @@ protected:
         resource.Close();
         MachinePowerOff();
         fs::current_path(previous_);
-        std::error_code ignored;
-        fs::remove_all(folder_, ignored);
+        scratch_.reset();
     }
 
     void Write(const std::string& name, const Bytes& bytes) {
@@ -103,6 +105,7 @@ protected:
         return 0;
     }
 
+    std::unique_ptr<testsupport::ScratchFolder> scratch_;
     fs::path folder_, previous_;
     CResource resource;
 };

@@ -37,11 +37,7 @@ inline Bytes BuildPicture(int w, int h, uint16_t ink) {
     return testsupport::SolidPicture(w, h, ink);
 }
 
-inline fs::path Scratch(const std::string& name) {
-    std::string path = testsupport::MakeScratchFolder("jqexport-" + name + "-");
-    if (path.empty()) ADD_FAILURE() << "mkdtemp failed";
-    return path;
-}
+using testsupport::ScratchFolder;
 
 // Page 1 of the main menu: "Caf\x82 <menu> & more" in font 2, then a second line in font 1 with
 // code 9 hiding 13 and 255; pic.btm on page row 100; links to a page, a missing document, a

@@ -21,10 +21,15 @@ std::string ReadText(const std::filesystem::path& path) {
     return s.str();
 }
 
-std::string MakeScratchFolder(const std::string& prefix) {
+ScratchFolder::ScratchFolder(const std::string& prefix) {
     std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "XXXXXX")).string();
-    if (!mkdtemp(pattern.data())) return {};
-    return pattern;
+    if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+}
+
+ScratchFolder::~ScratchFolder() {
+    if (path_.empty() || std::getenv("JQ_TEST_KEEP") != nullptr) return;
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
 }
 
 bool ReadPng(const std::string& path, int channels, int* width, int* height, std::vector<uint8_t>* pixels) {

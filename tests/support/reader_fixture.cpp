@@ -102,7 +102,7 @@ std::vector<uint8_t> TinyXm() {
 }
 
 Issue::Issue() {
-    dir_ = testsupport::MakeScratchFolder("jq-e2e-");
+    dir_ = folder_.Str();
     std::filesystem::create_directory(dir_ + "/data");
 
     Put(PANEL_PICTURE, PictureBytes(SCREEN_WIDTH, SCREEN_HEIGHT, kPanel));
@@ -159,9 +159,7 @@ Issue::Issue() {
     Put(CLOSING_TEXT, std::vector<uint8_t>(text.begin(), text.end()));
 }
 
-Issue::~Issue() {
-    if (!std::getenv("JQ_E2E_KEEP")) std::filesystem::remove_all(dir_);
-}
+Issue::~Issue() = default;
 
 void Issue::Put(const std::string& name, const std::vector<uint8_t>& bytes) {
     testsupport::WriteBytes(dir_ + "/data/" + name, bytes);

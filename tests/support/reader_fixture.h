@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/files.h"
 #include "tests/support/issue_bytes.h"
 
 namespace e2e {
@@ -43,6 +44,7 @@ public:
     void PutArchive(const std::vector<std::pair<std::string, std::vector<uint8_t>>>& entries);
 
 private:
+    testsupport::ScratchFolder folder_{"jq-e2e-"};
     std::string dir_;
 };
 

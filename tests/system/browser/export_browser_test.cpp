@@ -2,6 +2,8 @@
 // opens the fixture issue's site (and the sample issue's, when it has been built) from local files.
 // Skipped when chromium or node is not installed.
 #include <gtest/gtest.h>
+
+#include <memory>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -39,10 +41,8 @@ protected:
         node_ = FindProgram({"node", "nodejs"});
         if (chromium_.empty()) GTEST_SKIP() << "chromium is not installed";
         if (node_.empty()) GTEST_SKIP() << "node is not installed";
-        root_ = Scratch("browser");
-    }
-    void TearDown() override {
-        if (!root_.empty()) fs::remove_all(root_);
+        folder_ = std::make_unique<ScratchFolder>("jqexport-browser-");
+        root_ = folder_->Path();
     }
 
     int Check(const fs::path& site, const std::string& extra, std::string* output) {
@@ -52,6 +52,7 @@ protected:
     }
 
     std::string chromium_, node_;
+    std::unique_ptr<ScratchFolder> folder_;
     fs::path root_;
 };
 

@@ -142,7 +142,7 @@ TEST(SampleArchive, ClosingTextEndsWithItsZeroByte) {
 }
 
 TEST(SampleArchive, EveryPageOfEveryDocumentHasInk) {
-    TempDir dir;
+    testsupport::ScratchFolder dir{"issue-test-"};
     int documents = 0;
     for (const std::string& name : ListedNames()) {
         if (name.size() < 4 || name.compare(name.size() - 4, 4, ".jqa") != 0) continue;
@@ -151,7 +151,7 @@ TEST(SampleArchive, EveryPageOfEveryDocumentHasInk) {
         ASSERT_TRUE(ParseDocument(Entry(name), &doc)) << name;
         EXPECT_FALSE(doc.title.empty()) << name;
         for (const DocPage& page : doc.pages) {
-            std::string png = dir.path() + "/page.png";
+            std::string png = dir.Str() + "/page.png";
             RunResult run = RunProgram(JQTOOL_PATH, {"render", ISSUE_ARCHIVE, name, std::to_string(page.number), png});
             ASSERT_EQ(run.status, 0) << name << " page " << page.number << ": " << run.err;
             Image image;

@@ -20,23 +20,16 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
         program, args, dir, {"JQ_DISPLAY", "JQ_SCRIPT", "JQ_CLOCK", "JQ_MOUSE", "JQ_VBE", "JQ_WAV", "JQ_SCALE"}, env);
 }
 
-TempDir::TempDir() : path_(testsupport::MakeScratchFolder("issue-test-")) {}
-
-TempDir::~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-}
-
 bool Image::Load(const std::string& path) {
     return testsupport::ReadPng(path, 4, &width, &height, &rgba);
 }
 
 std::vector<uint8_t> Entry(const std::string& name) {
     // The archive is unpacked once, by the tool a magazine maker would use.
-    static TempDir unpacked;
-    static bool done = RunProgram(JQTOOL_PATH, {"unpack", ISSUE_ARCHIVE, unpacked.path()}).status == 0;
+    static testsupport::ScratchFolder unpacked{"issue-test-"};
+    static bool done = RunProgram(JQTOOL_PATH, {"unpack", ISSUE_ARCHIVE, unpacked.Str()}).status == 0;
     if (!done) return {};
-    std::ifstream f(unpacked.path() + "/" + name, std::ios::binary);
+    std::ifstream f(unpacked.Str() + "/" + name, std::ios::binary);
     if (!f) return {};
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
 }

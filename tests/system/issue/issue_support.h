@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/files.h"
 #include "tests/support/run_program.h"
 
 namespace issue {
@@ -16,16 +17,6 @@ using testsupport::RunResult;
 RunResult RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& dir = ".",
                const std::map<std::string, std::string>& env = {});
 
-// A fresh, empty folder for one test; removed with its files when the object goes.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
 
 // An RGBA picture read from a PNG file.
 struct Image {

@@ -265,20 +265,20 @@ bool InCursor(const Expect& e, int x, int y) {
 }
 
 TEST(SampleIssueWalk, EveryLinkEveryPageAndEveryButton) {
-    TempDir dir;
-    Walk walk(dir.path());
+    testsupport::ScratchFolder dir{"issue-test-"};
+    Walk walk(dir.Str());
     walk.Start();
     walk.Visit();
     walk.PanelButtons();
     walk.Exit();
     if (HasFailure()) return;
     {
-        std::ofstream f(dir.path() + "/walk.script");
+        std::ofstream f(dir.Str() + "/walk.script");
         f << walk.script;
     }
-    std::filesystem::copy_file(ISSUE_ARCHIVE, dir.path() + "/jq_ruvo.dat");
-    RunResult run = RunProgram(JQREADER_PATH, {"nointro"}, dir.path(),
-                         {{"JQ_DISPLAY", "headless"}, {"JQ_SCRIPT", dir.path() + "/walk.script"}});
+    std::filesystem::copy_file(ISSUE_ARCHIVE, dir.Str() + "/jq_ruvo.dat");
+    RunResult run = RunProgram(JQREADER_PATH, {"nointro"}, dir.Str(),
+                         {{"JQ_DISPLAY", "headless"}, {"JQ_SCRIPT", dir.Str() + "/walk.script"}});
     ASSERT_EQ(run.status, 0) << run.err;
 
     // the closing text, back in UTF-8 on the console
@@ -291,7 +291,7 @@ TEST(SampleIssueWalk, EveryLinkEveryPageAndEveryButton) {
     ASSERT_EQ(panel.size(), size_t(SCREEN_WIDTH) * SCREEN_HEIGHT);
     std::map<Where, Image> renders;
     for (const Where& w : walk.pages) {
-        std::string png = dir.path() + "/" + w.doc + "-" + std::to_string(w.page) + ".png";
+        std::string png = dir.Str() + "/" + w.doc + "-" + std::to_string(w.page) + ".png";
         RunResult r = RunProgram(JQTOOL_PATH, {"render", ISSUE_ARCHIVE, w.doc, std::to_string(w.page), png});
         ASSERT_EQ(r.status, 0) << r.err;
         ASSERT_TRUE(renders[w].Load(png)) << png;
@@ -350,19 +350,19 @@ TEST(SampleIssueWalk, EveryLinkEveryPageAndEveryButton) {
 // The intro over the sample issue: the title alone, the title with its line, then the cover with
 // both overlays, each keyed so that their 0 pixels leave the picture beneath.
 TEST(SampleIssueWalk, IntroShowsTitleLineAndCover) {
-    TempDir dir;
-    std::filesystem::copy_file(ISSUE_ARCHIVE, dir.path() + "/jq_ruvo.dat");
+    testsupport::ScratchFolder dir{"issue-test-"};
+    std::filesystem::copy_file(ISSUE_ARCHIVE, dir.Str() + "/jq_ruvo.dat");
     // The intro starts as the setup screen is passed; its title shows from 0.05 s to 2.05 s,
     // with its line from 2.2 s to 3.2 s, and the cover with both overlays from 5.2 s to 8.2 s.
-    std::string script = "mouse 630 470\nkey Return Return\nsleep 1000\nshot " + dir.path() +
-                         "/title.png\nsleep 1700\nshot " + dir.path() + "/line.png\nsleep 4000\nshot " + dir.path() +
+    std::string script = "mouse 630 470\nkey Return Return\nsleep 1000\nshot " + dir.Str() +
+                         "/title.png\nsleep 1700\nshot " + dir.Str() + "/line.png\nsleep 4000\nshot " + dir.Str() +
                          "/cover.png\nsleep 3000\nwait 2\nkey Esc\nwait 1\nkey Esc\nwait 5\n";
     {
-        std::ofstream f(dir.path() + "/intro.script");
+        std::ofstream f(dir.Str() + "/intro.script");
         f << script;
     }
-    RunResult run = RunProgram(JQREADER_PATH, {}, dir.path(),
-                               {{"JQ_DISPLAY", "headless"}, {"JQ_SCRIPT", dir.path() + "/intro.script"}});
+    RunResult run = RunProgram(JQREADER_PATH, {}, dir.Str(),
+                               {{"JQ_DISPLAY", "headless"}, {"JQ_SCRIPT", dir.Str() + "/intro.script"}});
     ASSERT_EQ(run.status, 0) << run.err;
 
     struct Layer {
@@ -399,7 +399,7 @@ TEST(SampleIssueWalk, IntroShowsTitleLineAndCover) {
                 }
         }
         Image shot;
-        ASSERT_TRUE(shot.Load(dir.path() + "/" + c.shot)) << c.shot;
+        ASSERT_TRUE(shot.Load(dir.Str() + "/" + c.shot)) << c.shot;
         long wrong = 0;
         for (int y = 0; y < SCREEN_HEIGHT; ++y)
             for (int x = 0; x < SCREEN_WIDTH; ++x)

@@ -155,11 +155,6 @@ struct Issue {
     }
 };
 
-inline fs::path ScratchFolder(const std::string& tag) {
-    std::string path = testsupport::MakeScratchFolder("jqcheck-" + tag + "-");
-    if (path.empty()) ADD_FAILURE() << "mkdtemp failed";
-    return path;
-}
 
 inline void WriteFolder(const fs::path& folder, const std::map<std::string, Bytes>& all) {
     fs::create_directories(folder);

@@ -29,12 +29,8 @@ std::string Joined(const std::vector<std::string>& lines) {
 
 class CheckTest : public ::testing::Test {
 protected:
-    void SetUp() override { folder_ = ScratchFolder("case"); }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(folder_, ignored);
-    }
-    fs::path folder_;
+    testsupport::ScratchFolder scratch_{"jqcheck-case-"};
+    fs::path folder_ = scratch_.Path();
 };
 
 TEST_F(CheckTest, CleanIssueAsFolderAndAsArchive) {

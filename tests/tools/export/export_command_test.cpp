@@ -16,22 +16,25 @@ using namespace exporttest;
 class ExportCommand : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        root_ = new fs::path(Scratch("command"));
+        folder_ = new ScratchFolder("jqexport-command-");
+        root_ = new fs::path(folder_->Path());
         WriteFixtureIssue(*root_ / "issue");
         status_ = RunCommand(Quote(JQTOOL) + " export " + Quote((*root_ / "issue").string()) + " " +
                                  Quote((*root_ / "site").string()),
                              &output_);
     }
     static void TearDownTestSuite() {
-        fs::remove_all(*root_);
         delete root_;
+        delete folder_;
     }
     static fs::path Site() { return *root_ / "site"; }
 
+    static ScratchFolder* folder_;
     static fs::path* root_;
     static int status_;
     static std::string output_;
 };
+ScratchFolder* ExportCommand::folder_ = nullptr;
 fs::path* ExportCommand::root_ = nullptr;
 int ExportCommand::status_ = -1;
 std::string ExportCommand::output_;
@@ -145,7 +148,8 @@ TEST_F(ExportCommand, PageImageAsTheReaderShowsIt) {
 }
 
 TEST(ExportCommandErrors, OneLineAndStatusOne) {
-    fs::path root = Scratch("errors");
+    ScratchFolder folder("jqexport-errors-");
+    fs::path root = folder.Path();
     fs::create_directories(root / "empty");
     WriteBytes(root / "file", {1, 2, 3});
     WriteFixtureIssue(root / "nomenu");

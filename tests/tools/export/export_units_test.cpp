@@ -212,7 +212,8 @@ bool ReadOgg(const std::string& path, double* seconds, double* peak) {
 }
 
 TEST(ExportAudio, ModuleLengthOrTheLimit) {
-    fs::path dir = Scratch("audio");
+    ScratchFolder folder("jqexport-audio-");
+    fs::path dir = folder.Path();
     Bytes tune = WriteXm(ToneThenSilence(49));   // 1 s of tone, 1 s of silence
     ExportAudioResult result;
     std::string error;
