@@ -12,6 +12,7 @@
 
 #include "machine/machine.h"
 #include "res/resource.h"
+#include "tests/support/files.h"
 #include "viewer/document.h"
 
 namespace {
@@ -61,11 +62,7 @@ Bytes FullPage() {
 class Issue {
 public:
     Issue() {
-        std::string pattern = (fs::temp_directory_path() / "jqdocbench-XXXXXX").string();
-        std::vector<char> name(pattern.begin(), pattern.end());
-        name.push_back(0);
-        if (mkdtemp(name.data()) == nullptr) std::abort();
-        folder_ = name.data();
+        if (!scratch_.Made()) std::abort();
         fs::create_directories(folder_ / "data");
         Bytes glyphs, widths(256, 7);
         for (int i = 0; i < 256 * 130; i++) {
@@ -96,8 +93,6 @@ public:
     ~Issue() {
         MachinePowerOff();
         fs::current_path(previous_);
-        std::error_code ignored;
-        fs::remove_all(folder_, ignored);
     }
 
 private:
@@ -105,7 +100,8 @@ private:
         std::ofstream out(folder_ / "data" / name, std::ios::binary);
         out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
-    fs::path folder_, previous_;
+    testsupport::ScratchFolder scratch_{"jqdocbench-"};
+    fs::path folder_ = scratch_.Path(), previous_;
 };
 
 // Opens page 1 again and again; `holdPictures` keeps the three pictures in CResource by one

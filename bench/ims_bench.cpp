@@ -10,6 +10,7 @@
 #include "ims/player.h"
 #include "machine/machine.h"
 #include "res/resource.h"
+#include "tests/support/files.h"
 #include "tests/support/test_xm.h"
 
 namespace {
@@ -39,14 +40,11 @@ class Workspace {
 public:
     Workspace() {
         previous_ = std::filesystem::current_path();
-        path_ = std::filesystem::temp_directory_path() / ("ims_bench_" + std::to_string(std::random_device()()));
         std::filesystem::create_directories(path_ / "data");
         std::filesystem::current_path(path_);
     }
     ~Workspace() {
         std::filesystem::current_path(previous_);
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
     }
     void Put(const char* name, const std::vector<uint8_t>& bytes) {
         std::ofstream((path_ / "data" / name).string(), std::ios::binary)
@@ -55,7 +53,8 @@ public:
     std::string Wav() const { return (path_ / "out.wav").string(); }
 
 private:
-    std::filesystem::path previous_, path_;
+    testsupport::ScratchFolder scratch_{"ims_bench_"};
+    std::filesystem::path previous_, path_ = scratch_.Path();
 };
 
 // Fetch from a loose file, parse, hand to the mixer and start, stopping and freeing the last one.

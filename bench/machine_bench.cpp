@@ -8,6 +8,7 @@
 #include "machine/dpmi.h"
 #include "machine/machine.h"
 #include "machine/memory.h"
+#include "tests/support/real_mode.h"
 
 #include "frame.h"
 
@@ -18,15 +19,7 @@ constexpr size_t kScreenBytes = 640 * 480 * 2;
 // A headless machine in mode 0x111 with its frame buffer mapped.
 uint8_t* PowerOnInMode111() {
     MachinePowerOn(MachineConfig{});
-    RealModeRegs r;
-    std::memset(&r, 0, sizeof r);
-    r.eax = 0x4F02;
-    r.ebx = 0x4111;
-    DpmiRegs d;
-    d.eax = 0x0300;
-    d.ebx = 0x10;
-    d.esEdi = &r;
-    Int31(&d);
+    testsupport::CallReal(0x10, 0x4F02, 0x4111);
     DpmiRegs m;
     m.eax = 0x0800;
     m.ebx = 0xE000;

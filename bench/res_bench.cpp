@@ -14,6 +14,7 @@
 #include "machine/machine.h"
 #include "machine/runtime.h"
 #include "res/resource.h"
+#include "tests/support/files.h"
 
 namespace {
 
@@ -50,11 +51,7 @@ public:
         lzo1x_999_compress(picture.data(), picture.size(), packed.data(), &length, work.data());
         packed.resize(length);
 
-        std::string pattern = (fs::temp_directory_path() / "jqresbench-XXXXXX").string();
-        std::vector<char> name(pattern.begin(), pattern.end());
-        name.push_back(0);
-        if (mkdtemp(name.data()) == nullptr) std::abort();
-        folder = name.data();
+        if (!scratch.Made()) std::abort();
         std::ofstream out(folder / "pic.dat", std::ios::binary);
         auto put = [&](uint32_t v) {
             for (int i = 0; i < 4; i++) out.put(static_cast<char>(v >> (8 * i)));
@@ -66,10 +63,7 @@ public:
         put(static_cast<uint32_t>(packed.size()));
         out.write(reinterpret_cast<const char*>(packed.data()), static_cast<std::streamsize>(packed.size()));
     }
-    ~PictureArchive() {
-        std::error_code ignored;
-        fs::remove_all(folder, ignored);
-    }
+    ~PictureArchive() = default;
     void PowerOn() {
         previous = fs::current_path();
         fs::current_path(folder);
@@ -82,7 +76,8 @@ public:
         fs::current_path(previous);
     }
 
-    fs::path folder, previous;
+    testsupport::ScratchFolder scratch{"jqresbench-"};
+    fs::path folder = scratch.Path(), previous;
     std::vector<uint8_t> packed;
 };
 

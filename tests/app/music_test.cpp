@@ -8,6 +8,7 @@
 #include "ims/ims.h"
 #include "machine/runtime.h"
 #include "res/resource.h"
+#include "tests/support/files.h"
 #include "tests/support/sound.h"
 #include "tests/support/test_xm.h"
 
@@ -58,7 +59,7 @@ protected:
         return data;
     }
 
-    TempDir dir_;
+    testsupport::ScratchFolder dir_{"ims-test-"};
     std::filesystem::path previous_;
     PoweredMachine* machine_ = nullptr;
     CResource resource_;

@@ -11,6 +11,7 @@
 #include "ims/ims.h"
 #include "machine/memory.h"
 #include "machine/text_screen.h"
+#include "tests/support/files.h"
 #include "tests/support/sound.h"
 #include "tests/support/test_xm.h"
 
@@ -153,7 +154,7 @@ TEST(ImsPlayer, StopFreeAndSetLoopingAreHarmlessWhenNothingPlays) {
 
 // The kit renders from its own copy: the file's bytes may go away once the module is loaded.
 TEST(ImsPlayer, PlaysAfterTheFileBytesAreGone) {
-    TempDir dir;
+    testsupport::ScratchFolder dir{"ims-test-"};
     std::string wav = dir.File("out.wav");
     {
         PoweredMachine machine(wav);
@@ -181,7 +182,7 @@ TEST(ImsPlayer, PlaysAfterTheFileBytesAreGone) {
 
 // Looping asked for after a module already ran out starts it over instead of leaving it silent.
 TEST(ImsPlayer, LoopingAfterTheEndStartsTheModuleOver) {
-    TempDir dir;
+    testsupport::ScratchFolder dir{"ims-test-"};
     std::string wav = dir.File("out.wav");
     {
         PoweredMachine machine(wav);
@@ -223,7 +224,7 @@ TEST(ImsPlayer, HonoursTheRecordsOutputSettings) {
     double reference = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        TempDir dir;
+        testsupport::ScratchFolder dir{"ims-test-"};
         std::string wav = dir.File("out.wav");
         {
             PoweredMachine machine(wav);
@@ -274,7 +275,7 @@ TEST(ImsPlayer, HonoursTheRecordsOutputSettings) {
 TEST(ImsPlayer, TheSameStepsWriteTheSameWav) {
     std::vector<uint8_t> written[2];
     for (std::vector<uint8_t>& bytes : written) {
-        TempDir dir;
+        testsupport::ScratchFolder dir{"ims-test-"};
         std::string wav = dir.File("out.wav");
         {
             PoweredMachine machine(wav, "key Return Return");
@@ -300,7 +301,7 @@ TEST(ImsPlayer, TheSameStepsWriteTheSameWav) {
 // With the host's output the callback runs on the audio thread: starting, stopping and freeing
 // modules while it mixes must not race it (the sanitizer build watches this one).
 TEST(ImsPlayer, HostOutputSurvivesQuickChanges) {
-    TempDir dir;
+    testsupport::ScratchFolder dir{"ims-test-"};
     PoweredMachine machine(dir.File("out.wav"), "key Down Return Return");
     ImsInitRecord record = Defaults();
     record.bufferSize = 256;
@@ -357,7 +358,7 @@ TEST(ImsSetupScreen, KeysChooseStartOrQuit) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.keys);
-        TempDir dir;
+        testsupport::ScratchFolder dir{"ims-test-"};
         PoweredMachine machine(dir.File("out.wav"), c.keys);
         ImsInitRecord record = Defaults();
         EXPECT_EQ(ImsInit(&record) != 0, c.result == 1);
@@ -374,7 +375,7 @@ TEST(ImsSetupScreen, KeysChooseStartOrQuit) {
 }
 
 TEST(ImsSetupScreen, ShowsDevicesAndOnlyTheSettingsThePlayerHonours) {
-    TempDir dir;
+    testsupport::ScratchFolder dir{"ims-test-"};
     std::string shot = dir.File("screen.txt");
     {
         PoweredMachine machine(dir.File("out.wav"), "sleep 100\nscreen " + shot + "\nkey Return Return\n");
@@ -406,7 +407,7 @@ TEST(ImsSetupScreen, ShownWhenAskedForOrWhenImssetupIsSet) {
         SCOPED_TRACE(testing::Message() << c.noSound << c.setupScreen << c.environment);
         if (c.environment) setenv("IMSSETUP", "1", 1);
         else unsetenv("IMSSETUP");
-        TempDir dir;
+        testsupport::ScratchFolder dir{"ims-test-"};
         PoweredMachine machine(dir.File("out.wav"), "key Esc Esc");
         ImsInitRecord record = Defaults();
         record.noSound = c.noSound;

@@ -8,6 +8,7 @@
 
 #include "machine/audio.h"
 #include "machine/ports.h"
+#include "tests/support/files.h"
 
 namespace {
 
@@ -30,7 +31,8 @@ void Counter(void* user, int16_t* samples, int frames) {
 }  // namespace
 
 TEST_F(MachineTest, WavWriterFollowsMachineTime) {
-    std::string path = (std::filesystem::temp_directory_path() / ("machine_" + std::to_string(getpid()) + ".wav")).string();
+    testsupport::ScratchFolder scratch("machine_wav_");
+    std::string path = scratch.File("out.wav");
     MachineConfig config;
     config.wavPath = path;
     PowerOn(config);
@@ -50,7 +52,6 @@ TEST_F(MachineTest, WavWriterFollowsMachineTime) {
 
     std::ifstream in(path, std::ios::binary);
     std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::filesystem::remove(path);
     ASSERT_EQ(file.size(), 44u + 22050u * 4);
     EXPECT_EQ(std::string(file.begin(), file.begin() + 4), "RIFF");
     EXPECT_EQ(Rd32(&file[4]), file.size() - 8);

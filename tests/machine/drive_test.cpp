@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "machine/runtime.h"
+#include "tests/support/files.h"
 
 namespace fs = std::filesystem;
 
@@ -16,8 +17,6 @@ class DriveTest : public MachineTest {
 protected:
     void SetUp() override {
         old_ = fs::current_path();
-        base_ = fs::temp_directory_path() / ("machine_drive_" + std::to_string(getpid()));
-        fs::remove_all(base_);
         Put("top/Top.txt", "top");
         Put("top/DATA/Font1.JQF", "upper");
         Put("top/Data/font1.jqf", "lower");
@@ -31,7 +30,6 @@ protected:
     void TearDown() override {
         MachineTest::TearDown();
         fs::current_path(old_);
-        fs::remove_all(base_);
     }
     void Put(const std::string& path, const std::string& text) {
         fs::create_directories((base_ / path).parent_path());
@@ -58,7 +56,8 @@ protected:
         config.drive.mounts = std::move(mounts);
         return config;
     }
-    fs::path old_, base_;
+    testsupport::ScratchFolder scratch_{"machine_drive_"};
+    fs::path old_, base_ = scratch_.Path();
 };
 
 TEST_F(DriveTest, RootFolderNamesInAnyCaseAndNothingOutside) {

@@ -3,11 +3,14 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <png.h>
 #include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
+
+#include "tests/support/files.h"
 
 namespace fs = std::filesystem;
 
@@ -52,12 +55,10 @@ uint16_t Pattern(int x, int y) {
 class ProbeTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("machine_probe_" + std::to_string(getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir_);
+        scratch_ = std::make_unique<testsupport::ScratchFolder>("machine_probe_");
+        dir_ = scratch_->Path();
     }
-    void TearDown() override { fs::remove_all(dir_); }
+    void TearDown() override { scratch_.reset(); }
     // Runs the probe in dir_ with the script and settings; returns its exit status.
     int Run(const std::string& script, const std::string& settings) {
         std::ofstream(dir_ / "script.txt") << script;
@@ -80,6 +81,7 @@ protected:
             }
         EXPECT_EQ(wrong, 0);
     }
+    std::unique_ptr<testsupport::ScratchFolder> scratch_;
     fs::path dir_;
 };
 

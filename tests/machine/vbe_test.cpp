@@ -1,6 +1,7 @@
 // The VBE BIOS and the card: information blocks, modes, windows, frame buffer, faults.
 #include "tests/machine/machine_fixture.h"
 
+#include <cstring>
 #include <string>
 #include <vector>
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "machine/machine.h"
-#include "tests/res/res_test_util.h"
+#include "tests/support/archive_fixture.h"
 
 using namespace restest;
 

@@ -12,17 +12,6 @@
 // The host output, where the tests choose it, goes to SDL's silent driver: no sound card needed.
 static const int kQuietHost = setenv("SDL_AUDIODRIVER", "dummy", 0);
 
-TempDir::TempDir() {
-    std::random_device random;
-    path_ = std::filesystem::temp_directory_path() / ("ims_test_" + std::to_string(random()));
-    std::filesystem::create_directories(path_);
-}
-
-TempDir::~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-}
-
 PoweredMachine::PoweredMachine(const std::string& wavPath, const std::string& script) {
     MachineConfig config;
     config.display = DisplayKind::Headless;

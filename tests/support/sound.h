@@ -5,18 +5,6 @@
 #include <string>
 #include <vector>
 
-// A fresh folder under the system's temporary folder, removed at the end.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    const std::filesystem::path& Path() const { return path_; }
-    std::string File(const char* name) const { return (path_ / name).string(); }
-
-private:
-    std::filesystem::path path_;
-};
-
 // A headless machine on the virtual clock whose WAV device writes to `wavPath`.
 class PoweredMachine {
 public:

@@ -7,6 +7,7 @@
 
 #include "machine/dpmi.h"
 #include "machine/machine.h"
+#include "tests/support/real_mode.h"
 
 #include "video_card.h"
 
@@ -31,16 +32,7 @@ protected:
 
     // An int 10h call through DPMI 0300h, as a program makes it.
     static RealModeRegs Int10(uint32_t eax, uint32_t ebx = 0, uint32_t edx = 0) {
-        RealModeRegs r{};
-        r.eax = eax;
-        r.ebx = ebx;
-        r.edx = edx;
-        DpmiRegs d;
-        d.eax = 0x0300;
-        d.ebx = 0x10;
-        d.esEdi = &r;
-        Int31(&d);
-        return r;
+        return testsupport::CallReal(0x10, eax, ebx, 0, edx);
     }
 
     // Console output of `run`, as the terminal receives it (the byte 0xFE arrives as U+25A0).

@@ -11,11 +11,9 @@ namespace fs = std::filesystem;
 namespace malformed {
 
 void Folder::SetUp() {
-    std::string pattern = (fs::temp_directory_path() / "jqbad-XXXXXX").string();
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back(0);
-    ASSERT_NE(mkdtemp(buffer.data()), nullptr);
-    folder_ = buffer.data();
+    scratch_ = std::make_unique<testsupport::ScratchFolder>("jqbad-");
+    ASSERT_TRUE(scratch_->Made());
+    folder_ = scratch_->Path();
     previous_ = fs::current_path();
     fs::current_path(folder_);
     fs::create_directories(folder_ / "data");
@@ -28,8 +26,7 @@ void Folder::SetUp() {
 void Folder::TearDown() {
     MachinePowerOff();
     fs::current_path(previous_);
-    std::error_code ignored;
-    fs::remove_all(folder_, ignored);
+    scratch_.reset();
 }
 
 void Folder::Write(const std::string& path, const Bytes& bytes) {

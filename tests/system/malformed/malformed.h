@@ -5,10 +5,12 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "tests/support/bytes.h"
+#include "tests/support/files.h"
 #include "tests/support/issue_bytes.h"
 
 namespace malformed {
@@ -53,6 +55,7 @@ protected:
     void SetUp() override;
     void TearDown() override;
     void Write(const std::string& path, const Bytes& bytes);   // relative to the folder
+    std::unique_ptr<testsupport::ScratchFolder> scratch_;
     std::filesystem::path folder_, previous_;
 };
 

@@ -159,10 +159,10 @@ TEST(ToolTable, EachDamagedFileIsRefusedWithOneLine) {
         {"btm2png of a picture shorter than its header", std::string("\x10\x00\x10\x00\x01\x02", 6),
          "btm2png bad.bin out/x.png", 1},
     };
-    fs::path folder = fs::temp_directory_path() / ("jqbadtool-" + std::to_string(getpid()));
     for (const ToolRow& row : rows) {
         SCOPED_TRACE(row.what);
-        fs::remove_all(folder);
+        testsupport::ScratchFolder scratch("jqbadtool-");
+        fs::path folder = scratch.Path();
         fs::create_directories(folder / "in" / "out");
         std::ofstream(folder / "in" / "bad.bin", std::ios::binary) << row.file;
         std::string command = "cd '" + (folder / "in").string() + "' && '" JQTOOL "' " + row.args + " >out.txt 2>err.txt";
@@ -173,7 +173,6 @@ TEST(ToolTable, EachDamagedFileIsRefusedWithOneLine) {
         EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
         EXPECT_FALSE(fs::exists(folder / "evil.txt"));
     }
-    fs::remove_all(folder);
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "tests/res/res_test_util.h"
+#include "tests/support/archive_fixture.h"
 
 using namespace restest;
 

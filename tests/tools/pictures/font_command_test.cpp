@@ -67,16 +67,20 @@ FontFiles MakeFont(const std::string& dir, const std::string& name, const std::s
 class DejaVuFont : public testing::Test {
 protected:
     static void SetUpTestSuite() {
-        dir = new std::string(ScratchDir("dejavu"));
+        folder = new ScratchFolder("tools_dejavu_");
+        dir = new std::string(folder->Str());
         cp437 = new FontFiles(MakeFont(*dir, "sans", DEJAVU));
     }
     static void TearDownTestSuite() {
         delete cp437;
         delete dir;
+        delete folder;
     }
+    static ScratchFolder* folder;
     static std::string* dir;
     static FontFiles* cp437;
 };
+ScratchFolder* DejaVuFont::folder;
 std::string* DejaVuFont::dir;
 FontFiles* DejaVuFont::cp437;
 
@@ -208,7 +212,8 @@ const char TINY_BDF[] =
 
 class BdfFontTest : public testing::Test {
 protected:
-    std::string dir = ScratchDir("bdf");
+    ScratchFolder scratch{"tools_bdf_"};
+    std::string dir = scratch.Str();
     std::string source = dir + "/tiny.bdf";
     void SetUp() override { WriteText(source, TINY_BDF); }
 };

@@ -22,7 +22,8 @@ std::string ReadText(const std::string& path) {
 }
 
 TEST(JqtoolPictures, CommandsThroughTheExecutable) {
-    std::string dir = ScratchDir("jqtool"), err = dir + "/err.txt";
+    ScratchFolder scratch("tools_jqtool_");
+    std::string dir = scratch.Str(), err = dir + "/err.txt";
     const uint8_t rgba[] = {255, 0, 0, 255, 0, 0, 0, 0};
     std::string error;
     ASSERT_TRUE(WritePngRgba(dir + "/in.png", 2, 1, rgba, &error)) << error;

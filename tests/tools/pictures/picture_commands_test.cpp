@@ -44,7 +44,8 @@ std::vector<uint8_t> PngDeclaring(uint32_t width, uint32_t height) {
 
 class PictureCommands : public testing::Test {
 protected:
-    std::string dir = ScratchDir("pictures");
+    ScratchFolder scratch{"tools_pictures_"};
+    std::string dir = scratch.Str();
     std::string Path(const char* name) { return dir + "/" + name; }
 };
 

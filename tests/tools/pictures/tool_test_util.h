@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/files.h"
+
 using Command = int (*)(int, char**);
 
 // Runs a command with argv[0] = name and the given arguments; *err gets what it wrote to stderr.
@@ -25,11 +27,7 @@ inline int RunTool(Command command, const std::vector<std::string>& args, std::s
     return rc;
 }
 
-inline std::string ScratchDir(const std::string& name) {
-    std::string path = testing::TempDir() + "tools_" + name + "_XXXXXX";
-    if (!mkdtemp(path.data())) ADD_FAILURE() << "mkdtemp failed";
-    return path;
-}
+using testsupport::ScratchFolder;
 
 inline std::vector<uint8_t> ReadFile(const std::string& path) {
     std::vector<uint8_t> bytes;

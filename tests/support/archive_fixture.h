@@ -1,4 +1,5 @@
-// Fixtures for the resource tests: a temporary current folder, files, and archives built here.
+// Fixtures for the resource and archive tests: a scratch current folder, files, and archives
+// built here with every field settable, damaged ones included.
 #pragma once
 #include <lzo/lzo1x.h>
 #include <sys/wait.h>
@@ -12,32 +13,25 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/files.h"
+
 namespace restest {
 
 namespace fs = std::filesystem;
 
-// Makes a fresh folder and makes it the current one; goes back and removes it at the end.
+// A scratch folder made the current one; the previous one is back at the end.
 class TempFolder {
 public:
-    TempFolder() {
-        std::string pattern = (fs::temp_directory_path() / "jqres-XXXXXX").string();
-        std::vector<char> buffer(pattern.begin(), pattern.end());
-        buffer.push_back(0);
-        if (mkdtemp(buffer.data()) == nullptr) std::abort();
-        path_ = buffer.data();
-        previous_ = fs::current_path();
-        fs::current_path(path_);
+    TempFolder() : previous_(fs::current_path()) {
+        if (!folder_.Made()) std::abort();
+        fs::current_path(folder_.Path());
     }
-    ~TempFolder() {
-        fs::current_path(previous_);
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    const fs::path& Path() const { return path_; }
+    ~TempFolder() { fs::current_path(previous_); }
+    const fs::path& Path() const { return folder_.Path(); }
 
 private:
-    fs::path path_;
     fs::path previous_;
+    testsupport::ScratchFolder folder_{"jqres-"};
 };
 
 inline void WriteFile(const fs::path& path, const std::string& bytes) {
