@@ -8,26 +8,11 @@
 #include "machine/memory.h"
 #include "machine/ports.h"
 #include "machine/runtime.h"
+#include "tests/support/real_mode.h"
 
 namespace {
 
-RealModeRegs Call(uint8_t interrupt, uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0,
-                  uint16_t es = 0, uint16_t di = 0) {
-    RealModeRegs r;
-    std::memset(&r, 0, sizeof r);
-    r.eax = ax;
-    r.ebx = bx;
-    r.ecx = cx;
-    r.edx = dx;
-    r.es = es;
-    r.edi = di;
-    DpmiRegs d;
-    d.eax = 0x0300;
-    d.ebx = interrupt;
-    d.esEdi = &r;
-    Int31(&d);
-    return r;
-}
+using testsupport::CallReal;
 
 uint16_t Pattern(int x, int y) {
     return uint16_t((x * 31 / 639) << 11 | (y * 63 / 479) << 5 | ((x + y) & 31));
@@ -52,14 +37,14 @@ int ProbeMain(int argc, char** argv) {
     uint16_t segment = uint16_t(d.eax);
     uint8_t* block = RealPtr(segment, 0);
     std::memcpy(block + 2, "VBE2", 4);
-    if ((Call(0x10, 0x4F00, 0, 0, 0, segment, 2).eax & 0xFFFF) != 0x004F) return Fail("no VBE");
-    if ((Call(0x10, 0x4F01, 0, 0x111, 0, uint16_t(segment + 64), 2).eax & 0xFFFF) != 0x004F)
+    if ((CallReal(0x10, 0x4F00, 0, 0, 0, segment, 2).eax & 0xFFFF) != 0x004F) return Fail("no VBE");
+    if ((CallReal(0x10, 0x4F01, 0, 0x111, 0, uint16_t(segment + 64), 2).eax & 0xFFFF) != 0x004F)
         return Fail("no mode 0x111");
     const uint8_t* info = block + 2 + 1024;
     uint32_t physical = info[0x28] | info[0x29] << 8 | info[0x2A] << 16 | uint32_t(info[0x2B]) << 24;
     int window = (info[0x02] & 5) ? 0 : 1;
     bool lfb = physical != 0;
-    if ((Call(0x10, 0x4F02, uint16_t(0x111 | (lfb ? 0x4000 : 0))).eax & 0xFFFF) != 0x004F)
+    if ((CallReal(0x10, 0x4F02, uint16_t(0x111 | (lfb ? 0x4000 : 0))).eax & 0xFFFF) != 0x004F)
         return Fail("mode 0x111 refused");
     const uint32_t screenBytes = 640 * 480 * 2;
     uint8_t* screen = nullptr;
@@ -74,14 +59,14 @@ int ProbeMain(int argc, char** argv) {
         if (m.carry) return Fail("no mapping");
         screen = LinearPtr((m.ebx & 0xFFFF) << 16 | (m.ecx & 0xFFFF), screenBytes);
     }
-    if ((Call(0x33, 0).eax & 0xFFFF) != 0xFFFF) return Fail("no mouse");
-    Call(0x33, 4, 0, 250, 250);
-    Call(0x33, 7, 0, 0, 618);
-    Call(0x33, 8, 0, 0, 463);
+    if ((CallReal(0x33, 0).eax & 0xFFFF) != 0xFFFF) return Fail("no mouse");
+    CallReal(0x33, 4, 0, 250, 250);
+    CallReal(0x33, 7, 0, 0, 618);
+    CallReal(0x33, 8, 0, 0, 463);
 
     std::vector<uint16_t> back(640 * 480);
     for (bool first = true;; first = false) {
-        RealModeRegs mouse = Call(0x33, 3);
+        RealModeRegs mouse = CallReal(0x33, 3);
         int mx = mouse.ecx & 0xFFFF, my = mouse.edx & 0xFFFF;
         uint16_t marker = (mouse.ebx & 1) ? 0xF800 : 0xFFFF;
         for (int y = 0; y < 480 && (first || !idle); ++y)
@@ -98,7 +83,7 @@ int ProbeMain(int argc, char** argv) {
         } else {
             const uint8_t* from = reinterpret_cast<const uint8_t*>(back.data());
             for (uint32_t position = 0; position * 65536 < screenBytes; ++position) {
-                Call(0x10, 0x4F05, uint16_t(window), 0, uint16_t(position));
+                CallReal(0x10, 0x4F05, uint16_t(window), 0, uint16_t(position));
                 uint32_t n = screenBytes - position * 65536 < 65536 ? screenBytes - position * 65536 : 65536;
                 std::memcpy(RealPtr(0xA000, 0), from + position * 65536, n);
             }
@@ -109,7 +94,7 @@ int ProbeMain(int argc, char** argv) {
             if (key == 27) break;
         }
     }
-    Call(0x10, 0x4F02, 3);
+    CallReal(0x10, 0x4F02, 3);
     ConPrintf("probe \xFE done\n");
     int key = DosGetch();
     ConPrintf("key %d\n", key);
