@@ -41,21 +41,28 @@ bool Fetch(CResource* resource, const char* name, std::vector<uint8_t>* out) {
     return bytes != nullptr;
 }
 
-// The code page against the marks on the document and the fonts: a warning where they
-// differ, since the letters then show as others. False when codepage.txt is broken.
+// The marks on the document and the fonts against the code page (its codepage.txt), or,
+// when it names none, the fonts' against the document's: a warning where they differ, since the
+// letters then show as others. False when codepage.txt is broken.
 bool WarnCodePages(CResource* resource, const std::string& doc, const std::vector<uint8_t>& docBytes) {
     std::vector<uint8_t> entry;
-    std::string name = DEFAULT_CODEPAGE, error;
-    if (Fetch(resource, CODEPAGE_ENTRY, &entry) && !ParseCodePageEntry(entry, &name, &error))
-        return ToolError("render", "%s: %s", CODEPAGE_ENTRY, error.c_str()) == 0;
+    std::string name, error, against;
+    if (Fetch(resource, CODEPAGE_ENTRY, &entry)) {
+        if (!ParseCodePageEntry(entry, &name, &error))
+            return ToolError("render", "%s: %s", CODEPAGE_ENTRY, error.c_str()) == 0;
+        against = "the issue's is " + name;
+    } else if (ReadCodePageMark(docBytes.data(), docBytes.size(), &name)) {
+        against = doc + " is written in " + name;
+    }
     CodePage page;
-    if (!page.Load(name, &error)) return ToolError("render", "%s: %s", CODEPAGE_ENTRY, error.c_str()) == 0;
+    if (name.empty()) return true;
+    if (!page.Load(name, &error)) return ToolError("render", "%s", error.c_str()) == 0;
     auto warn = [&](const std::string& who, const char* verb, const std::vector<uint8_t>& bytes, size_t after) {
         std::string marked;
         if (MarkedOther(bytes.data(), bytes.size(), after, page, &marked))
-            std::fprintf(stderr, "jqtool render: warning: %s is %s code page %s, the issue's is %s: letters outside "
-                                 "ASCII show as others\n",
-                         who.c_str(), verb, marked.c_str(), page.Name().c_str());
+            std::fprintf(stderr, "jqtool render: warning: %s is %s code page %s, %s: letters outside ASCII show as "
+                                 "others\n",
+                         who.c_str(), verb, marked.c_str(), against.c_str());
     };
     warn(doc, "written in", docBytes, 0);
     for (const char* font : FONT_WIDTH_NAMES) {

@@ -144,7 +144,9 @@ bool ExportModuleAudio(const uint8_t* module, size_t length, const std::string& 
             ok = writer.Write(frames.data(), int(got));
             done += int64_t(got);
         }
-        result->cut = done >= total && openmpt_module_read_interleaved_float_stereo(mod, EXPORT_AUDIO_RATE, 1, frames.data()) > 0;
+        result->cut = mayCut && done >= total &&
+                      (result->moduleSeconds > 0 ||
+                       openmpt_module_read_interleaved_float_stereo(mod, EXPORT_AUDIO_RATE, 1, frames.data()) > 0);
         if (ok) ok = writer.Write(nullptr, 0);
         result->seconds = double(done) / EXPORT_AUDIO_RATE;
     }

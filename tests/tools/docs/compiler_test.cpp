@@ -446,6 +446,70 @@ TEST_F(CompilerTest, JqtoolCompilesDumpsAndRenders) {
     EXPECT_NE(err.find("nothere.jqa"), std::string::npos) << err;
 }
 
+std::string Slurp(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// dump validates as the viewer opens a document, and shows the text in the issue's code page;
+// render warns when the document was written for another code page than the issue's.
+TEST_F(CompilerTest, DumpAndRenderKnowTheCodePage) {
+    const std::string tool = JQTOOL;
+    std::string err;
+    const struct {
+        Bytes bytes;
+        const char* why;
+    } refused[] = {
+        {Bytes{'E', 'x', 't', 'e', 'n', 'd', 'e', 'd', ' ', 'M', 'o', 'd', 'u', 'l', 'e', ':', ' '}, "17 bytes, shorter than a document's 88-byte header"},
+        {[] {
+             Bytes xm(400, 'x');
+             const std::string head = "Extended Module: noise";
+             std::copy(head.begin(), head.end(), xm.begin());
+             return xm;
+         }(),
+         "page count 1684366446 is outside 1 to 999"},
+        {BuildDocument("T", 2, {{5, Text("x"), {}, {}}}), "its page table holds no page 1 whose record lies inside it"},
+    };
+    for (const auto& c : refused) {
+        WriteTo("not.jqa", c.bytes);
+        EXPECT_EQ(Shell(tool + " dump not.jqa", &err), 1);
+        EXPECT_EQ(err, "jqtool dump: not.jqa: not a document: " + std::string(c.why) + "\n");
+        EXPECT_EQ(Slurp("out.txt"), "");
+    }
+
+    // "ě" in code page 852: the source names it; the fonts in data/ carry no mark.
+    const std::string source = std::string(kHeader) + "codepage: 852\nM\xC4\x9Bsto\n";
+    WriteTo("src/cz.txt", Bytes(source.begin(), source.end()));
+    ASSERT_EQ(Shell(tool + " doc src/cz.txt data/cz.jqa", &err), 0) << err;
+    ASSERT_EQ(Shell(tool + " dump data/cz.jqa", &err), 0) << err;
+    EXPECT_NE(Slurp("out.txt").find("{1}M\xC4\x9Bsto"), std::string::npos) << Slurp("out.txt");   // by its mark
+    ASSERT_EQ(Shell(tool + " dump data/cz.jqa --codepage 437", &err), 0) << err;
+    EXPECT_NE(Slurp("out.txt").find("{1}M\xE2\x95\xAAsto"), std::string::npos) << Slurp("out.txt");
+    ASSERT_EQ(Shell(tool + " dump data cz.jqa", &err), 0) << err;   // no codepage.txt: the mark still
+    EXPECT_NE(Slurp("out.txt").find("{1}M\xC4\x9Bsto"), std::string::npos) << Slurp("out.txt");
+
+    // The issue names 437: render draws the page all the same, and says the letters differ; fonts
+    // marked for another code page than the document's are said too.
+    ASSERT_EQ(Shell(tool + " render data cz.jqa 1 cz.png", &err), 0) << err;
+    EXPECT_EQ(err, "");
+    Bytes marked = FontWidths(3);
+    for (char c : std::string("codepage 437\n")) marked.push_back(uint8_t(c));
+    Write("font3.jqs", marked);
+    ASSERT_EQ(Shell(tool + " render data cz.jqa 1 cz.png", &err), 0) << err;
+    EXPECT_EQ(err, "jqtool render: warning: font3.jqs is made for code page 437, cz.jqa is written in 852: letters "
+                   "outside ASCII show as others\n");
+    Write("font3.jqs", FontWidths(3));
+    WriteTo("data/codepage.txt", Bytes{'4', '3', '7', '\n'});
+    ASSERT_EQ(Shell(tool + " render data cz.jqa 1 cz.png", &err), 0) << err;
+    EXPECT_EQ(err, "jqtool render: warning: cz.jqa is written in code page 852, the issue's is 437: letters outside "
+                   "ASCII show as others\n");
+    ASSERT_EQ(Shell(tool + " dump data cz.jqa", &err), 0) << err;   // codepage.txt before the mark
+    EXPECT_NE(Slurp("out.txt").find("characters above 127: code page 437 (codepage.txt)"), std::string::npos)
+        << Slurp("out.txt");
+}
+
 // render shows the machine SOURCE alone: a document that lies in data/ beside the archive and
 // in the current folder is not one the archive holds.
 TEST_F(CompilerTest, RenderSeesItsSourceAlone) {
