@@ -145,6 +145,8 @@ const std::vector<Case> kCases = {
     {"archive packed into the issue", [](Issue& i) { i.files["jq_ruvo.dat"] = Bytes(40, 1); },
      {"warning: jq_ruvo.dat: an archive packed into the issue (a second pack over the same files?); nothing reads "
       "it"}},
+    {"loose file of a name too long to fetch", [](Issue& i) { i.files["thirteen.char"] = Picture(4, 4); },
+     {"warning: thirteen.char: a name longer than 12 characters; the reader cannot fetch it from data\\"}},
     {"document nothing reaches", [](Issue& i) { i.docs["lost.jqa"] = {"Lost", {{Text("{1}lost"), {}, {}}}}; },
      {"warning: lost.jqa: a document that no link or panel button reaches; the reader never shows it"}},
 
@@ -470,6 +472,12 @@ TEST_F(CheckTest, ThroughTheJqtoolExecutable) {
               "error: music2.xm: missing; the reader plays it on F2\n"
               "error: music.jqa page 1 link 2: music module music2.xm is missing\n");
     EXPECT_EQ(broken.err, "jqtool check: " + archive.string() + ": 3 errors, 0 warnings\n");
+
+    // --help says which problems are errors and which warnings.
+    ToolRun help = Jqtool(folder_, "--help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("  error: ...    the reader would misbehave"), std::string::npos) << help.out;
+    EXPECT_NE(help.out.find("  warning: ...  the reader works"), std::string::npos) << help.out;
 
     // Warnings alone: listed, and status 0.
     issue = Issue();
