@@ -1,7 +1,7 @@
 # The README's two commands: `make run` and `make test`.
 PACKAGES := build-essential cmake pkg-config libsdl2-dev libopenmpt-dev liblzo2-dev libpng-dev \
             libfreetype-dev libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth python3-lzo kbd \
-            fonts-dejavu-core console-setup-linux xdotool libvorbis-dev libasound2-dev chromium nodejs \
+            fonts-dejavu-core fonts-liberation console-setup-linux xdotool libvorbis-dev libasound2-dev chromium nodejs \
             clang libclang-rt-14-dev python3 librsvg2-bin dpkg-dev desktop-file-utils appstream man-db
 JOBS ?= $(shell nproc)
 

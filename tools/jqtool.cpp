@@ -18,32 +18,36 @@ struct Command {
 // Add a command here: name, function, arguments, one line of what it does.
 const Command kCommands[] = {
     {"pack", CmdPack, "[--store] OUT FILE...",
-     "write an archive; entries LZO1X-compressed when smaller (--store: all plain)"},
+     "write an archive; entries LZO1X-compressed when smaller (--store: all plain); OUT itself,\n"
+     "           when a glob names it, is left out and said so; folders are refused"},
     {"list", CmdList, "ARCHIVE", "one line per entry: name, size, stored size, plain or compressed"},
     {"unpack", CmdUnpack, "ARCHIVE DIR", "write every entry that can be fetched to DIR/name"},
-    {"png2btm", CmdPng2Btm, "IN.png OUT.btm",
-     "PNG to picture: RGB565 rounded; fully transparent -> 0; a colour that would be 0 -> nearest\n"
-     "           non-zero (black -> 0x0020)"},
+    {"png2btm", CmdPng2Btm, "IN.png OUT.btm [--background #RRGGBB] [--dither]",
+     "PNG to picture: RGB565 rounded; alpha 0 -> 0 (the key); partial alpha blended on\n"
+     "           --background, refused without it; --dither against banding", true},
     {"btm2png", CmdBtm2Png, "IN.btm OUT.png",
-     "picture to RGBA PNG: 0 transparent, others opaque; length must be 4 + 2 x w x h"},
+     "picture to RGBA PNG: 0 transparent, others opaque; length must be 4 + 2 x w x h", true},
     {"font", CmdFont,
      "SOURCE OUT [--size PX] [--color #RRGGBB | --gradient #TOP #BOTTOM] [--background #RRGGBB]\n"
-     "           [--shadow] [--bold] [--codepage NAME] [--preview OUT.png]",
+     "           [--shadow] [--shadow-color #RRGGBB] [--bold] [--codepage NAME] [--preview OUT.png]",
      "OUT.jqf and OUT.jqs (256 cells of 10 x 13) from a TrueType/OpenType or BDF font;\n"
      "           code page default 437; antialiasing blended on --background (default #101018)", true},
     {"doc", CmdDoc, "SOURCE OUT.jqa [--fonts DIR] [--pictures DIR] [--codepage CP]",
-     "compile a document from its UTF-8 text source (format: README.md); errors as\n"
-     "           FILE:LINE: message"},
-    {"dump", CmdDump, "DOC.jqa", "list a document: header, page table, text codes, pictures, links"},
+     "compile a document from its UTF-8 text source (format: README.md); every error and\n"
+     "           warning as FILE:LINE:COLUMN: error|warning: message; no OUT on an error"},
+    {"dump", CmdDump, "DOC.jqa | SOURCE DOC [--codepage CP]",
+     "list a document: header, page table, text codes, pictures, links; status 1 when the\n"
+     "           bytes are no document", true},
     {"render", CmdRender, "SOURCE DOC PAGE OUT.png",
      "one page as the reader draws it (fresh viewer, font 1) to a 640 x 320 RGBA PNG;\n"
      "           SOURCE: an archive or a folder of loose files"},
     {"check", CmdCheck, "SOURCE",
      "check an issue (an archive, or a folder of loose files) as the reader would use it: one line\n"
-     "           per problem on standard output and status 1; status 0 when clean"},
-    {"export", CmdExport, "SOURCE DIR [--codepage CP]",
-     "the issue as a static web site in DIR: a page per document page, links, text, Ogg audio;\n"
-     "           code page of the fonts default 437; notes also in DIR/report.txt"},
+     "           per error or warning on standard output; status 1 on an error, else 0", true},
+    {"export", CmdExport, "SOURCE DIR [--codepage CP] [--audio-seconds N]",
+     "the issue as a static web site in DIR: a page per document page, links, text, Ogg audio\n"
+     "           of each tune once through (at most N s, default 600; 0: no limit); notes also in\n"
+     "           DIR/report.txt"},
 };
 
 const Command* FindCommand(const char* name) {

@@ -6,12 +6,16 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "format/archive.h"
 #include "tools/archive/host_archive.h"
 #include "tools/commands.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -67,6 +71,17 @@ int CmdPack(int argc, char** argv) {
     if (paths.size() < 2) return ToolError(cmd, "need an archive name and at least one file (see --help)");
     const std::string out = paths[0];
     paths.erase(paths.begin());
+    // A second run over the same glob would pack the archive into itself.
+    std::error_code ec;
+    for (size_t i = 0; i < paths.size();) {
+        if (!fs::equivalent(paths[i], out, ec)) {
+            i++;
+            continue;
+        }
+        std::fprintf(stderr, "jqtool %s: %s: not packed: it is the archive being written\n", cmd, paths[i].c_str());
+        paths.erase(paths.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+    if (paths.empty()) return ToolError(cmd, "no file to pack but the archive itself");
     if (paths.size() > static_cast<size_t>((INT32_MAX - ARCHIVE_HEADER_BYTES) / ARCHIVE_ENTRY_BYTES))
         return ToolError(cmd, "too many files");
     if (lzo_init() != LZO_E_OK) return ToolError(cmd, "the LZO library failed its initialisation check");
@@ -89,6 +104,9 @@ int CmdPack(int argc, char** argv) {
                 return ToolError(cmd, "%s: entry name '%s' given twice (names ignore case)", path.c_str(),
                                  name.c_str());
 
+        if (fs::is_directory(path, ec))
+            return ToolError(cmd, "%s: a folder; pack takes files (the folder's own: %s/*)", path.c_str(),
+                             path.c_str());
         std::vector<uint8_t> data;
         std::string why;
         if (!ReadHostFile(path, &data, &why)) return ToolError(cmd, "%s: %s", path.c_str(), why.c_str());

@@ -13,12 +13,12 @@
 #include "format/document.h"
 #include "format/font_cells.h"
 #include "format/page_text.h"
-#include "ims/ims.h"
+#include "tools/check/kit_module.h"
+#include "tools/codepage/code_page.h"
 
 namespace {
 
 constexpr int kScreenWidth = SCREEN_WIDTH, kScreenHeight = SCREEN_HEIGHT;
-constexpr size_t kModuleView = 1500000;
 
 std::string Str(int64_t v) {
     return std::to_string(v);
@@ -105,10 +105,13 @@ TextWalk WalkText(const ByteView& doc, int32_t offset, int startFont, const Font
 
 class Checker {
 public:
-    explicit Checker(const IssueSource& source) : source_(source) {}
+    Checker(const IssueSource& source, const CheckOptions& options) : source_(source) {
+        for (const auto& [name, lines] : options.sources) sources_[Key(name)] = lines;
+    }
 
     CheckReport Run() {
-        for (const std::string& line : source_.DirectoryProblems()) Problem(line);
+        for (const std::string& line : source_.DirectoryProblems()) Warning(line);
+        LoadCodePage();
         LoadFonts();
         Discover();
         CheckFonts();
@@ -118,8 +121,10 @@ public:
         CheckClosingText();
         for (const Root& root : kRoots)
             if (Use(root.name).result == IssueSource::MISSING)
-                Problem(std::string(root.name) + ": missing; " + root.why);
+                Error(std::string(root.name) + ": missing; " + root.why);
         for (const std::unique_ptr<Document>& doc : order_) CheckDocument(*doc);
+        CheckCodePages();
+        CheckUnused();
         report_.documents = static_cast<int>(order_.size());
         return report_;
     }
@@ -136,8 +141,17 @@ private:
         {CORNER_DOCUMENT, "the top-left corner of the panel opens it"},
     };
 
-    void Problem(const std::string& line) {
-        if (emitted_.insert(line).second) report_.problems.push_back(line);
+    // One line of the report; `source` is where the source wrote the record ("FILE:LINE"), or "".
+    void Say(bool error, const std::string& line, const std::string& source) {
+        if (!emitted_.insert(source + line).second) return;
+        report_.problems.push_back(CheckProblem{error, source, line});
+        (error ? report_.errors : report_.warnings)++;
+    }
+    void Error(const std::string& line, const std::string& source = "") {
+        Say(true, line, source);
+    }
+    void Warning(const std::string& line, const std::string& source = "") {
+        Say(false, line, source);
     }
 
     static std::string Key(const std::string& name) {
@@ -160,7 +174,7 @@ private:
     const Entry& Use(const std::string& name) {
         const Entry& entry = Get(name);
         if (entry.result == IssueSource::BROKEN)
-            Problem(PrintableName(name) + ": cannot be fetched: " + entry.why + "; the reader ends with status 1" +
+            Error(PrintableName(name) + ": cannot be fetched: " + entry.why + "; the reader ends with status 1" +
                     (source_.IsArchive() ? " unless data\\ holds it" : ""));
         return entry;
     }
@@ -193,21 +207,21 @@ private:
             for (const std::string& name : {GlyphName(f), WidthName(f)}) {
                 const Entry& entry = Use(name);
                 if (entry.result == IssueSource::MISSING)
-                    Problem(name + ": missing; the reader loads all five fonts at start");
+                    Error(name + ": missing; the reader loads all five fonts at start");
             }
             const Entry& glyphs = Get(GlyphName(f));
             if (glyphs.Found() && glyphs.bytes.size() % GLYPH_BYTES != 0)
-                Problem(GlyphName(f) + ": " + Str(glyphs.bytes.size()) +
+                Warning(GlyphName(f) + ": " + Str(glyphs.bytes.size()) +
                         " bytes is not a whole number of 260-byte cells; the last " +
                         Str(glyphs.bytes.size() % GLYPH_BYTES) + " bytes are never drawn");
         }
         // Every page counter draws the digits and the slash in font 1: cells 15 to 25.
         const FontInfo& one = fonts_[0];
         if (one.present && one.cells < 26)
-            Problem(GlyphName(1) + ": holds " + Str(one.cells) +
+            Error(GlyphName(1) + ": holds " + Str(one.cells) +
                     " cells, too few for the page counter's \"/0123456789\" (cells 15 to 25)");
         if (one.present && one.widthCount < 26)
-            Problem(WidthName(1) + ": holds " + Str(one.widthCount) +
+            Error(WidthName(1) + ": holds " + Str(one.widthCount) +
                     " widths, too few for the page counter's \"/0123456789\" (cells 15 to 25)");
     }
 
@@ -232,14 +246,14 @@ private:
         ByteView view = entry.View();
         uint16_t w = 0, h = 0;
         if (!view.U16(0, &w) || !view.U16(2, &h)) {
-            Problem(PrintableName(name) + ": " + Str(view.Size()) + " bytes, shorter than a picture's 4-byte header");
+            Error(PrintableName(name) + ": " + Str(view.Size()) + " bytes, shorter than a picture's 4-byte header");
             return false;
         }
         *width = w;
         *height = h;
         uint64_t wanted = 4 + 2ull * w * h;
         if (view.Size() != wanted) {
-            Problem(PrintableName(name) + ": " + Str(view.Size()) + " bytes, but its header (" + Str(w) + " x " +
+            Error(PrintableName(name) + ": " + Str(view.Size()) + " bytes, but its header (" + Str(w) + " x " +
                     Str(h) + ") needs " + Str(static_cast<int64_t>(wanted)));
             return false;
         }
@@ -249,7 +263,7 @@ private:
     void CheckModule(const std::string& name, const std::string& why) {
         const Entry& entry = Use(name);
         if (entry.result == IssueSource::MISSING) {
-            Problem(PrintableName(name) + ": missing; " + why);
+            Error(PrintableName(name) + ": missing; " + why);
             return;
         }
         if (entry.Found()) CheckXm(name, entry);
@@ -257,27 +271,8 @@ private:
 
     void CheckXm(const std::string& name, const Entry& entry) {
         if (!checkedModules_.insert(Key(name)).second) return;
-        static const char kSignature[] = "Extended Module: ";
-        if (entry.bytes.size() < 17 || std::memcmp(entry.bytes.data(), kSignature, 17) != 0) {
-            Problem(PrintableName(name) + ": not an XM module: no \"Extended Module: \" header; nothing is heard");
-            return;
-        }
-        // Through the sound kit's own loader, over the view PlayMusic gives it.
-        size_t length = entry.bytes.size() < kModuleView ? entry.bytes.size() : kModuleView;
-        ImsMemFile* view = ImsMemCreate();
-        ImsModule module = {nullptr, 0};
-        int result = kImsErrorArgument;
-        if (view && ImsMemOpen(view, entry.bytes.data(), length)) result = ImsLoadXm(&module, view);
-        ImsFree(&module);
-        ImsMemDestroy(view);
-        if (result != 0) {
-            std::string line = PrintableName(name) + ": the sound kit's XM loader refuses it (" +
-                               (result == kImsErrorNotXm ? "not an XM module" : "damaged or cut short") +
-                               "); nothing is heard";
-            if (entry.bytes.size() > kModuleView)
-                line += "; it is " + Str(entry.bytes.size()) + " bytes and the kit reads only the first 1500000";
-            Problem(line);
-        }
+        std::string why = KitRefusal(entry.bytes.data(), entry.bytes.size());
+        if (!why.empty()) Error(PrintableName(name) + ": " + why);
     }
 
     // ---- the reader's own pictures ----
@@ -287,20 +282,20 @@ private:
         const int x = at.x, y = at.y;
         const Entry& entry = Use(name);
         if (entry.result == IssueSource::MISSING) {
-            Problem(std::string(name) + ": missing; " + why);
+            Error(std::string(name) + ": missing; " + why);
             return;
         }
         int w = 0, h = 0;
         if (!entry.Found() || !Picture(name, entry, &w, &h)) return;
         if (mustShow && (w == 0 || h == 0)) {
-            Problem(std::string(name) + ": " + Str(w) + " x " + Str(h) + " shows nothing; " + why);
+            Error(std::string(name) + ": " + Str(w) + " x " + Str(h) + " shows nothing; " + why);
             return;
         }
         std::string off;
         if (x + w > kScreenWidth) off += "; x + width = " + Str(x + w) + " > " + Str(kScreenWidth);
         if (y + h > kScreenHeight) off += "; y + height = " + Str(y + h) + " > " + Str(kScreenHeight);
         if (!off.empty())
-            Problem(std::string(name) + ": " + Str(w) + " x " + Str(h) + " at (" + Str(x) + ", " + Str(y) +
+            Error(std::string(name) + ": " + Str(w) + " x " + Str(h) + " at (" + Str(x) + ", " + Str(y) +
                     ") reaches past the 640 x 480 screen" + off);
     }
 
@@ -308,18 +303,18 @@ private:
     void Sized(const char* name, bool exact, bool mustShow, const char* why) {
         const Entry& entry = Use(name);
         if (entry.result == IssueSource::MISSING) {
-            Problem(std::string(name) + ": missing; " + why);
+            Error(std::string(name) + ": missing; " + why);
             return;
         }
         int w = 0, h = 0;
         if (!entry.Found() || !Picture(name, entry, &w, &h)) return;
         std::string size = Str(w) + " x " + Str(h);
         if (exact && (w != kScreenWidth || h != kScreenHeight))
-            Problem(std::string(name) + ": " + size + "; the panel must fill the 640 x 480 screen");
+            Error(std::string(name) + ": " + size + "; the panel must fill the 640 x 480 screen");
         else if (w > kScreenWidth || h > kScreenHeight)
-            Problem(std::string(name) + ": " + size + " is larger than the 640 x 480 screen");
+            Error(std::string(name) + ": " + size + " is larger than the 640 x 480 screen");
         else if (mustShow && (w == 0 || h == 0))
-            Problem(std::string(name) + ": " + size + " shows nothing; " + why);
+            Error(std::string(name) + ": " + size + " shows nothing; " + why);
     }
 
     void CheckReaderPictures() {
@@ -344,7 +339,7 @@ private:
         const std::string name = CLOSING_TEXT;
         const Entry& entry = Use(name);
         if (entry.result == IssueSource::MISSING) {
-            Problem(name + ": missing; the reader prints it at the end");
+            Error(name + ": missing; the reader prints it at the end");
             return;
         }
         if (!entry.Found()) return;
@@ -352,10 +347,32 @@ private:
         size_t zero = 0;
         while (zero < bytes.size() && bytes[zero] != 0) zero++;
         if (zero == bytes.size())
-            Problem(name + ": does not end with a zero byte (" + Str(bytes.size()) + " bytes, none of them 0)");
+            Warning(name + ": does not end with a zero byte (" + Str(bytes.size()) + " bytes, none of them 0)");
         else if (zero + 1 < bytes.size())
-            Problem(name + ": " + Str(bytes.size() - zero - 1) + " bytes after the zero byte at offset " + Str(zero) +
+            Warning(name + ": " + Str(bytes.size() - zero - 1) + " bytes after the zero byte at offset " + Str(zero) +
                     " are never printed");
+        CheckClosingCodePage(bytes.data(), zero);
+    }
+
+    // The text screen shows code page 437 whatever the issue's: a text written in UTF-8 (valid
+    // UTF-8 with characters of two bytes or more) prints as other characters.
+    void CheckClosingCodePage(const uint8_t* text, size_t length) {
+        size_t wide = 0, first = 0;
+        for (size_t i = 0; i < length;) {
+            uint8_t b = text[i];
+            size_t n = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 0;
+            if (n == 0 || i + n > length) return;
+            for (size_t k = 1; k < n; k++)
+                if ((text[i + k] & 0xC0) != 0x80) return;
+            if (n > 1 && wide++ == 0) first = i;
+            i += n;
+        }
+        if (wide == 0) return;
+        size_t n = (text[first] & 0xE0) == 0xC0 ? 2 : (text[first] & 0xF0) == 0xE0 ? 3 : 4;
+        Error(std::string(CLOSING_TEXT) + ": written in UTF-8 (" + Str(wide) + " character" + (wide == 1 ? "" : "s") +
+              " of two or more bytes, the first '" + std::string(reinterpret_cast<const char*>(text) + first, n) +
+              "' at offset " + Str(first) + "), but the text screen shows code page 437, where each byte is a "
+              "character of its own: write it in code page 437");
     }
 
     // ---- documents ----
@@ -414,7 +431,7 @@ private:
                     fontOrigin_[page.lastFont] = PrintableName(doc.name) + " page " + Str(page.number);
                 size_t used = page.links.size() < size_t(DOC_LINKS) ? page.links.size() : size_t(DOC_LINKS);
                 for (size_t k = 0; k < used; k++)
-                    if (page.links[k].page > 0) queue.push_back(page.links[k].name.name);
+                    if (page.links[k].page != 0) queue.push_back(page.links[k].name.name);
             }
         }
     }
@@ -428,11 +445,11 @@ private:
         const std::string at = PrintableName(doc.name);
         const std::vector<uint8_t>& bytes = doc.entry->bytes;
         if (!doc.header) {
-            Problem(at + ": " + Str(bytes.size()) + " bytes, shorter than a document's 88-byte header");
+            Error(at + ": " + Str(bytes.size()) + " bytes, shorter than a document's 88-byte header");
             return;
         }
         if (doc.count < 1 || doc.count > DOC_MOST_PAGES)
-            Problem(at + ": page count " + Str(doc.count) + " is outside 1 to 999");
+            Error(at + ": page count " + Str(doc.count) + " is outside 1 to 999");
         CheckTitle(doc);
         CheckCounter(doc);
         CheckTable(doc);
@@ -442,29 +459,29 @@ private:
             report_.pages++;
             std::string where = at + " page " + Str(page.number);
             if (!page.recordInside) {
-                Problem(where + ": page record at offset " + Str(page.record) + " lies outside the document (" +
+                Error(where + ": page record at offset " + Str(page.record) + " lies outside the document (" +
                         Str(bytes.size()) + " bytes)");
                 continue;
             }
             CheckText(view, where, page);
-            CheckPictures(where, page);
-            CheckLinks(where, page);
+            CheckPictures(doc, where, page);
+            CheckLinks(doc, where, page);
         }
     }
 
     void CheckTitle(const Document& doc) {
         const std::string at = PrintableName(doc.name);
         if (!doc.titleTerminated)
-            Problem(at + ": the title has no NUL in its 80 bytes; the reader cuts it to 79 characters");
+            Warning(at + ": the title has no NUL in its 80 bytes; the reader cuts it to 79 characters");
         int64_t x = 0;
         bool wide = false;
         std::set<uint8_t> told;
         for (unsigned char c : doc.title) {
             std::string missing = NotInFont(c, 1);
-            if (!missing.empty() && told.insert(c).second) Problem(at + ": title " + missing);
+            if (!missing.empty() && told.insert(c).second) Error(at + ": title " + missing);
             if (!wide && x + GLYPH_WIDTH > TITLE_WIDTH) {
                 wide = true;
-                Problem(at + ": title \"" + PrintableName(doc.title) +
+                Error(at + ": title \"" + PrintableName(doc.title) +
                         "\" is too wide for the 410-pixel title picture in font 1: " + Character(c) + " at column " +
                         Str(x) + " ends at " + Str(x + GLYPH_WIDTH));
             }
@@ -479,7 +496,7 @@ private:
             int64_t x = 0;
             for (unsigned char c : text) {
                 if (x + GLYPH_WIDTH > COUNTER_WIDTH) {
-                    Problem(PrintableName(doc.name) + ": page counter \"" + text +
+                    Error(PrintableName(doc.name) + ": page counter \"" + text +
                             "\" is too wide for the 50-pixel counter picture in font 1: " + Character(c) +
                             " at column " + Str(x) + " ends at " + Str(x + GLYPH_WIDTH));
                     return;
@@ -492,19 +509,19 @@ private:
     void CheckTable(const Document& doc) {
         const std::string at = PrintableName(doc.name);
         if (doc.count > 0 && doc.table.size() < static_cast<size_t>(doc.count))
-            Problem(at + ": the page table ends with the document after " + Str(doc.table.size()) + " of " +
+            Error(at + ": the page table ends with the document after " + Str(doc.table.size()) + " of " +
                     Str(doc.count) + " entries");
         std::map<int32_t, size_t> first;
         for (size_t k = 0; k < doc.table.size(); k++) {
             int32_t number = doc.table[k].number;
             if (number < 1 || number > doc.count) {
-                Problem(at + ": page table entry " + Str(k + 1) + " holds page " + Str(number) + ", outside 1 to " +
+                Error(at + ": page table entry " + Str(k + 1) + " holds page " + Str(number) + ", outside 1 to " +
                         Str(doc.count));
                 continue;
             }
             auto [it, fresh] = first.try_emplace(number, k);
             if (!fresh)
-                Problem(at + ": page " + Str(number) + " is in the page table twice (entries " + Str(it->second + 1) +
+                Warning(at + ": page " + Str(number) + " is in the page table twice (entries " + Str(it->second + 1) +
                         " and " + Str(k + 1) + "); the reader shows the first");
         }
         // Missing pages, as runs.
@@ -513,7 +530,7 @@ private:
             if (doc.pageAt.count(p)) continue;
             int32_t q = p;
             while (q < last && !doc.pageAt.count(q + 1)) q++;
-            Problem(at + (p == q ? ": page " + Str(p) + " is" : ": pages " + Str(p) + " to " + Str(q) + " are") +
+            Error(at + (p == q ? ": page " + Str(p) + " is" : ": pages " + Str(p) + " to " + Str(q) + " are") +
                     " missing from the page table");
             p = q;
         }
@@ -535,7 +552,7 @@ private:
 
     void CheckText(const ByteView& view, const std::string& where, const Page& page) {
         if (page.text < 0 || static_cast<size_t>(page.text) >= view.Size()) {
-            Problem(where + ": text offset " + Str(page.text) + " lies outside the document (" + Str(view.Size()) +
+            Error(where + ": text offset " + Str(page.text) + " lies outside the document (" + Str(view.Size()) +
                     " bytes)");
             return;
         }
@@ -548,93 +565,109 @@ private:
                             [&](uint8_t c, int font, int64_t x, int64_t y, int line, bool inherited) {
                                 auto here = [&] { return where + " line " + Str(line) + ": "; };
                                 auto carried = [&] { return inherited ? Carried(font) : std::string(); };
+                                if (c >= 128 && firstHighByte_.empty()) firstHighByte_ = where + " line " + Str(line);
                                 if (!toldBottom && y + GLYPH_HEIGHT > PAGE_HEIGHT) {
                                     toldBottom = true;
-                                    Problem(here() + "characters below the page's " + Str(DOC_PAGE_LINES) +
+                                    Error(here() + "characters below the page's " + Str(DOC_PAGE_LINES) +
                                             " lines (this line takes rows " + Str(y) + " to " +
                                             Str(y + GLYPH_HEIGHT - 1) + " of " + Str(PAGE_HEIGHT) + ")");
                                 }
                                 if (x + GLYPH_WIDTH > PAGE_WIDTH && toldEdge.insert({font, line}).second)
-                                    Problem(here() + "character " + Character(c) + " at column " + Str(x) +
+                                    Error(here() + "character " + Character(c) + " at column " + Str(x) +
                                             " passes the right edge (" + Str(x) + " + " + Str(GLYPH_WIDTH) + " > " +
                                             Str(PAGE_WIDTH) + ") in font " +
                                             Str(font) + carried());
                                 if (!fonts_[font - 1].HasCell(c) || !fonts_[font - 1].HasWidth(c)) {
                                     std::string missing = NotInFont(c, font);
                                     if (!missing.empty() && toldFont.insert({font, c}).second)
-                                        Problem(here() + missing + carried());
+                                        Error(here() + missing + carried());
                                 }
                             });
         }
         if (!walk.ended)
-            Problem(where + ": the text at offset " + Str(page.text) +
+            Error(where + ": the text at offset " + Str(page.text) +
                     " has no end code (255) before the end of the document");
     }
 
-    void CheckPictures(const std::string& where, const Page& page) {
+    // "FILE:LINE" of record k of a page's pictures or links, when the caller gave the sources.
+    std::string SourceOf(const Document& doc, const std::vector<std::vector<int>> CheckDocumentSource::*list,
+                         int32_t page, size_t k) const {
+        auto it = sources_.find(Key(doc.name));
+        if (it == sources_.end() || page < 1) return "";
+        const std::vector<std::vector<int>>& pages = it->second.*list;
+        if (size_t(page) > pages.size() || k >= pages[page - 1].size()) return "";
+        return it->second.file + ":" + Str(pages[page - 1][k]);
+    }
+
+    void CheckPictures(const Document& doc, const std::string& where, const Page& page) {
         for (size_t k = 0; k < page.pictures.size(); k++) {
             const PictureRecord& picture = page.pictures[k];
+            const std::string source = SourceOf(doc, &CheckDocumentSource::pictureLines, page.number, k);
             std::string name = PrintableName(picture.name.name);
             std::string here = where + " picture " + Str(k + 1) + " (" + name + "): ";
             if (!picture.name.terminated)
-                Problem(here + "the name has no NUL in its 13 bytes; the reader takes its first 12 characters");
+                Warning(here + "the name has no NUL in its 13 bytes; the reader takes its first 12 characters", source);
             const Entry& entry = Use(picture.name.name);
             if (entry.result == IssueSource::MISSING) {
-                Problem(here + "missing");
+                Error(here + "missing", source);
                 continue;
             }
             int w = 0, h = 0;
             if (!entry.Found()) continue;
             if (!Picture(picture.name.name, entry, &w, &h) && entry.bytes.size() < 4) continue;
-            int64_t x = picture.x, y = picture.y;
+            // In page coordinates, as the source wrote them: the column and row of the top-left pixel.
+            int64_t x = picture.x, row = PicturePageRow(picture.y);
             std::string off;
-            if (x < 0) off += "; x = " + Str(x) + " < 0";
-            int64_t top = PicturePageRow(y), lowest = PictureRowOfPageRow(0);
-            if (x + w > PAGE_WIDTH) off += "; x + width = " + Str(x + w) + " > " + Str(PAGE_WIDTH);
-            if (top < 0) off += "; y = " + Str(y) + " < " + Str(lowest) + " (page row 0)";
-            if (top + h > PAGE_HEIGHT)
-                off += "; y - " + Str(lowest) + " + height = " + Str(top + h) + " > " + Str(PAGE_HEIGHT);
+            if (x < 0) off += "; its left column " + Str(x) + " < 0";
+            if (x + w > PAGE_WIDTH) off += "; its right edge " + Str(x) + " + " + Str(w) + " > " + Str(PAGE_WIDTH);
+            if (row < 0) off += "; its top row " + Str(row) + " < 0";
+            if (row + h > PAGE_HEIGHT) off += "; its bottom " + Str(row) + " + " + Str(h) + " > " + Str(PAGE_HEIGHT);
             if (!off.empty())
-                Problem(here + Str(w) + " x " + Str(h) + " at x " + Str(x) + ", y " + Str(y) + " lies off the page" +
-                        off);
+                Error(here + Str(w) + " x " + Str(h) + " at page column " + Str(x) + ", row " + Str(row) +
+                          " lies off the 640 x 320 page" + off,
+                      source);
         }
         if (!page.picturesEnded)
-            Problem(where + ": the picture list has no end marker (-1) before the end of the document; the page's "
-                            "links are never read");
+            Error(where + ": the picture list has no end marker (-1) before the end of the document; the page's "
+                          "links are never read");
     }
 
-    void CheckLinks(const std::string& where, const Page& page) {
+    void CheckLinks(const Document& doc, const std::string& where, const Page& page) {
         if (!page.picturesEnded) return;
         if (page.links.size() > size_t(DOC_LINKS))
-            Problem(where + ": " + Str(page.links.size()) + (page.linksEnded ? "" : " or more") +
-                    " links; the link table holds 40, so links 41 on are never used");
+            Error(where + ": " + Str(page.links.size()) + (page.linksEnded ? "" : " or more") +
+                      " links; the link table holds 40, so links 41 on are never used",
+                  SourceOf(doc, &CheckDocumentSource::linkLines, page.number, DOC_LINKS));
         else if (!page.linksEnded)
-            Problem(where + ": the link list has no end marker (-1) before the end of the document");
+            Error(where + ": the link list has no end marker (-1) before the end of the document");
         size_t used = page.links.size() < size_t(DOC_LINKS) ? page.links.size() : size_t(DOC_LINKS);
-        for (size_t k = 0; k < used; k++) CheckLink(where + " link " + Str(k + 1), page.links[k]);
+        for (size_t k = 0; k < used; k++)
+            CheckLink(where + " link " + Str(k + 1), page.links[k],
+                      SourceOf(doc, &CheckDocumentSource::linkLines, page.number, k));
     }
 
-    void CheckLink(const std::string& where, const LinkRecord& link) {
+    void CheckLink(const std::string& where, const LinkRecord& link, const std::string& source) {
         const std::string& name = link.name.name;
         const std::string shown = PrintableName(name);
         if (!link.name.terminated)
-            Problem(where + ": the name has no NUL in its 13 bytes; the reader takes its first 12 characters \"" + shown +
-                    "\"");
-        // The pointer stays on the screen.
-        std::string rectangle =
-            "the rectangle (" + Str(link.x1) + ", " + Str(link.y1) + ")-(" + Str(link.x2) + ", " + Str(link.y2) + ")";
-        const int64_t screenY1 = int64_t(link.y1) + LINK_ROW_OFFSET, screenY2 = int64_t(link.y2) + LINK_ROW_OFFSET;
-        int64_t left = std::max<int64_t>(int64_t(link.x1) + 1, 0);
-        int64_t right = std::min<int64_t>(int64_t(link.x2) - 1, kScreenWidth - 1);
-        int64_t top = std::max<int64_t>(screenY1 + 1, 0);
-        int64_t bottom = std::min<int64_t>(screenY2 - 1, kScreenHeight - 1);
-        if (int64_t(link.x2) - link.x1 < 2 || int64_t(link.y2) - link.y1 < 2)
-            Problem(where + ": " + rectangle + " holds no point (its bounds are exclusive); it can never be clicked");
-        else if (left > right || top > bottom)
-            Problem(where + ": " + rectangle + " lies off the screen (screen rows " + Str(screenY1) + " to " + Str(screenY2) +
-                    "); it can never be clicked");
+            Warning(where + ": the name has no NUL in its 13 bytes; the reader takes its first 12 characters \"" +
+                        shown + "\"",
+                    source);
+        // The pixels that click it, in page coordinates as an @area would give them: the bounds
+        // are exclusive, and the screen shows page rows -65 to 414.
+        const int64_t x = int64_t(link.x1) + 1, row = LinkPageRow(link.y1) + 1;
+        const int64_t w = int64_t(link.x2) - link.x1 - 1, h = int64_t(link.y2) - link.y1 - 1;
+        std::string area = "its area, " + Str(w) + " x " + Str(h) + " pixels at page column " + Str(x) + ", row " + Str(row);
+        const int64_t screenTop = -PAGE_SCREEN_TOP, screenBottom = kScreenHeight - PAGE_SCREEN_TOP - 1;
+        if (w < 1 || h < 1)
+            Error(where + ": " + area + ", holds no pixel (the bounds are exclusive); it can never be clicked", source);
+        else if (x > kScreenWidth - 1 || x + w - 1 < 0 || row > screenBottom || row + h - 1 < screenTop)
+            Error(where + ": " + area + ", lies off the screen (which shows page columns 0 to 639, rows " +
+                      Str(screenTop) + " to " + Str(screenBottom) + "); it can never be clicked",
+                  source);
         if (link.page < 0) {
-            Problem(where + ": page " + Str(link.page) + " is not a page (0 marks music, documents start at page 1)");
+            Error(where + ": page " + Str(link.page) + " is not a page (0 marks music, documents start at page 1)",
+                  source);
             return;
         }
         if (link.page == 0) {
@@ -642,28 +675,111 @@ private:
             const Entry& entry = Use(name);
             if (entry.result == IssueSource::MISSING) {
                 if (Key(name) == SILENCE)
-                    Problem(where + ": music \"" + shown + "\" is not \"" + SILENCE +
-                            "\": only the word in lower case stops the music, and no module has this name");
+                    Error(where + ": music \"" + shown + "\" is not \"" + SILENCE +
+                              "\": only the word in lower case stops the music, and no module has this name",
+                          source);
                 else
-                    Problem(where + ": music module " + shown + " is missing");
+                    Error(where + ": music module " + shown + " is missing", source);
             }
             if (entry.Found()) CheckXm(name, entry);
             return;
         }
         const Entry& entry = Use(name);
         if (entry.result == IssueSource::MISSING) {
-            Problem(where + ": document " + shown + " is missing");
+            Error(where + ": document " + shown + " is missing", source);
             return;
         }
         const Document* target = Reached(name);
         if (!target || !target->header) return;   // its own lines say why
         if (link.page > target->count)
-            Problem(where + ": " + shown + " has no page " + Str(link.page) + " (it has " + Str(target->count) +
-                    " pages)");
+            Error(where + ": " + shown + " has no page " + Str(link.page) + " (it has " + Str(target->count) + " pages)",
+                  source);
         else if (link.page > DOC_MOST_PAGES)
-            Problem(where + ": page " + Str(link.page) + " is over 999");
+            Error(where + ": page " + Str(link.page) + " is over 999", source);
         else if (!target->pageAt.count(link.page))
-            Problem(where + ": " + shown + " page " + Str(link.page) + " is not in its page table");
+            Error(where + ": " + shown + " page " + Str(link.page) + " is not in its page table", source);
+    }
+
+    // ---- code pages ----
+
+    // The issue's code page: its codepage.txt, else 437.
+    void LoadCodePage() {
+        std::string why, name;
+        const Entry& entry = Use(CODEPAGE_ENTRY);
+        namedCodePage_ = false;
+        if (entry.Found()) {
+            if (!ParseCodePageEntry(entry.bytes, &name, &why))
+                Error(std::string(CODEPAGE_ENTRY) + ": " + why + "; the tools take 437");
+            else if (!codePage_.Load(name, &why))
+                Error(std::string(CODEPAGE_ENTRY) + ": " + why + "; the tools take 437");
+            else
+                namedCodePage_ = true;
+        }
+        if (!namedCodePage_) codePage_.Load(DEFAULT_CODEPAGE, &why);
+        report_.codepage = codePage_.Name();
+    }
+
+    // The marks jqtool left on the fonts and the documents, held against the issue's code page
+    // (or, when it names none, against each other).
+    void CheckCodePages() {
+        struct Mark {
+            std::string who, verb;
+            CodePage page;
+        };
+        std::vector<Mark> marks;
+        auto add = [&](const std::string& who, const char* verb, const std::vector<uint8_t>& bytes, size_t after) {
+            std::string name, why;
+            if (bytes.size() <= after || !ReadCodePageMark(bytes.data(), bytes.size(), &name)) return;
+            Mark mark{PrintableName(who), verb, CodePage()};
+            if (mark.page.Load(name, &why))
+                marks.push_back(mark);
+            else
+                Error(mark.who + ": marked as " + verb + " code page " + name + ": " + why);
+        };
+        for (int f = 1; f <= FONT_COUNT; f++) add(WidthName(f), "made for", Get(WidthName(f)).bytes, FONT_CELLS);
+        for (const std::unique_ptr<Document>& doc : order_) add(doc->name, "written in", doc->entry->bytes, 0);
+
+        const std::string remedy = ": letters outside ASCII show as others";
+        if (namedCodePage_) {
+            for (const Mark& m : marks)
+                if (!m.page.SameAs(codePage_))
+                    Error(m.who + ": " + m.verb + " code page " + m.page.Name() + ", but the issue's is " +
+                          codePage_.Name() + " (" + CODEPAGE_ENTRY + ")" + remedy);
+            return;
+        }
+        for (const Mark& m : marks)
+            if (!m.page.SameAs(marks[0].page))
+                Error(m.who + ": " + m.verb + " code page " + m.page.Name() + ", but " + marks[0].who + " is " +
+                      marks[0].verb + " " + marks[0].page.Name() + remedy);
+        const std::string missing = std::string(CODEPAGE_ENTRY) + ": missing: ";
+        const std::string tools = ", but the tools that read the text (export, dump) take code page 437 without it";
+        if (!marks.empty() && !marks[0].page.SameAs(codePage_))
+            Warning(missing + marks[0].who + " is " + marks[0].verb + " code page " + marks[0].page.Name() + tools +
+                    ": add the entry, holding \"" + marks[0].page.Name() + "\"");
+        else if (marks.empty() && !firstHighByte_.empty())
+            Warning(missing + "the text has characters outside ASCII (first in " + firstHighByte_ + ")" + tools +
+                    ": add the entry, naming the fonts' code page");
+    }
+
+    // ---- what nothing uses ----
+
+    void CheckUnused() {
+        for (const std::string& name : source_.Names()) {
+            const std::string shown = PrintableName(name);
+            if (name.size() > ARCHIVE_NAME_LENGTH) {
+                Warning(shown + ": a name longer than 12 characters; the reader cannot fetch it from data\\");
+                continue;
+            }
+            std::string key = Key(name);
+            if (entries_.count(key)) continue;
+            if (key == ARCHIVE_NAME)
+                Warning(shown + ": an archive packed into the issue (a second pack over the same files?); nothing "
+                                "reads it");
+            else if (key.size() > 4 && key.compare(key.size() - 4, 4, ".jqa") == 0)
+                Warning(shown + ": a document that no link or panel button reaches; the reader never shows it");
+            else
+                Warning(shown + ": nothing in the issue uses it; the reader never reads it");
+        }
     }
 
     const IssueSource& source_;
@@ -676,10 +792,19 @@ private:
     std::map<std::string, const Document*> reached_;
     std::map<int, std::string> fontOrigin_;   // font -> the first reached page that ends in it
     std::set<std::string> checkedModules_;
+    std::map<std::string, CheckDocumentSource> sources_;   // by Key
+    CodePage codePage_;
+    bool namedCodePage_ = false;
+    std::string firstHighByte_;   // the first page whose text has a byte over 127
 };
 
 }  // namespace
 
-CheckReport CheckIssue(const IssueSource& source) {
-    return Checker(source).Run();
+std::string FormatProblem(const CheckProblem& problem) {
+    return (problem.source.empty() ? "" : problem.source + ": ") + (problem.error ? "error: " : "warning: ") +
+           problem.text;
+}
+
+CheckReport CheckIssue(const IssueSource& source, const CheckOptions& options) {
+    return Checker(source, options).Run();
 }

@@ -79,6 +79,14 @@ IssueSource::Result IssueSource::Fetch(const std::string& name, std::vector<uint
     return MISSING;
 }
 
+std::vector<std::string> IssueSource::Names() const {
+    if (!archive_) return files_;
+    std::vector<std::string> names;
+    for (int32_t i = 0; i < host_.count; i++)
+        if (host_.FirstOfName(i) == i) names.push_back(EntryName(host_.directory[i]));
+    return names;
+}
+
 std::vector<std::string> IssueSource::DirectoryProblems() const {
     std::vector<std::string> problems;
     for (int32_t i = 0; i < host_.count; i++) {

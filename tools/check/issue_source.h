@@ -20,6 +20,10 @@ public:
     // *why says which.
     Result Fetch(const std::string& name, std::vector<uint8_t>* out, std::string* why) const;
 
+    // Every name the issue holds, in order: an archive's entries (the first of each name), or
+    // the folder's files.
+    std::vector<std::string> Names() const;
+
     // Problems of the archive's directory itself, one line each (entries of equal names).
     std::vector<std::string> DirectoryProblems() const;
 

@@ -29,20 +29,23 @@ int CmdDoc(int argc, char** argv) {
     if (fileCount != 2) return ToolError("doc", "needs SOURCE and OUT.jqa (jqtool doc --help)");
 
     DocCompileResult result;
-    std::string error;
-    if (!CompileDocumentFile(files[0], options, &result, &error)) {
-        std::fprintf(stderr, "%s\n", error.c_str());
+    bool ok = CompileDocumentFile(files[0], options, &result);
+    for (const DocDiagnostic& d : result.diagnostics) std::fprintf(stderr, "%s\n", FormatDiagnostic(d).c_str());
+    if (!ok) {
+        int errors = result.Errors();
+        std::fprintf(stderr, "jqtool doc: %s: %d error%s; %s not written\n", files[0].c_str(), errors,
+                     errors == 1 ? "" : "s", files[1].c_str());
         return 1;
     }
     FILE* out = std::fopen(files[1].c_str(), "wb");
     if (!out) return ToolError("doc", "cannot write %s", files[1].c_str());
-    bool ok = std::fwrite(result.document.data(), 1, result.document.size(), out) == result.document.size();
+    ok = std::fwrite(result.document.data(), 1, result.document.size(), out) == result.document.size();
     ok = std::fclose(out) == 0 && ok;
     if (!ok) {
         std::remove(files[1].c_str());
         return ToolError("doc", "cannot write %s", files[1].c_str());
     }
-    std::printf("%s: %d page%s, %zu bytes\n", files[1].c_str(), result.pages, result.pages == 1 ? "" : "s",
-                result.document.size());
+    std::printf("%s: %d page%s, %zu bytes, code page %s\n", files[1].c_str(), result.pages,
+                result.pages == 1 ? "" : "s", result.document.size(), result.codepage.c_str());
     return 0;
 }

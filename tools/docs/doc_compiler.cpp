@@ -1,33 +1,40 @@
 // The document compiler: source lines -> paragraphs of glyphs -> lines -> pages -> ".jqa" bytes.
+// An error ends the line or the word it is found in, not the run: the compiler goes on and
+// reports what else is wrong, up to DOC_MOST_ERRORS errors.
 #include "tools/docs/doc_compiler.h"
 
 #include <dirent.h>
-#include <iconv.h>
 #include <strings.h>
 
-#include <cerrno>
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <map>
+#include <set>
 #include <sstream>
 
+#include "app/screen.h"
+#include "format/archive.h"
 #include "format/document_writer.h"
 #include "format/font_cells.h"
 #include "format/page_text.h"
+#include "tools/codepage/code_page.h"
 
 namespace {
 
 constexpr size_t kMaxName = DOC_NAME_BYTES - 1, kMaxTitle = DOC_TITLE_BYTES - 1;
+constexpr size_t kWidthFileLimit = FONT_CELLS + 64;   // the widths and a code page mark after them
+constexpr size_t kQuoted = 40;                         // characters of offending text quoted
 
-// One glyph or one breakable space of a paragraph.
+// One glyph or one breakable space of a paragraph, with where the source wrote it.
 struct Item {
     bool space;
     uint8_t code;
     int font;   // 1 to 5
     int link;   // index into targets, or -1
     int line;
+    size_t at, length;   // bytes of the source line
 };
 
 struct Word {
@@ -40,12 +47,21 @@ struct Target {
     std::string name;
     int32_t page = 0;
     int line = 0;
+    size_t at = 0;
     bool closed = false;
 };
 
 struct OutLink {
     int32_t x1, y1, x2, y2;
     int target;
+    int line;
+};
+
+struct PlacedPicture {
+    std::string name;
+    int x, row, width, height;
+    int line;
+    size_t at;
 };
 
 struct OutPage {
@@ -53,8 +69,16 @@ struct OutPage {
     int lines = 0;
     int penLine = 0;
     int emittedFont = 0;
+    int startLine = 0;        // the source line that began the page
+    bool byDirective = false; // begun by @page
     std::vector<PictureRecord> pictures;
+    std::vector<PlacedPicture> placed;   // the same pictures, with their sizes and source
     std::vector<OutLink> links;
+};
+
+struct Arg {
+    std::string text;
+    size_t at;
 };
 
 enum class Align { Left, Center, Right };
@@ -109,11 +133,20 @@ bool ParseInt(const std::string& s, int64_t* out) {
     return ec == std::errc() && p == end && !s.empty();
 }
 
-std::vector<std::string> SplitWords(const std::string& s) {
-    std::vector<std::string> words;
-    std::istringstream in(s);
-    for (std::string w; in >> w;) words.push_back(w);
-    return words;
+// The words of a line with their byte offsets.
+std::vector<Arg> SplitArgs(const std::string& s) {
+    std::vector<Arg> args;
+    for (size_t i = 0; i < s.size();) {
+        if (s[i] == ' ' || s[i] == '\t') {
+            i++;
+            continue;
+        }
+        size_t end = s.find_first_of(" \t", i);
+        if (end == std::string::npos) end = s.size();
+        args.push_back({s.substr(i, end - i), i});
+        i = end;
+    }
+    return args;
 }
 
 std::string Trim(const std::string& s) {
@@ -121,88 +154,161 @@ std::string Trim(const std::string& s) {
     return a == std::string::npos ? std::string() : s.substr(a, b - a + 1);
 }
 
+bool EndsWith(const std::string& s, const char* end) {
+    size_t n = std::strlen(end);
+    return s.size() >= n && strcasecmp(s.c_str() + s.size() - n, end) == 0;
+}
+
+// Offending text for a message: quoted, cut after kQuoted characters.
+std::string Quoted(const std::string& s) {
+    std::string out;
+    size_t chars = 0, i = 0;
+    for (; i < s.size() && chars < kQuoted; i++) {
+        if ((uint8_t(s[i]) & 0xC0) != 0x80) chars++;
+        if (chars <= kQuoted) out += s[i];
+    }
+    while (i < s.size() && (uint8_t(s[i]) & 0xC0) == 0x80) out += s[i++];
+    return "'" + out + (i < s.size() ? "...'" : "'");
+}
+
+// A name the reader can fetch: at most 12 printable ASCII characters, no folder, no "..".
+bool PlainName(const std::string& name) {
+    if (name.empty() || name.size() > kMaxName) return false;
+    for (char c : name)
+        if (c <= ' ' || c > '~') return false;
+    return PlainFileName(name.c_str());
+}
+
+const char* ControlName(char32_t c) {
+    switch (c) {
+        case 0x07: return " (bell)";
+        case 0x08: return " (backspace)";
+        case 0x0B: return " (vertical tab)";
+        case 0x0C: return " (form feed)";
+        case 0x1B: return " (escape)";
+        default: return "";
+    }
+}
+
 class Compiler {
 public:
     Compiler(const std::string& path, const DocCompileOptions& options, DocCompileResult* out)
         : path_(path), options_(options), out_(out) {}
-    ~Compiler() {
-        if (iconv_ != reinterpret_cast<iconv_t>(-1)) iconv_close(iconv_);
-    }
 
-    bool Run(const std::string& text, std::string* error) {
-        bool ok = RunLines(text);
-        if (!ok) *error = error_;
-        return ok;
-    }
-
-private:
-    bool Fail(int line, const std::string& message) {
-        if (error_.empty()) error_ = path_ + ":" + std::to_string(line) + ": " + message;
-        return false;
-    }
-
-    bool RunLines(const std::string& text) {
-        std::vector<std::string> lines;
+    void Run(const std::string& text) {
         std::string line;
         for (std::istringstream in(text); std::getline(in, line);) {
             if (!line.empty() && line.back() == '\r') line.pop_back();
-            lines.push_back(line);
+            lines_.push_back(line);
         }
         int n = 0;
-        for (const std::string& l : lines) {
-            n++;
-            if (!Line(l, n)) return false;
+        for (const std::string& l : lines_) {
+            Line(l, ++n);
+            if (stop_) return;
         }
-        if (!started_ && !Start(n ? n : 1)) return false;
-        return Finish(n ? n : 1);
+        int last = n ? n : 1;
+        if (!started_) Start(last);
+        if (!stop_) Finish(last);
     }
 
+private:
+    // ---- diagnostics ----
+
+    int Column(int line, size_t at) const {
+        if (line < 1 || line > int(lines_.size())) return 0;
+        const std::string& s = lines_[line - 1];
+        int column = 1;
+        for (size_t k = 0; k < at && k < s.size(); k++) column += (uint8_t(s[k]) & 0xC0) != 0x80;
+        return column;
+    }
+
+    void Report(DocDiagnostic::Severity severity, int line, int column, const std::string& message) {
+        out_->diagnostics.push_back(DocDiagnostic{severity, path_, line, column, message});
+        if (severity == DocDiagnostic::ERROR && ++errors_ == DOC_MOST_ERRORS) {
+            out_->diagnostics.push_back(DocDiagnostic{DocDiagnostic::ERROR, path_, line, 0,
+                                                      "too many errors; the rest of the file is not read"});
+            stop_ = true;
+        }
+    }
+    // An error at byte `at` of the line (npos: the line as a whole); false, for the caller to return.
+    bool Error(int line, size_t at, const std::string& message) {
+        Report(DocDiagnostic::ERROR, line, at == std::string::npos ? 0 : Column(line, at), message);
+        return false;
+    }
+    void Warn(int line, size_t at, const std::string& message) {
+        Report(DocDiagnostic::WARNING, line, at == std::string::npos ? 0 : Column(line, at), message);
+    }
+    // An error after which nothing more can be compiled.
+    bool Fatal(int line, size_t at, const std::string& message) {
+        Error(line, at, message);
+        stop_ = true;
+        return false;
+    }
+
+    // ---- the header ----
+
     // Header lines: "key: value" for the four keys, before the first text.
-    bool HeaderKey(const std::string& line, std::string* key, std::string* value) {
+    bool HeaderKey(const std::string& line, std::string* key, std::string* value, size_t* at) {
         static const char* const keys[] = {"title", "fonts", "pictures", "codepage"};
         for (const char* k : keys) {
             size_t n = std::strlen(k);
             if (line.compare(0, n, k) == 0 && line.size() > n && line[n] == ':') {
                 *key = k;
                 *value = Trim(line.substr(n + 1));
+                size_t first = line.find_first_not_of(" \t", n + 1);
+                *at = first == std::string::npos ? line.size() : first;
                 return true;
             }
         }
         return false;
     }
 
-    bool Line(const std::string& raw, int n) {
+    void Line(const std::string& raw, int n) {
         std::string trimmed = Trim(raw);
-        if (!trimmed.empty() && trimmed[0] == '#') return true;
+        if (!trimmed.empty() && trimmed[0] == '#') return;
         std::string key, value;
-        if (HeaderKey(raw, &key, &value)) {
-            if (started_) return Fail(n, "'" + key + ":' must come before the text");
+        size_t at;
+        if (HeaderKey(raw, &key, &value, &at)) {
+            if (started_) {
+                Error(n, 0, "'" + key + ":' must come before the text");
+                return;
+            }
             if (key == "title") {
-                if (haveTitle_) return Fail(n, "a second title");
+                if (haveTitle_) {
+                    Error(n, 0, "a second title");
+                    return;
+                }
                 haveTitle_ = true;
                 titleSource_ = value;
                 titleLine_ = n;
+                titleAt_ = at;
             } else if (key == "fonts") {
                 fontsDir_ = value;
                 fontsLine_ = n;
             } else if (key == "pictures") {
                 picturesDir_ = value;
             } else {
-                codepage_ = value;
+                codepageName_ = value;
                 codepageLine_ = n;
+                codepageAt_ = at;
             }
-            return true;
+            return;
         }
-        if (trimmed.empty()) return started_ ? EndParagraph(n) : true;
-        if (!started_ && !Start(n)) return false;
-        if (trimmed[0] == '@') return Directive(trimmed, n);
-        return TextLine(raw, n);
+        if (trimmed.empty()) {
+            if (started_) EndParagraph(n);
+            return;
+        }
+        if (!started_ && !Start(n)) return;
+        if (trimmed[0] == '@')
+            Directive(raw, n);
+        else
+            TextLine(raw, n);
     }
 
-    // After the header: fonts, code page, title, first page.
+    // After the header: fonts, code page, title, first page. False when nothing can follow.
     bool Start(int n) {
         started_ = true;
-        if (!haveTitle_) return Fail(1, "missing 'title:' line");
+        if (!haveTitle_) return Fatal(1, std::string::npos, "missing 'title:' line (the first line: title: NAME)");
         std::string base = DirName(path_);
         std::string fonts = !options_.fontsDir.empty() ? options_.fontsDir
                             : !fontsDir_.empty()       ? Join(base, fontsDir_)
@@ -210,67 +316,125 @@ private:
         picturesPath_ = !options_.picturesDir.empty() ? options_.picturesDir
                         : !picturesDir_.empty()       ? Join(base, picturesDir_)
                                                       : base;
-        int fontLine = fontsLine_ ? fontsLine_ : n;
-        for (int f = 0; f < 5; f++) {
-            std::string file = FindFile(fonts, "font" + std::to_string(f + 1) + ".jqs");
-            if (!ReadWholeFile(file, &widths_[f], 256)) return Fail(fontLine, "cannot read " + file);
+        std::string cp = !options_.codepage.empty() ? options_.codepage
+                         : !codepageName_.empty()   ? codepageName_
+                                                    : DEFAULT_CODEPAGE;
+        std::string why;
+        if (!codePage_.Load(cp, &why)) {
+            if (options_.codepage.empty() && !codepageName_.empty()) return Fatal(codepageLine_, codepageAt_, why);
+            return Fatal(0, std::string::npos, why + " (--codepage)");
         }
-        std::string cp = !options_.codepage.empty() ? options_.codepage : !codepage_.empty() ? codepage_ : "437";
-        std::string iconvName = cp.find_first_not_of("0123456789") == std::string::npos ? "CP" + cp : cp;
-        iconv_ = iconv_open(iconvName.c_str(), "UTF-8");
-        if (iconv_ == reinterpret_cast<iconv_t>(-1))
-            return Fail(codepageLine_ ? codepageLine_ : n, "unknown code page '" + cp + "'");
-        codepageName_ = cp;
+        out_->codepage = cp;
+        LoadFonts(fonts);
+        if (stop_) return false;
+        EncodeTitle();
+        return NewPage(n, false);
+    }
 
-        // The title: drawn with font 1 into a picture 410 pixels wide; any byte but 0 is a character.
+    void LoadFonts(const std::string& dir) {
+        std::string hint = !options_.fontsDir.empty() ? " (--fonts " + options_.fontsDir + ")"
+                           : !fontsDir_.empty()
+                               ? " (the 'fonts: " + fontsDir_ + "' line, relative to the source's folder)"
+                               : ": the fonts are looked for beside the source; give the folder of font1.jqs to "
+                                 "font5.jqs with a 'fonts: DIR' line or --fonts DIR";
+        for (int f = 0; f < FONT_COUNT; f++) {
+            std::string file = FindFile(dir, "font" + std::to_string(f + 1) + ".jqs");
+            std::vector<uint8_t> bytes;
+            if (!ReadWholeFile(file, &bytes, kWidthFileLimit)) {
+                Fatal(fontsLine_ && options_.fontsDir.empty() ? fontsLine_ : 0, std::string::npos,
+                      "cannot read the font widths " + file + hint);
+                continue;
+            }
+            std::string mark;
+            if (bytes.size() > FONT_CELLS && ReadCodePageMark(bytes.data(), bytes.size(), &mark)) {
+                CodePage made;
+                std::string ignored;
+                if (made.Load(mark, &ignored) && !made.SameAs(codePage_) && !toldFontPage_) {
+                    toldFontPage_ = true;
+                    int line = options_.codepage.empty() ? codepageLine_ : 0;
+                    Error(line, line ? codepageAt_ : std::string::npos,
+                          file + " was made for code page " + mark + ", but the document is in " + codePage_.Name() +
+                              ": its letters would show as others (build the fonts with --codepage " +
+                              codePage_.Name() + ", or write 'codepage: " + mark + "')");
+                }
+            }
+            if (bytes.size() > FONT_CELLS) bytes.resize(FONT_CELLS);
+            widths_[f] = std::move(bytes);
+        }
+    }
+
+    // The title: drawn with font 1 into a picture 410 pixels wide; any byte but 0 is a character.
+    void EncodeTitle() {
+        if (titleSource_.empty()) {
+            Error(titleLine_, titleAt_, "the title is empty: write the document's name after 'title:'");
+            return;
+        }
         int x = 0;
+        bool wide = false;
         for (size_t i = 0; i < titleSource_.size();) {
+            size_t at = titleAt_ + i;
             uint8_t b;
-            if (!Encode(titleSource_, &i, titleLine_, &b)) return false;
-            if (b == 0) return Fail(titleLine_, "the title holds a NUL character");
-            if (title_.size() == kMaxTitle) return Fail(titleLine_, "the title is longer than 79 bytes");
+            if (!Encode(titleSource_, &i, titleLine_, titleAt_, true, &b)) continue;
+            if (title_.size() == kMaxTitle) {
+                Error(titleLine_, at, "the title is longer than 79 bytes: " + Quoted(titleSource_));
+                return;
+            }
             int cell = FontCell(b);
-            if (cell >= int(widths_[0].size())) return Fail(titleLine_, "a title character is not in font 1");
-            if (x + GLYPH_WIDTH > TITLE_WIDTH) return Fail(titleLine_, "the title is wider than its 410 pixels");
+            if (cell >= int(widths_[0].size())) {
+                Error(titleLine_, at, "a title character is not in font 1 (font1.jqs holds " +
+                                          std::to_string(widths_[0].size()) + " widths)");
+                continue;
+            }
+            if (!wide && x + GLYPH_WIDTH > TITLE_WIDTH) {
+                wide = true;
+                Error(titleLine_, at, "the title is wider than its 410 pixels in font 1 from here: " +
+                                          Quoted(titleSource_.substr(at - titleAt_)));
+            }
             title_.push_back(static_cast<char>(b));
             x += widths_[0][cell];
         }
-        return NewPage(n);
     }
 
-    // One UTF-8 character of s at *i, in the code page; *i moves past it.
-    bool Encode(const std::string& s, size_t* i, int line, uint8_t* out) {
+    // ---- characters ----
+
+    // One UTF-8 character of s at *i (s starts at byte `base` of the source line), in the code
+    // page; *i moves past it. False, and said, when it cannot be written.
+    bool Encode(const std::string& s, size_t* i, int line, size_t base, bool title, uint8_t* out) {
         const uint8_t* p = reinterpret_cast<const uint8_t*>(s.data()) + *i;
-        size_t left = s.size() - *i, len = 1;
-        uint32_t cp = p[0];
+        size_t left = s.size() - *i, len = 1, at = base + *i;
+        char32_t cp = p[0];
         if (p[0] >= 0x80) {
-            len = p[0] >= 0xF0 ? 4 : p[0] >= 0xE0 ? 3 : p[0] >= 0xC0 ? 2 : 0;
-            if (len == 0 || len > left) return Fail(line, "invalid UTF-8");
-            cp = p[0] & (0x7F >> len);
-            for (size_t k = 1; k < len; k++) {
-                if ((p[k] & 0xC0) != 0x80) return Fail(line, "invalid UTF-8");
-                cp = cp << 6 | (p[k] & 0x3F);
+            len = p[0] >= 0xF8 ? 0 : p[0] >= 0xF0 ? 4 : p[0] >= 0xE0 ? 3 : p[0] >= 0xC0 ? 2 : 0;
+            bool valid = len != 0 && len <= left;
+            if (valid) {
+                cp = p[0] & (0x7F >> len);
+                for (size_t k = 1; k < len; k++) {
+                    valid &= (p[k] & 0xC0) == 0x80;
+                    cp = cp << 6 | (p[k] & 0x3F);
+                }
+            }
+            if (!valid) {
+                char hex[8];
+                std::snprintf(hex, sizeof hex, "0x%02X", p[0]);
+                *i += 1;
+                return Error(line, at, std::string("byte ") + hex + " is not UTF-8: save the source as UTF-8");
             }
         }
         *i += len;
-        auto cached = encoded_.find(cp);
-        if (cached == encoded_.end()) {
-            char in[4], outBuf[8];
-            std::memcpy(in, p, len);
-            char* inPtr = in;
-            char* outPtr = outBuf;
-            size_t inLeft = len, outLeft = sizeof outBuf;
-            iconv(iconv_, nullptr, nullptr, nullptr, nullptr);
-            size_t r = iconv(iconv_, &inPtr, &inLeft, &outPtr, &outLeft);
-            int value = (r == size_t(-1) || r != 0 || sizeof outBuf - outLeft != 1) ? -1 : static_cast<uint8_t>(outBuf[0]);
-            cached = encoded_.emplace(cp, value).first;
+        if (cp == '\t') cp = ' ';
+        if (cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp < 0xA0)) {
+            std::string what = "control character " + DescribeChar(cp) + ControlName(cp);
+            return Error(line, at, what + " cannot be written: the reader has no such character" +
+                                       (cp == 0x0C ? "; use @page for a new page" : ""));
         }
-        if (cached->second < 0) {
-            char hex[16];
-            std::snprintf(hex, sizeof hex, "U+%04X", cp);
-            return Fail(line, std::string("character ") + hex + " is not in code page " + codepageName_);
-        }
-        *out = static_cast<uint8_t>(cached->second);
+        int b = codePage_.Encode(cp);
+        if (b < 0)
+            return Error(line, at, DescribeChar(cp) + " is not in code page " + codePage_.Name());
+        if (!title && (b < 32 || b == TEXT_END))
+            return Error(line, at, DescribeChar(cp) + " is byte " + std::to_string(b) + " in code page " +
+                                       codePage_.Name() + ", a code of the page text, not a character" +
+                                       (b == TEXT_END ? " (for a space that is kept write '\\ ')" : ""));
+        *out = static_cast<uint8_t>(b);
         return true;
     }
 
@@ -278,21 +442,46 @@ private:
         return widths_[font - 1][FontCell(code)];
     }
 
-    bool AddGlyph(uint8_t code, int line) {
-        if (code < 32 || code == 255)
-            return Fail(line, "character " + std::to_string(code) + " of the code page cannot be written");
-        if (FontCell(code) >= int(widths_[font_ - 1].size()))
-            return Fail(line, "character " + std::to_string(code) + " is not in font " + std::to_string(font_));
-        items_.push_back(Item{false, code, font_, link_, line});
-        return true;
+    void AddGlyph(uint8_t code, int line, size_t at, size_t length) {
+        if (FontCell(code) >= int(widths_[font_ - 1].size())) {
+            Error(line, at, "character " + std::to_string(code) + " is not in font " + std::to_string(font_) + " (font" +
+                                std::to_string(font_) + ".jqs holds " + std::to_string(widths_[font_ - 1].size()) +
+                                " widths)");
+            return;
+        }
+        items_.push_back(Item{false, code, font_, link_, line, at, length});
     }
 
-    void AddSpace(int line) {
+    void AddSpace(int line, size_t at) {
         if (items_.empty() || items_.back().space) return;
-        items_.push_back(Item{true, 32, font_, link_, line});
+        items_.push_back(Item{true, 32, font_, link_, line, at, 1});
     }
 
-    bool TextLine(const std::string& raw, int n) {
+    // A '{' at s[i]: a font switch {1} to {5}. Returns where the text goes on.
+    size_t FontSwitch(const std::string& s, size_t i, int n) {
+        size_t close = s.find('}', i + 1);
+        if (close == std::string::npos) {
+            Error(n, i, "unclosed '{': a font switch is {1} to {5}; write \\{ for the character");
+            return i + 1;
+        }
+        std::string inside = s.substr(i + 1, close - i - 1);
+        if (inside.size() == 1 && inside[0] >= '1' && inside[0] <= '5') {
+            font_ = inside[0] - '0';
+            return close + 1;
+        }
+        int64_t number;
+        std::string written = Quoted(s.substr(i, close - i + 1));
+        if (ParseInt(Trim(inside), &number) && number >= 1 && number <= FONT_COUNT)
+            Error(n, i, written + " is not a font switch: write {" + std::to_string(number) +
+                            "}, with no spaces or zeros");
+        else if (ParseInt(Trim(inside), &number))
+            Error(n, i, written + ": there is no font " + Trim(inside) + "; the fonts are {1} to {5}");
+        else
+            Error(n, i, written + " is not a font switch ({1} to {5}); write \\{ and \\} for braces");
+        return close + 1;
+    }
+
+    void TextLine(const std::string& raw, int n) {
         std::string s = raw;
         while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.pop_back();
         size_t backslashes = 0;
@@ -300,77 +489,103 @@ private:
         bool hardBreak = backslashes % 2 == 1;
         if (hardBreak) s.pop_back();
 
-        AddSpace(n);   // joins this line to the paragraph's previous one
-        for (size_t i = 0; i < s.size();) {
+        AddSpace(n, 0);   // joins this line to the paragraph's previous one
+        for (size_t i = 0; i < s.size() && !stop_;) {
             char c = s[i];
             if (c == ' ' || c == '\t') {
-                AddSpace(n);
+                AddSpace(n, i);
                 i++;
             } else if (c == '\\') {
-                if (i + 1 >= s.size()) return Fail(n, "a backslash at the end of the text");
-                char e = s[i + 1];
-                i += 2;
+                char e = i + 1 < s.size() ? s[i + 1] : 0;
                 if (e == ' ') {
-                    if (!AddGlyph(32, n)) return false;
-                } else if (std::strchr("{}[]()\\#@", e)) {
-                    if (!AddGlyph(static_cast<uint8_t>(e), n)) return false;
+                    AddGlyph(32, n, i, 2);
+                } else if (e && std::strchr("{}[]()\\#@", e)) {
+                    AddGlyph(static_cast<uint8_t>(e), n, i, 2);
                 } else {
-                    return Fail(n, std::string("unknown escape \\") + e);
+                    size_t end = i + 2;
+                    while (end < s.size() && (uint8_t(s[end]) & 0xC0) == 0x80) end++;
+                    Error(n, i, "unknown escape " + Quoted(s.substr(i, end - i)) +
+                                    ": a backslash goes before { } [ ] ( ) \\ # @ or a space, or ends a line");
+                    i = end;
+                    continue;
                 }
+                i += 2;
             } else if (c == '{') {
-                if (i + 2 >= s.size() || s[i + 1] < '1' || s[i + 1] > '5' || s[i + 2] != '}')
-                    return Fail(n, "a font switch is {1} to {5}");
-                font_ = s[i + 1] - '0';
-                i += 3;
+                i = FontSwitch(s, i, n);
             } else if (c == '[') {
-                if (link_ >= 0) return Fail(n, "'[' inside a link");
-                link_ = static_cast<int>(targets_.size());
-                targets_.push_back(Target{"", 0, n, false});
+                if (link_ >= 0) {
+                    Error(n, i, "'[' inside a link: a link's text holds no other link (write \\[ for the character)");
+                } else {
+                    link_ = static_cast<int>(targets_.size());
+                    targets_.push_back(Target{"", 0, n, i, false});
+                }
                 i++;
             } else if (c == ']' && link_ >= 0) {
-                if (i + 1 >= s.size() || s[i + 1] != '(') return Fail(n, "expected '(' after ']'");
-                size_t close = s.find(')', i + 2);
-                if (close == std::string::npos) return Fail(n, "unclosed '('");
-                if (!ParseTarget(s.substr(i + 2, close - i - 2), n, &targets_[link_])) return false;
+                Target& target = targets_[link_];
+                target.closed = true;   // whatever follows, the link ends here
                 link_ = -1;
+                if (i + 1 >= s.size() || s[i + 1] != '(') {
+                    Error(n, i, "expected '(' after ']': a link is [text](target)");
+                    i++;
+                    continue;
+                }
+                size_t close = s.find(')', i + 2);
+                if (close == std::string::npos) {
+                    Error(n, i + 1, "unclosed '(': a link is [text](target)");
+                    i = s.size();
+                    continue;
+                }
+                ParseTarget(s.substr(i + 2, close - i - 2), n, i + 2, &target);
                 i = close + 1;
             } else {
+                size_t at = i;
                 uint8_t b;
-                if (!Encode(s, &i, n, &b) || !AddGlyph(b, n)) return false;
+                if (Encode(s, &i, n, 0, false, &b)) AddGlyph(b, n, at, i - at);
             }
         }
         if (hardBreak) {
-            if (!LayOut(n, true)) return false;
+            LayOut(n, true);
             items_.clear();
         }
-        return true;
     }
 
-    bool ParseTarget(const std::string& text, int n, Target* target) {
+    // A link's target: a document (NAME.jqa, NAME.jqa#PAGE), a module (NAME.xm) or silence.
+    bool ParseTarget(const std::string& text, int n, size_t at, Target* target) {
         std::string name = text;
         int64_t page = -1;
         size_t hash = text.find('#');
         if (hash != std::string::npos) {
             name = text.substr(0, hash);
             if (!ParseInt(text.substr(hash + 1), &page) || page < 1 || page > DOC_MOST_PAGES)
-                return Fail(n, "a link's page is 1 to 999: '" + text + "'");
+                return Error(n, at + hash, "a link's page is a number from 1 to 999: " + Quoted(text));
         }
-        if (name.empty() || name.size() > kMaxName)
-            return Fail(n, "a link's target name has 1 to 12 characters: '" + name + "'");
-        for (char c : name)
-            if (c <= ' ' || c > '~' || c == '/' || c == '\\')
-                return Fail(n, "a link's target is a plain file name: '" + name + "'");
-        bool document = hash != std::string::npos ||
-                        (name.size() > 4 && strcasecmp(name.c_str() + name.size() - 4, ".jqa") == 0);
+        const std::string kinds = "a link opens a document (name.jqa, or name.jqa#PAGE), plays a module (name.xm) or "
+                                  "stops the music (silence)";
+        if (name.empty()) return Error(n, at, "a link needs a target: " + kinds);
+        if (!PlainName(name))
+            return Error(n, at, Quoted(name) + " is not a name the reader can fetch: at most 12 characters, with no "
+                                "folder, no ':' and no '..'");
+        bool document = EndsWith(name, ".jqa");
+        if (!document && hash != std::string::npos)
+            return Error(n, at + hash, "only a document (.jqa) has pages: " + Quoted(text));
+        if (!document && !EndsWith(name, ".xm") && name != SILENCE) {
+            if (strcasecmp(name.c_str(), SILENCE) == 0)
+                return Error(n, at, Quoted(name) + ": only 'silence' in lower case stops the music");
+            return Error(n, at, Quoted(name) + " is not a link target: " + kinds);
+        }
         target->name = name;
         target->page = document ? (page > 0 ? static_cast<int32_t>(page) : 1) : 0;
-        target->closed = true;
         return true;
     }
 
-    bool NewPage(int n) {
-        if (static_cast<int>(pages_.size()) == DOC_MOST_PAGES) return Fail(n, "more than 999 pages");
+    // ---- pages and lines ----
+
+    bool NewPage(int n, bool byDirective) {
+        if (static_cast<int>(pages_.size()) == DOC_MOST_PAGES)
+            return Fatal(n, std::string::npos, "more than 999 pages");
         pages_.emplace_back();
+        Page().startLine = n;
+        Page().byDirective = byDirective;
         SetFont(font_);
         return true;
     }
@@ -387,7 +602,7 @@ private:
     }
 
     bool Room(int n) {
-        return Page().lines < DOC_PAGE_LINES || NewPage(n);
+        return Page().lines < DOC_PAGE_LINES || NewPage(n, false);
     }
 
     // The paragraph gap, taken when the next line of text is placed; dropped at a page's top.
@@ -396,24 +611,25 @@ private:
         gapPending_ = false;
     }
 
-    bool EndParagraph(int n) {
+    void EndParagraph(int n) {
         bool text = false;
         for (const Item& item : items_) text |= !item.space;
-        if (text) {
-            if (!LayOut(n, false)) return false;
-            gapPending_ = true;
-        }
+        if (text && LayOut(n, false)) gapPending_ = true;
         items_.clear();
-        if (link_ >= 0) return Fail(targets_[link_].line, "unclosed '['");
-        return true;
+        if (link_ >= 0) {
+            const Target& open = targets_[link_];
+            targets_[link_].closed = true;
+            link_ = -1;
+            Error(open.line, open.at, "unclosed '[': a link is [text](target), within one paragraph");
+        }
     }
 
-    int LineStart(int font, int n, bool* ok) {
+    int LineStart(int font, int n, size_t at) {
         int space = Width(font, 32);
-        *ok = true;
         if (left_ == TEXT_LEFT) return TEXT_LEFT;
         if (space == 0) {
-            *ok = Fail(n, "font " + std::to_string(font) + " has a space of width 0: no margin can be made");
+            if (!toldSpace_) Error(n, at, "font " + std::to_string(font) + " has a space of width 0: no margin can be made");
+            toldSpace_ = true;
             return TEXT_LEFT;
         }
         return TEXT_LEFT + (left_ - TEXT_LEFT + space - 1) / space * space;
@@ -427,6 +643,24 @@ private:
         }
         *end = x;
         return x <= right_;
+    }
+
+    // The source text of a word (its glyphs lie on one source line).
+    std::string WordText(const Word& word) const {
+        const Item& first = word.glyphs.front();
+        const Item& last = word.glyphs.back();
+        const std::string& s = lines_[first.line - 1];
+        size_t end = last.line == first.line ? last.at + last.length : s.size();
+        return s.substr(first.at, end > first.at ? end - first.at : 0);
+    }
+
+    void TooWide(const Word& word, int start) {
+        int width = 0;
+        for (const Item& g : word.glyphs) width += Width(g.font, g.code);
+        Error(word.glyphs[0].line, word.glyphs[0].at,
+              "the word " + Quoted(WordText(word)) + " is wider than the line: " + std::to_string(width) +
+                  " pixels from column " + std::to_string(start) + " pass the margin at " + std::to_string(right_) +
+                  " (or a cell the page's 640 columns)");
     }
 
     bool LayOut(int n, bool hardBreak) {
@@ -466,14 +700,15 @@ private:
                 if (!PlaceLine(line, start, n)) return false;
                 line.clear();
             }
-            bool ok;
-            start = LineStart(word.glyphs[0].font, word.glyphs[0].line, &ok);
-            if (!ok) return false;
-            if (!Fits(word, start, &end)) return Fail(word.glyphs[0].line, "a word wider than the line");
+            start = LineStart(word.glyphs[0].font, word.glyphs[0].line, word.glyphs[0].at);
+            if (!Fits(word, start, &end)) {
+                TooWide(word, start);
+                continue;
+            }
             line.push_back(&word);
             x = end;
         }
-        return PlaceLine(line, start, n);
+        return line.empty() || PlaceLine(line, start, n);
     }
 
     // Every cell of the line inside the page when it starts at pen x.
@@ -489,6 +724,13 @@ private:
             }
         }
         return x <= PAGE_WIDTH;
+    }
+
+    bool TooManyLinks(int line, size_t at) {
+        if (toldLinks_.insert(static_cast<int>(pages_.size())).second)
+            Error(line, at, "more than 40 links on page " + std::to_string(pages_.size()) +
+                                ": the reader's link table holds 40");
+        return false;
     }
 
     bool PlaceLine(const std::vector<const Word*>& line, int start, int n) {
@@ -512,7 +754,7 @@ private:
         if (!Room(n)) return false;
         OutPage& page = Page();
         while (page.penLine < page.lines) {
-            page.text.push_back(13);
+            page.text.push_back(TEXT_NEW_LINE);
             page.penLine++;
         }
         const int top = TEXT_TOP + TEXT_LINE_HEIGHT * page.lines;
@@ -521,137 +763,226 @@ private:
         int x = TEXT_LEFT + pads * space;
 
         int runLink = -1, runStart = 0;
-        auto closeRun = [&](int end) -> bool {
-            if (runLink < 0) return true;
-            if (static_cast<int>(page.links.size()) == DOC_LINKS)
-                return Fail(targets_[runLink].line, "more than 40 links on page " + std::to_string(pages_.size()));
+        auto closeRun = [&](int end) {
+            if (runLink < 0) return;
+            const Target& target = targets_[runLink];
+            if (static_cast<int>(page.links.size()) == DOC_LINKS) {
+                TooManyLinks(target.line, target.at);
+                return;
+            }
             page.links.push_back(OutLink{runStart - 1, static_cast<int32_t>(LinkRowOfPageRow(top - 1)), end,
-                                         static_cast<int32_t>(LinkRowOfPageRow(top + TEXT_LINE_HEIGHT)), runLink});
-            return true;
+                                         static_cast<int32_t>(LinkRowOfPageRow(top + TEXT_LINE_HEIGHT)), runLink,
+                                         target.line});
         };
         for (const Item& item : items) {
             if (item.link != runLink) {
-                if (!closeRun(x)) return false;
+                closeRun(x);
                 runLink = item.link;
                 runStart = x;
             }
             SetFont(item.font);
             page.text.push_back(item.code);
-            out_->chars.push_back(PlacedChar{static_cast<int32_t>(pages_.size()), x, top, item.code, item.font, item.link});
+            out_->chars.push_back(PlacedChar{static_cast<int32_t>(pages_.size()), x, top, item.code, item.font,
+                                             item.link, item.line});
             x += Width(item.font, item.code);
         }
-        if (!closeRun(x)) return false;
+        closeRun(x);
         page.lines++;
         return true;
     }
 
+    // ---- directives ----
+
     // One "@" line: @font changes the font inside a paragraph; every other directive ends it.
-    bool Directive(const std::string& line, int n) {
-        std::vector<std::string> args = SplitWords(line);
-        const std::string& d = args[0];
+    void Directive(const std::string& line, int n) {
+        std::vector<Arg> args = SplitArgs(line);
+        const std::string& d = args[0].text;
         if (d == "@font") {
             int64_t f;
-            if (args.size() != 2 || !Number(args, n, 1, 1, FONT_COUNT, &f)) return Fail(n, "usage: @font N (1 to 5)");
+            if (args.size() != 2 || !ParseInt(args[1].text, &f) || f < 1 || f > FONT_COUNT) {
+                Error(n, args[0].at, "usage: @font N, with N from 1 to 5");
+                return;
+            }
             font_ = static_cast<int>(f);
-            return true;
+            return;
         }
-        if (!EndParagraph(n)) return false;
+        EndParagraph(n);
+        if (stop_) return;
         if (d == "@page") return PageDirective(args, n);
         if (d == "@line") return LineDirective(args, n);
         if (d == "@align") return AlignDirective(args, n);
         if (d == "@margin") return MarginDirective(args, n);
         if (d == "@picture") return PictureDirective(args, n);
         if (d == "@area") return AreaDirective(args, n);
-        return Fail(n, "unknown directive " + d);
+        Error(n, args[0].at, "unknown directive " + Quoted(d) + " (write \\@ to start a text line with '@')");
     }
 
     // Argument k of a directive as a number from lo to hi.
-    bool Number(const std::vector<std::string>& args, int n, size_t k, int64_t lo, int64_t hi, int64_t* v) {
-        if (k >= args.size() || !ParseInt(args[k], v) || *v < lo || *v > hi)
-            return Fail(n, args[0] + ": argument " + std::to_string(k) + " must be a number from " + std::to_string(lo) +
-                               " to " + std::to_string(hi));
+    bool Number(const std::vector<Arg>& args, int n, size_t k, const char* what, int64_t lo, int64_t hi,
+                int64_t* v) {
+        if (k >= args.size()) return Error(n, std::string::npos, args[0].text + " needs its " + what);
+        if (!ParseInt(args[k].text, v) || *v < lo || *v > hi)
+            return Error(n, args[k].at, args[0].text + ": " + what + " is a number from " + std::to_string(lo) +
+                                            " to " + std::to_string(hi) + ", not " + Quoted(args[k].text));
         return true;
     }
 
-    bool PageDirective(const std::vector<std::string>& args, int n) {
-        if (args.size() != 1) return Fail(n, "usage: @page");
+    void PageDirective(const std::vector<Arg>& args, int n) {
+        if (args.size() != 1) {
+            Error(n, args[1].at, "usage: @page (nothing after it)");
+            return;
+        }
         gapPending_ = false;
-        return NewPage(n);
+        NewPage(n, true);
     }
 
-    bool LineDirective(const std::vector<std::string>& args, int n) {
+    void LineDirective(const std::vector<Arg>& args, int n) {
         int64_t count = 1;
-        if (args.size() > 2 || (args.size() == 2 && !Number(args, n, 1, 1, DOC_PAGE_LINES * DOC_MOST_PAGES, &count)))
-            return Fail(n, "usage: @line [N]");
+        if (args.size() > 2) {
+            Error(n, args[2].at, "usage: @line [N]");
+            return;
+        }
+        if (args.size() == 2 && !Number(args, n, 1, "N", 1, DOC_PAGE_LINES * DOC_MOST_PAGES, &count)) return;
         gapPending_ = false;
         for (int64_t k = 0; k < count; k++) {
-            if (!Room(n)) return false;
+            if (!Room(n)) return;
             Page().lines++;
         }
-        return true;
     }
 
-    bool AlignDirective(const std::vector<std::string>& args, int n) {
-        if (args.size() != 2) return Fail(n, "usage: @align left|center|right");
-        if (args[1] == "left") align_ = Align::Left;
-        else if (args[1] == "center") align_ = Align::Center;
-        else if (args[1] == "right") align_ = Align::Right;
-        else return Fail(n, "usage: @align left|center|right");
-        return true;
+    void AlignDirective(const std::vector<Arg>& args, int n) {
+        const std::string value = args.size() == 2 ? args[1].text : "";
+        if (value == "left") align_ = Align::Left;
+        else if (value == "center") align_ = Align::Center;
+        else if (value == "right") align_ = Align::Right;
+        else Error(n, args.size() > 1 ? args[1].at : args[0].at, "usage: @align left|center|right");
     }
 
-    bool MarginDirective(const std::vector<std::string>& args, int n) {
+    void MarginDirective(const std::vector<Arg>& args, int n) {
         int64_t l, r;
-        if (args.size() != 3 || !Number(args, n, 1, TEXT_LEFT, PAGE_WIDTH - 1, &l) ||
-            !Number(args, n, 2, l + 1, PAGE_WIDTH, &r))
-            return Fail(n, "usage: @margin LEFT RIGHT (8 <= LEFT < RIGHT <= 640)");
+        if (args.size() != 3) {
+            Error(n, args[0].at, "usage: @margin LEFT RIGHT (8 <= LEFT < RIGHT <= 640)");
+            return;
+        }
+        if (!Number(args, n, 1, "LEFT", TEXT_LEFT, PAGE_WIDTH - 1, &l) || !Number(args, n, 2, "RIGHT", l + 1, PAGE_WIDTH, &r))
+            return;
         left_ = static_cast<int>(l);
         right_ = static_cast<int>(r);
-        return true;
     }
 
-    bool PictureDirective(const std::vector<std::string>& args, int n) {
+    bool NameArg(const Arg& arg, int n, const char* what) {
+        if (PlainName(arg.text)) return true;
+        return Error(n, arg.at, std::string(what) + " " + Quoted(arg.text) +
+                                    " is not a name the reader can fetch: at most 12 characters, with no folder, no ':' "
+                                    "and no '..'");
+    }
+
+    void PictureDirective(const std::vector<Arg>& args, int n) {
         int64_t x, y;
-        if (args.size() < 4 || args.size() > 5 || (args.size() == 5 && args[4] != "keyed"))
-            return Fail(n, "usage: @picture NAME X Y [keyed]");
-        if (!Number(args, n, 2, 0, PAGE_WIDTH - 1, &x) || !Number(args, n, 3, 0, PAGE_HEIGHT - 1, &y)) return false;
-        const std::string& name = args[1];
-        if (name.size() > kMaxName) return Fail(n, "a picture name has at most 12 characters: '" + name + "'");
+        if (args.size() < 4 || args.size() > 5 || (args.size() == 5 && args[4].text != "keyed")) {
+            Error(n, args[0].at, "usage: @picture NAME X Y [keyed]");
+            return;
+        }
+        if (!NameArg(args[1], n, "the picture")) return;
+        if (!Number(args, n, 2, "X", 0, PAGE_WIDTH - 1, &x) || !Number(args, n, 3, "Y", 0, PAGE_HEIGHT - 1, &y)) return;
+        const std::string& name = args[1].text;
         std::string file = FindFile(picturesPath_, name);
         std::vector<uint8_t> head;
-        if (!ReadWholeFile(file, &head, 4) || head.size() < 4) return Fail(n, "cannot read the picture " + file);
+        if (!ReadWholeFile(file, &head, 4) || head.size() < 4) {
+            Error(n, args[1].at, "cannot read the picture " + file +
+                                     (picturesDir_.empty() && options_.picturesDir.empty()
+                                          ? " (pictures are looked for beside the source; a 'pictures: DIR' line or "
+                                            "--pictures DIR names their folder)"
+                                          : ""));
+            return;
+        }
         int w = head[0] | head[1] << 8, h = head[2] | head[3] << 8;
-        if (x + w > PAGE_WIDTH || y + h > PAGE_HEIGHT)
-            return Fail(n, "the picture " + name + " (" + std::to_string(w) + " x " + std::to_string(h) +
-                               ") does not fit the page at " + std::to_string(x) + ", " + std::to_string(y));
+        std::string off;
+        if (x + w > PAGE_WIDTH) off = "its right edge: " + std::to_string(x) + " + " + std::to_string(w) + " > 640";
+        if (y + h > PAGE_HEIGHT)
+            off += (off.empty() ? "its bottom: " : "; its bottom: ") + std::to_string(y) + " + " + std::to_string(h) +
+                   " > 320";
+        if (!off.empty()) {
+            Error(n, args[1].at, "the picture " + name + " (" + std::to_string(w) + " x " + std::to_string(h) +
+                                     ") does not fit the page at " + std::to_string(x) + ", " + std::to_string(y) +
+                                     ": " + off);
+            return;
+        }
         Page().pictures.push_back(PictureRecord{name, static_cast<int32_t>(x),
                                                 static_cast<int32_t>(PictureRowOfPageRow(y)), args.size() == 5 ? 1 : 0});
-        return true;
+        Page().placed.push_back(PlacedPicture{name, int(x), int(y), w, h, n, args[1].at});
     }
 
-    bool AreaDirective(const std::vector<std::string>& args, int n) {
+    void AreaDirective(const std::vector<Arg>& args, int n) {
         int64_t x, y, w, h;
-        if (args.size() != 6) return Fail(n, "usage: @area X Y W H TARGET");
-        if (!Number(args, n, 1, 0, PAGE_WIDTH - 1, &x) || !Number(args, n, 2, 0, PAGE_HEIGHT - 1, &y) ||
-            !Number(args, n, 3, 1, PAGE_WIDTH - x, &w) || !Number(args, n, 4, 1, PAGE_HEIGHT - y, &h))
-            return false;
+        if (args.size() != 6) {
+            Error(n, args[0].at, "usage: @area X Y W H TARGET");
+            return;
+        }
+        if (!Number(args, n, 1, "X", 0, PAGE_WIDTH - 1, &x) || !Number(args, n, 2, "Y", 0, PAGE_HEIGHT - 1, &y) ||
+            !Number(args, n, 3, "W", 1, PAGE_WIDTH - x, &w) || !Number(args, n, 4, "H", 1, PAGE_HEIGHT - y, &h))
+            return;
         Target target;
         target.line = n;
-        if (!ParseTarget(args[5], n, &target)) return false;
-        if (static_cast<int>(Page().links.size()) == DOC_LINKS)
-            return Fail(n, "more than 40 links on page " + std::to_string(pages_.size()));
+        target.at = args[5].at;
+        target.closed = true;
+        if (!ParseTarget(args[5].text, n, args[5].at, &target)) return;
+        if (static_cast<int>(Page().links.size()) == DOC_LINKS) {
+            TooManyLinks(n, args[0].at);
+            return;
+        }
         targets_.push_back(target);
         Page().links.push_back(OutLink{static_cast<int32_t>(x - 1), static_cast<int32_t>(LinkRowOfPageRow(y - 1)),
                                        static_cast<int32_t>(x + w), static_cast<int32_t>(LinkRowOfPageRow(y + h)),
-                                       static_cast<int>(targets_.size() - 1)});
-        return true;
+                                       static_cast<int>(targets_.size() - 1), n});
     }
 
-    bool Finish(int n) {
-        if (!EndParagraph(n)) return false;
-        for (const Target& t : targets_)
-            if (!t.closed) return Fail(t.line, "unclosed '['");
+    // ---- the end ----
 
+    // A trailing page that shows nothing (a last @page, empty lines) is dropped, and said.
+    void DropEmptyLastPages() {
+        while (pages_.size() > 1) {
+            const OutPage& last = pages_.back();
+            bool shows = !last.pictures.empty() || !last.links.empty();
+            for (const PlacedChar& c : out_->chars) shows |= c.page == int32_t(pages_.size()) && c.code != ' ';
+            if (shows) return;
+            Warn(last.startLine, std::string::npos,
+                 std::string(last.byDirective ? "this @page" : "this line") + " begins page " +
+                     std::to_string(pages_.size()) + ", which shows nothing; the empty last page is left out");
+            pages_.pop_back();
+            const int32_t kept = static_cast<int32_t>(pages_.size());
+            std::vector<PlacedChar>& chars = out_->chars;
+            chars.erase(std::remove_if(chars.begin(), chars.end(), [&](const PlacedChar& c) { return c.page > kept; }),
+                        chars.end());
+        }
+    }
+
+    // Pictures are drawn after the text, over it: say where one covers characters.
+    void WarnPicturesOverText() {
+        for (size_t p = 0; p < pages_.size(); p++)
+            for (const PlacedPicture& picture : pages_[p].placed)
+                for (const PlacedChar& c : out_->chars) {
+                    if (c.page != int32_t(p + 1) || c.code == ' ') continue;
+                    int right = c.x + std::max(1, Width(c.font, c.code));
+                    if (c.x < picture.x + picture.width && right > picture.x && c.y < picture.row + picture.height &&
+                        c.y + GLYPH_HEIGHT > picture.row) {
+                        Warn(picture.line, picture.at,
+                             "the picture " + picture.name + " (" + std::to_string(picture.width) + " x " +
+                                 std::to_string(picture.height) + " at " + std::to_string(picture.x) + ", " +
+                                 std::to_string(picture.row) + ") covers text of line " + std::to_string(c.line) +
+                                 " (page " + std::to_string(p + 1) + ", from column " + std::to_string(c.x) +
+                                 ", row " + std::to_string(c.y) + "): pictures are drawn over the text");
+                        break;
+                    }
+                }
+    }
+
+    void Finish(int n) {
+        EndParagraph(n);
+        if (stop_) return;
+        DropEmptyLastPages();
+        WarnPicturesOverText();
+        out_->pages = static_cast<int32_t>(pages_.size());
         std::vector<DocumentPage> pages;
         for (const OutPage& page : pages_) {
             DocumentPage& out = pages.emplace_back();
@@ -659,26 +990,35 @@ private:
             out.text = page.text;
             out.text.push_back(TEXT_END);
             out.pictures = page.pictures;
-            for (const OutLink& l : page.links)
+            std::vector<int>& pictureLines = out_->pictureLines.emplace_back();
+            for (const PlacedPicture& picture : page.placed) pictureLines.push_back(picture.line);
+            std::vector<int>& linkLines = out_->linkLines.emplace_back();
+            for (const OutLink& l : page.links) {
                 out.links.push_back(LinkRecord{l.x1, l.y1, l.x2, l.y2, targets_[l.target].page, targets_[l.target].name});
+                linkLines.push_back(l.line);
+            }
         }
-        const int32_t count = static_cast<int32_t>(pages_.size());
-        out_->document = WriteDocument(title_, count, pages);
-        out_->pages = count;
-        return true;
+        if (errors_ > 0) return;
+        out_->document = WriteDocument(title_, out_->pages, pages);
+        const std::string mark = CodePageMark(codePage_.Name());
+        out_->document.insert(out_->document.end(), mark.begin(), mark.end());
     }
 
     std::string path_;
     DocCompileOptions options_;
     DocCompileResult* out_;
-    std::string error_;
+    std::vector<std::string> lines_;
+    int errors_ = 0;
+    bool stop_ = false;
 
     bool started_ = false, haveTitle_ = false, gapPending_ = false;
-    std::string titleSource_, title_, fontsDir_, picturesDir_, codepage_, codepageName_, picturesPath_;
+    bool toldFontPage_ = false, toldSpace_ = false;
+    std::set<int> toldLinks_;
+    std::string titleSource_, title_, fontsDir_, picturesDir_, codepageName_, picturesPath_;
     int titleLine_ = 1, fontsLine_ = 0, codepageLine_ = 0;
-    std::vector<uint8_t> widths_[5];
-    iconv_t iconv_ = reinterpret_cast<iconv_t>(-1);
-    std::map<uint32_t, int> encoded_;
+    size_t titleAt_ = 0, codepageAt_ = 0;
+    std::vector<uint8_t> widths_[FONT_COUNT];
+    CodePage codePage_;
 
     int font_ = 1, link_ = -1, left_ = TEXT_LEFT, right_ = 632;
     Align align_ = Align::Left;
@@ -689,21 +1029,34 @@ private:
 
 }  // namespace
 
-bool CompileDocumentText(const std::string& path, const std::string& text, const DocCompileOptions& options,
-                         DocCompileResult* out, std::string* error) {
-    *out = DocCompileResult();
-    Compiler compiler(path, options, out);
-    return compiler.Run(text, error);
+std::string FormatDiagnostic(const DocDiagnostic& d) {
+    std::string out = d.file;
+    if (d.line > 0) out += ":" + std::to_string(d.line);
+    if (d.line > 0 && d.column > 0) out += ":" + std::to_string(d.column);
+    return out + (d.severity == DocDiagnostic::ERROR ? ": error: " : ": warning: ") + d.message;
 }
 
-bool CompileDocumentFile(const std::string& path, const DocCompileOptions& options, DocCompileResult* out,
-                         std::string* error) {
+int DocCompileResult::Errors() const {
+    int errors = 0;
+    for (const DocDiagnostic& d : diagnostics) errors += d.severity == DocDiagnostic::ERROR;
+    return errors;
+}
+
+bool CompileDocumentText(const std::string& path, const std::string& text, const DocCompileOptions& options,
+                         DocCompileResult* out) {
+    *out = DocCompileResult();
+    Compiler(path, options, out).Run(text);
+    return out->Errors() == 0;
+}
+
+bool CompileDocumentFile(const std::string& path, const DocCompileOptions& options, DocCompileResult* out) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        *error = path + ": cannot read the source";
+        *out = DocCompileResult();
+        out->diagnostics.push_back(DocDiagnostic{DocDiagnostic::ERROR, path, 0, 0, "cannot read the source"});
         return false;
     }
     std::stringstream text;
     text << in.rdbuf();
-    return CompileDocumentText(path, text.str(), options, out, error);
+    return CompileDocumentText(path, text.str(), options, out);
 }

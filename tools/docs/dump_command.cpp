@@ -1,17 +1,24 @@
 // jqtool dump: a readable listing of a ".jqa" document: header, page table, and per page its
-// text codes, pictures and links. Damaged documents are listed as far as their bytes go.
+// text codes, pictures and links. A damaged document is listed as far as its bytes go; bytes the
+// reader could not open as a document at all are refused.
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "format/byte_view.h"
 #include "format/document.h"
 #include "format/page_text.h"
+#include "tools/check/issue_source.h"
+#include "tools/codepage/code_page.h"
 #include "tools/commands.h"
 
 namespace {
+
+// Characters above 127 as the code page's, when one is known.
+const CodePage* gCodePage = nullptr;
 
 std::string Printable(const std::string& text) {
     std::string out;
@@ -58,6 +65,8 @@ void Text(const ByteView& doc, int32_t offset) {
             case TEXT_CHARACTER:
                 if (code.byte >= 32 && code.byte < 127 && code.byte != '\\' && code.byte != '{' && code.byte != '<') {
                     out += static_cast<char>(code.byte);
+                } else if (code.byte >= 128 && gCodePage && gCodePage->Utf8(code.byte) != "\xEF\xBF\xBD") {
+                    out += gCodePage->Utf8(code.byte);
                 } else {
                     std::snprintf(buf, sizeof buf, "\\x%02X", code.byte);
                     out += buf;
@@ -103,22 +112,99 @@ void Records(const ByteView& doc, int32_t record) {
     if (read == RECORD_CUT) std::printf("  (link list without its end)\n");
 }
 
+// Whether the viewer could show the bytes as a document: a header, a page count of 1 to 999, and
+// page 1 in the page table with its record inside. False with the reason otherwise.
+bool IsDocument(const ByteView& doc, std::string* why) {
+    int32_t count = 0, record = 0, text = 0;
+    if (!doc.Has(0, DOC_PAGE_TABLE_AT) || !doc.I32(DOC_PAGE_COUNT_AT, &count)) {
+        *why = std::to_string(doc.Size()) + " bytes, shorter than a document's 88-byte header";
+        return false;
+    }
+    if (count < 1 || count > DOC_MOST_PAGES) {
+        *why = "page count " + std::to_string(count) + " is outside 1 to 999";
+        return false;
+    }
+    if (!FindPageRecord(doc, 1, &record) || record < 0 || !doc.I32(size_t(record), &text)) {
+        *why = "its page table holds no page 1 whose record lies inside it";
+        return false;
+    }
+    return true;
+}
+
+const char kUsage[] =
+    "usage: jqtool dump DOC.jqa [--codepage CP]\n"
+    "       jqtool dump SOURCE DOC [--codepage CP]\n"
+    "Lists a document: header, page table, and per page its text codes, pictures and links.\n"
+    "SOURCE is an archive or a folder of loose files that holds DOC. Characters above 127 are\n"
+    "shown in the code page --codepage names, else the issue's codepage.txt (with SOURCE), else the\n"
+    "one jqtool marked the document with; without any, as \\xNN. Bytes that are not a document\n"
+    "(no header, a page count outside 1 to 999, no page 1) are refused with status 1.\n";
+
 }  // namespace
 
 int CmdDump(int argc, char** argv) {
-    if (argc != 2) return ToolError("dump", "needs DOC.jqa (jqtool dump --help)");
-    std::ifstream in(argv[1], std::ios::binary);
-    if (!in) return ToolError("dump", "cannot read %s", argv[1]);
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::string> files;
+    std::string codepage, origin;
+    for (int i = 1; i < argc; i++) {
+        std::string a = argv[i];
+        if (a == "--help" || a == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        } else if (a == "--codepage") {
+            if (i + 1 >= argc) return ToolError("dump", "--codepage needs a name");
+            codepage = argv[++i];
+            origin = "--codepage";
+        } else if (a.size() > 1 && a[0] == '-') {
+            return ToolError("dump", "unknown option %s (jqtool dump --help)", argv[i]);
+        } else {
+            files.push_back(a);
+        }
+    }
+    if (files.empty() || files.size() > 2) return ToolError("dump", "needs DOC.jqa, or SOURCE DOC (jqtool dump --help)");
+    std::vector<uint8_t> bytes;
+    std::string name = files.back(), error;
+    if (files.size() == 2) {
+        IssueSource source;
+        if (!source.Open(files[0], &error)) return ToolError("dump", "%s", error.c_str());
+        if (source.Fetch(name, &bytes, &error) != IssueSource::FOUND)
+            return ToolError("dump", "%s does not hold %s%s", files[0].c_str(), name.c_str(),
+                             error.empty() ? "" : (" (" + error + ")").c_str());
+        std::vector<uint8_t> entry;
+        std::string ignored;
+        if (codepage.empty() && source.Fetch(CODEPAGE_ENTRY, &entry, &ignored) == IssueSource::FOUND) {
+            if (!ParseCodePageEntry(entry, &codepage, &error))
+                return ToolError("dump", "%s: %s", CODEPAGE_ENTRY, error.c_str());
+            origin = CODEPAGE_ENTRY;
+        }
+        name = files[0] + ": " + name;
+    } else {
+        std::ifstream in(name, std::ios::binary);
+        if (!in) return ToolError("dump", "cannot read %s", name.c_str());
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
     ByteView doc(bytes.data(), bytes.size());
+    if (!IsDocument(doc, &error)) return ToolError("dump", "%s: not a document: %s", name.c_str(), error.c_str());
+    std::string mark;
+    bool marked = ReadCodePageMark(bytes.data(), bytes.size(), &mark);
+    if (codepage.empty() && marked) {
+        codepage = mark;
+        origin = "the document's mark";
+    }
+    CodePage page;
+    if (!codepage.empty()) {
+        if (!page.Load(codepage, &error)) return ToolError("dump", "%s", error.c_str());
+        gCodePage = &page;
+    }
 
     int32_t first = 0, count = 0;
-    if (!doc.I32(0, &first) || !doc.I32(DOC_PAGE_COUNT_AT, &count))
-        return ToolError("dump", "%s: shorter than a header", argv[1]);
+    doc.I32(0, &first);
+    doc.I32(DOC_PAGE_COUNT_AT, &count);
     std::string title = Field(doc, DOC_TITLE_AT, DOC_TITLE_BYTES);
-    std::printf("%s: %zu bytes\n", argv[1], bytes.size());
+    std::printf("%s: %zu bytes\n", name.c_str(), bytes.size());
     std::printf("header: first word %d, %d page%s, title \"%s\"\n", first, count, count == 1 ? "" : "s", title.c_str());
-
+    if (marked) std::printf("written in code page %s (jqtool's mark)\n", mark.c_str());
+    std::printf("characters above 127: %s\n", codepage.empty() ? "as \\xNN (no code page known)"
+                                                               : ("code page " + codepage + " (" + origin + ")").c_str());
     // The table has no count of its own: list as many entries as the header says, as far as they go.
     std::vector<PageTableEntry> table = ReadPageTable(doc, count);
     if (static_cast<int64_t>(table.size()) < count)

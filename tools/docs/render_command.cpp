@@ -14,6 +14,7 @@
 
 #include "app/screen.h"
 #include "res/resource.h"
+#include "tools/codepage/code_page.h"
 #include "tools/commands.h"
 #include "tools/docs/issue_machine.h"
 #include "tools/pictures/png_io.h"
@@ -31,12 +32,45 @@ void AtExit() {
     if (gRendering) std::fprintf(stderr, "jqtool render: a resource named by the page could not be fetched\n");
 }
 
-bool Exists(CResource* resource, const char* name) {
+bool Fetch(CResource* resource, const char* name, std::vector<uint8_t>* out) {
     int32_t length = 0;
     uint8_t* bytes = resource->LoadFromArchive(name, &length);
     if (!bytes) bytes = resource->LoadFromDirectory(name, &length);
+    if (bytes && length > 0) out->assign(bytes, bytes + length);
     std::free(bytes);
     return bytes != nullptr;
+}
+
+// The marks on the document and the fonts against the issue's code page (its codepage.txt), or,
+// when it names none, the fonts' against the document's: a warning where they differ, since the
+// letters then show as others. False when codepage.txt is broken.
+bool WarnCodePages(CResource* resource, const std::string& doc, const std::vector<uint8_t>& docBytes) {
+    std::vector<uint8_t> entry;
+    std::string name, error, against;
+    if (Fetch(resource, CODEPAGE_ENTRY, &entry)) {
+        if (!ParseCodePageEntry(entry, &name, &error))
+            return ToolError("render", "%s: %s", CODEPAGE_ENTRY, error.c_str()) == 0;
+        against = "the issue's is " + name;
+    } else if (ReadCodePageMark(docBytes.data(), docBytes.size(), &name)) {
+        against = doc + " is written in " + name;
+    }
+    CodePage page;
+    if (name.empty()) return true;
+    if (!page.Load(name, &error)) return ToolError("render", "%s", error.c_str()) == 0;
+    auto warn = [&](const std::string& who, const char* verb, const std::vector<uint8_t>& bytes, size_t after) {
+        std::string marked;
+        if (MarkedOther(bytes.data(), bytes.size(), after, page, &marked))
+            std::fprintf(stderr, "jqtool render: warning: %s is %s code page %s, %s: letters outside ASCII show as "
+                                 "others\n",
+                         who.c_str(), verb, marked.c_str(), against.c_str());
+    };
+    warn(doc, "written in", docBytes, 0);
+    for (const char* font : FONT_WIDTH_NAMES) {
+        std::vector<uint8_t> widths;
+        Fetch(resource, font, &widths);
+        warn(font, "made for", widths, FONT_CELLS);
+    }
+    return true;
 }
 
 }  // namespace
@@ -69,8 +103,11 @@ int CmdRender(int argc, char** argv) {
             std::vector<const char*> needed;
             for (int f = 0; f < FONT_COUNT; f++) needed.insert(needed.end(), {FONT_GLYPH_NAMES[f], FONT_WIDTH_NAMES[f]});
             needed.push_back(doc.c_str());
+            std::vector<uint8_t> bytes;
             for (const char* name : needed)
-                if (status == 0 && !Exists(&resource, name)) status = ToolError("render", "%s does not hold %s", argv[1], name);
+                if (status == 0 && !Fetch(&resource, name, &bytes))
+                    status = ToolError("render", "%s does not hold %s", argv[1], name);
+            if (status == 0 && !WarnCodePages(&resource, doc, bytes)) status = 1;
         }
         if (status == 0) {
             CDocument document;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <vector>
 
@@ -103,10 +104,9 @@ bool ExportModuleAudio(const uint8_t* module, size_t length, const std::string& 
         return false;
     }
     result->moduleSeconds = openmpt_module_get_duration_seconds(mod);
-    // Loop as the player does; the length decides where the file stops.
-    openmpt_module_set_repeat_count(mod, -1);
-    double seconds = maxSeconds;
-    if (result->moduleSeconds > 0 && result->moduleSeconds < seconds) seconds = result->moduleSeconds;
+    // Once through: libopenmpt ends where the order list ends or would jump back.
+    openmpt_module_set_repeat_count(mod, 0);
+    const bool limited = maxSeconds > 0;
     const char* title = openmpt_module_get_metadata(mod, "title");
 
     FILE* file = std::fopen(path.c_str(), "wb");
@@ -120,11 +120,13 @@ bool ExportModuleAudio(const uint8_t* module, size_t length, const std::string& 
     {
         OggWriter writer(file);
         ok = writer.Start(title);
-        const int64_t total = int64_t(std::llround(seconds * EXPORT_AUDIO_RATE));
-        // The last half second fades out when the file cuts a longer module short.
-        const int64_t fade = seconds < result->moduleSeconds || result->moduleSeconds <= 0
-                                 ? std::min<int64_t>(EXPORT_AUDIO_RATE / 2, total)
-                                 : 0;
+        // One pass as libopenmpt measures it, or as far as it plays when it cannot tell.
+        int64_t total = result->moduleSeconds > 0 ? int64_t(std::llround(result->moduleSeconds * EXPORT_AUDIO_RATE))
+                                                  : INT64_MAX;
+        if (limited) total = std::min(total, int64_t(std::llround(maxSeconds * EXPORT_AUDIO_RATE)));
+        // When the limit may cut the tune, its last half second fades out.
+        const bool mayCut = limited && !(result->moduleSeconds > 0 && result->moduleSeconds <= maxSeconds);
+        const int64_t fade = mayCut ? std::min<int64_t>(EXPORT_AUDIO_RATE / 2, total) : 0;
         std::vector<float> frames(2 * 4096);
         int64_t done = 0;
         while (ok && done < total) {
@@ -142,6 +144,9 @@ bool ExportModuleAudio(const uint8_t* module, size_t length, const std::string& 
             ok = writer.Write(frames.data(), int(got));
             done += int64_t(got);
         }
+        result->cut = mayCut && done >= total &&
+                      (result->moduleSeconds > 0 ||
+                       openmpt_module_read_interleaved_float_stereo(mod, EXPORT_AUDIO_RATE, 1, frames.data()) > 0);
         if (ok) ok = writer.Write(nullptr, 0);
         result->seconds = double(done) / EXPORT_AUDIO_RATE;
     }

@@ -20,6 +20,9 @@
 #include "app/screen.h"
 #include "format/byte_view.h"
 #include "res/resource.h"
+#include "tools/archive/host_archive.h"
+#include "tools/check/kit_module.h"
+#include "tools/codepage/code_page.h"
 #include "tools/commands.h"
 #include "tools/docs/issue_machine.h"
 #include "tools/export/export_audio.h"
@@ -34,7 +37,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kScreenW = SCREEN_WIDTH, kScreenH = SCREEN_HEIGHT;
-constexpr double kAudioSeconds = 60;
+constexpr double kDefaultAudioSeconds = 600;
 const char* const kMainMenu = MAIN_MENU;
 
 // The panel's rows as the site names them, in hit-code order.
@@ -57,13 +60,22 @@ struct Module {
 
 class Exporter {
 public:
-    Exporter(CResource* resource, const CodePage& codePage, fs::path out, bool progress)
-        : resource_(resource), codePage_(codePage), out_(std::move(out)), progress_(progress) {}
+    struct Settings {
+        std::string codepage;          // empty: the issue's codepage.txt, else 437
+        double audioSeconds = kDefaultAudioSeconds;   // 0: no limit
+        std::vector<std::string> names;   // every name the issue holds
+        bool progress = false;
+    };
+    Exporter(CResource* resource, Settings settings, fs::path out)
+        : resource_(resource), settings_(std::move(settings)), out_(std::move(out)), progress_(settings_.progress) {}
 
     int Run();
 
 private:
     bool Exists(const std::string& name);
+    bool LoadCodePage();
+    void NoteMarks();
+    void NoteUnreached();
     bool Fetch(const std::string& name, std::vector<uint8_t>* bytes);
     void Note(const std::string& line);
     Doc* FindDoc(const std::string& name);
@@ -80,7 +92,8 @@ private:
     bool WriteText(const fs::path& path, const std::string& text);
 
     CResource* resource_;
-    const CodePage& codePage_;
+    Settings settings_;
+    CodePage codePage_;
     fs::path out_;
     bool progress_;
     std::map<std::string, bool> exists_;
@@ -94,6 +107,12 @@ private:
     double audioSeconds_ = 0;
     bool failed_ = false;
 };
+
+std::string FormatSeconds(double seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.0f s", seconds);
+    return text;
+}
 
 std::string Lower(const std::string& s) {
     std::string out;
@@ -227,9 +246,14 @@ void Exporter::RenderAudio() {
         Fetch(m.name, &bytes);
         std::string file = "audio/" + moduleNames_.Base(m.name) + ".ogg";
         ExportAudioResult result;
-        std::string error;
+        std::string error = KitRefusal(bytes.data(), bytes.size());
+        if (!error.empty()) {   // the reader plays nothing of it: neither does the site
+            Note("module " + m.name + ": " + error + " in the reader; no audio, links to it shown as plain text");
+            continue;
+        }
         if (progress_) std::printf("export: %-12s  audio\n", m.name.c_str()), std::fflush(stdout);
-        if (!ExportModuleAudio(bytes.data(), bytes.size(), (out_ / file).string(), kAudioSeconds, &result, &error)) {
+        if (!ExportModuleAudio(bytes.data(), bytes.size(), (out_ / file).string(), settings_.audioSeconds, &result,
+                               &error)) {
             Note("module " + m.name + ": " + error + "; links to it shown as plain text");
             std::error_code ignored;
             fs::remove(out_ / file, ignored);
@@ -238,6 +262,10 @@ void Exporter::RenderAudio() {
         m.ok = true;
         m.file = file;
         audioSeconds_ += result.seconds;
+        if (result.cut)
+            Note("module " + m.name + ": cut at " + FormatSeconds(settings_.audioSeconds) + " of " +
+                 (result.moduleSeconds > 0 ? FormatSeconds(result.moduleSeconds) : std::string("a longer tune")) +
+                 " (--audio-seconds)");
     }
 }
 
@@ -552,7 +580,44 @@ bool Exporter::WriteText(const fs::path& path, const std::string& text) {
     return true;
 }
 
+// The code page the text is read in: --codepage, else the issue's codepage.txt, else 437.
+bool Exporter::LoadCodePage() {
+    std::string name = settings_.codepage, error;
+    std::vector<uint8_t> entry;
+    if (name.empty() && Fetch(CODEPAGE_ENTRY, &entry)) {
+        if (!ParseCodePageEntry(entry, &name, &error))
+            return ToolError("export", "%s: %s", CODEPAGE_ENTRY, error.c_str()) == 0;
+    }
+    if (name.empty()) name = DEFAULT_CODEPAGE;
+    if (!codePage_.Load(name, &error)) return ToolError("export", "%s", error.c_str()) == 0;
+    return true;
+}
+
+// Fonts and documents that jqtool marked with another code page show other letters here too.
+void Exporter::NoteMarks() {
+    auto check = [&](const std::string& who, const char* verb, const std::vector<uint8_t>& bytes, size_t after) {
+        std::string name;
+        if (MarkedOther(bytes.data(), bytes.size(), after, codePage_, &name))
+            Note(who + ": " + verb + " code page " + name + ", but its text is read as " + codePage_.Name() +
+                 (settings_.codepage.empty() ? " (the issue's codepage.txt, else 437; --codepage to choose)" : "") +
+                 ": letters outside ASCII come out as others");
+    };
+    for (int f = 0; f < FONT_COUNT; f++) check(FONT_WIDTH_NAMES[f], "made for", widths_[f], FONT_CELLS);
+    for (const Doc& d : docs_)
+        if (d.valid) check(d.name, "written in", d.bytes, 0);
+}
+
+// Documents the issue holds that nothing reaches are not exported: say so.
+void Exporter::NoteUnreached() {
+    for (const std::string& name : settings_.names) {
+        std::string lower = Lower(name);
+        if (lower.size() > 4 && lower.compare(lower.size() - 4, 4, ".jqa") == 0 && !FindDoc(name))
+            Note(name + ": no link or panel button reaches it; not exported");
+    }
+}
+
 int Exporter::Run() {
+    if (!LoadCodePage()) return 1;
     for (int f = 0; f < FONT_COUNT; f++)
         for (const char* name : {FONT_GLYPH_NAMES[f], FONT_WIDTH_NAMES[f]})
             if (!Exists(name)) return ToolError("export", "the issue does not hold %s", name);
@@ -567,9 +632,11 @@ int Exporter::Run() {
             return ToolError("export", "%s is not a document (%s)", kMainMenu, error.c_str());
     }
     Crawl();
+    NoteUnreached();
     LoadPanel();
     RenderAudio();
     for (int f = 0; f < FONT_COUNT; f++) Fetch(FONT_WIDTH_NAMES[f], &widths_[f]);
+    NoteMarks();
 
     std::error_code ec;
     fs::create_directories(out_ / "img", ec);
@@ -612,15 +679,36 @@ int Exporter::Run() {
     return 0;
 }
 
+// Every name the issue holds: the archive's entries, or the folder's files.
+std::vector<std::string> IssueNames(const fs::path& source, bool folder) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    if (folder) {
+        for (const fs::directory_entry& e : fs::directory_iterator(source, ec))
+            if (e.is_regular_file(ec)) names.push_back(e.path().filename().string());
+        return names;
+    }
+    HostArchive archive;
+    std::string why;
+    if (archive.Read(source.string(), &why) == HostArchive::READ)
+        for (const ArchiveEntry& entry : archive.directory) names.push_back(EntryName(entry));
+    return names;
+}
+
 }  // namespace
 
 int CmdExport(int argc, char** argv) {
-    std::string codepageName = "437";
+    Exporter::Settings settings;
     std::vector<std::string> positional;
     for (int i = 1; i < argc; i++) {
         if (std::strcmp(argv[i], "--codepage") == 0) {
             if (i + 1 >= argc) return ToolError("export", "--codepage needs a name");
-            codepageName = argv[++i];
+            settings.codepage = argv[++i];
+        } else if (std::strcmp(argv[i], "--audio-seconds") == 0) {
+            char* end = nullptr;
+            if (i + 1 >= argc || (settings.audioSeconds = std::strtod(argv[++i], &end), *end != 0) ||
+                !(settings.audioSeconds >= 0 && settings.audioSeconds <= 86400))
+                return ToolError("export", "--audio-seconds needs a number of seconds from 0 (no limit) to 86400");
         } else if (argv[i][0] == '-' && argv[i][1] != 0) {
             return ToolError("export", "unknown option %s (jqtool export --help)", argv[i]);
         } else {
@@ -628,9 +716,6 @@ int CmdExport(int argc, char** argv) {
         }
     }
     if (positional.size() != 2) return ToolError("export", "needs SOURCE DIR (jqtool export --help)");
-    CodePage codePage;
-    std::string error;
-    if (!codePage.Load(codepageName, &error)) return ToolError("export", "%s", error.c_str());
 
     std::error_code ec;
     fs::path source = fs::absolute(positional[0], ec);
@@ -641,6 +726,8 @@ int CmdExport(int argc, char** argv) {
         return ToolError("export", "%s exists and is not a folder", positional[1].c_str());
     fs::create_directories(out, ec);
     if (ec) return ToolError("export", "cannot make %s: %s", positional[1].c_str(), ec.message().c_str());
+    settings.names = IssueNames(source, folder);
+    settings.progress = isatty(1) != 0;
 
     IssueMachine machine(source, folder);
     int status = 0;
@@ -649,7 +736,7 @@ int CmdExport(int argc, char** argv) {
         if (!resource.Open(machine.ArchiveName())) {
             status = ToolError("export", "%s is not an archive", positional[0].c_str());
         } else {
-            Exporter exporter(&resource, codePage, out, isatty(1) != 0);
+            Exporter exporter(&resource, settings, out);
             status = exporter.Run();
         }
         resource.Close();

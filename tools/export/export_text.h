@@ -6,20 +6,7 @@
 #include <vector>
 
 #include "format/byte_view.h"
-
-// The 256 characters of a code page as UTF-8. Bytes that the code page does not map, or maps to
-// a control character, read as U+FFFD.
-class CodePage {
-public:
-    // False, with a one-line reason, when iconv does not know the name.
-    bool Load(const std::string& name, std::string* error);
-    const std::string& Utf8(uint8_t c) const { return chars_[c]; }
-    // A NUL-ended or length-bounded byte text as UTF-8, HTML-escaped when `html`.
-    std::string Decode(const uint8_t* text, size_t length, bool html) const;
-
-private:
-    std::string chars_[256];
-};
+#include "tools/codepage/code_page.h"
 
 // "&", "<", ">" and '"' as entities.
 std::string HtmlEscape(const std::string& text);

@@ -15,8 +15,10 @@
 #include <vector>
 
 #include "format/font_cells.h"
+#include "tools/codepage/code_page.h"
 #include "tools/commands.h"
 #include "tools/pictures/bdf_font.h"
+#include "tools/pictures/font_builder.h"
 #include "tools/pictures/png_io.h"
 #include "tools/pictures/rgb565.h"
 
@@ -25,9 +27,7 @@ namespace {
 constexpr int MAPPED_CELLS = 224;     // cells 0..223 hold characters 32..255
 constexpr int COVERAGE_FLOOR = 16;    // antialiasing below this (of 255) is left transparent
 
-struct Rgb {
-    int r = 0, g = 0, b = 0;
-};
+using Rgb = FontRgb;
 
 const char USAGE[] =
     "usage: jqtool font SOURCE OUT [options]\n"
@@ -36,57 +36,46 @@ const char USAGE[] =
     "page; cells 224..255 (codes 0..31) and characters the font lacks are blank with the\n"
     "advance of a space. Pixel 0 is transparent on screen; ink is never 0.\n"
     "options:\n"
-    "  --size PX              pixel size (TrueType; default: the largest whose capitals and\n"
-    "                         descenders leave a free row in the 13)\n"
+    "  --size PX              pixel size (TrueType; default: the largest at which every glyph of\n"
+    "                         text, U+0020 to U+1FFF, fits the 10 x 13 cell whole; glyphs that are\n"
+    "                         cut all the same, at the sides or at the top or bottom, are reported)\n"
     "  --color #RRGGBB        ink colour (default #E8E8E8)\n"
     "  --gradient #TOP #BOT   vertical gradient over the 13 rows instead of one colour\n"
     "  --background #RRGGBB   the panel colour antialiasing is blended against (default #101018)\n"
-    "  --shadow               a one-pixel shadow down and to the right (colour #000000)\n"
+    "  --shadow               a one-pixel shadow down and to the right\n"
+    "  --shadow-color #RRGGBB the shadow's colour (default #000000)\n"
     "  --bold                 a bolder face: outlines widened (TrueType), pixels doubled (BDF)\n"
     "  --codepage NAME        any code page iconv knows (default 437)\n"
-    "  --preview OUT.png      also draw sample lines on the background, scaled 4 x\n";
+    "  --preview OUT.png      also draw sample lines on the background, scaled 4 x\n"
+    "The pixels are final: antialiasing is blended on --background, so build a font for the\n"
+    "colour it will be drawn on. OUT.jqs ends with the line \"codepage NAME\", which the reader\n"
+    "never reads and jqtool doc and check compare with the documents' code page.\n";
 
 int Fail(const std::string& message) {
     std::fprintf(stderr, "jqtool font: %s\n", message.c_str());
     return 1;
 }
 
+// A failure of the builder: the reason into *error; false.
+bool Refuse(std::string* error, const std::string& reason) {
+    *error = reason;
+    return false;
+}
+
 bool ParseColour(const char* text, Rgb* out) {
-    if (*text == '#') ++text;
-    if (std::strlen(text) != 6) return false;
-    for (int i = 0; i < 6; ++i)
-        if (!std::isxdigit(static_cast<unsigned char>(text[i]))) return false;
-    unsigned long v = std::strtoul(text, nullptr, 16);
-    out->r = int(v >> 16 & 255);
-    out->g = int(v >> 8 & 255);
-    out->b = int(v & 255);
-    return true;
+    return ParseHexColour(text, &out->r, &out->g, &out->b);
 }
 
 bool IsControl(char32_t c) { return c < 0x20 || (c >= 0x7F && c < 0xA0); }
 
 // Unicode of each byte 32..255 of the code page; 0 where the byte is no printable character.
 bool MapCodePage(const std::string& name, char32_t* map, std::string* error) {
-    iconv_t cd = iconv_open("UTF-32LE", name.c_str());
-    if (cd == iconv_t(-1)) {
-        *error = "code page " + name + " is not known to iconv";
-        return false;
-    }
+    CodePage page;
+    if (!page.Load(name, error)) return false;
     for (int i = 0; i < MAPPED_CELLS; ++i) {
-        char in = char(i + 32);
-        unsigned char out[8];
-        char* inPtr = &in;
-        char* outPtr = reinterpret_cast<char*>(out);
-        size_t inLeft = 1, outLeft = sizeof out;
-        iconv(cd, nullptr, nullptr, nullptr, nullptr);
-        map[i] = 0;
-        if (iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) != size_t(-1) && inLeft == 0 &&
-            sizeof out - outLeft == 4) {
-            char32_t c = char32_t(out[0] | out[1] << 8 | out[2] << 16 | uint32_t(out[3]) << 24);
-            if (!IsControl(c)) map[i] = c;
-        }
+        char32_t c = page.Char(uint8_t(i + 32));
+        map[i] = IsControl(c) ? 0 : c;
     }
-    iconv_close(cd);
     return true;
 }
 
@@ -190,7 +179,8 @@ private:
 
 class BdfSource : public GlyphSource {
 public:
-    bool Open(const std::vector<uint8_t>& bytes, const std::string& path, std::string* error) {
+    bool Open(const std::vector<uint8_t>& bytes, const std::string& path, std::vector<std::string>* notes,
+              std::string* error) {
         if (!ParseBdf(bytes, &font, error)) {
             *error = path + ": " + *error;
             return false;
@@ -204,8 +194,7 @@ public:
         std::string charset = font.registry + "-" + font.encoding;
         iconv_t cd = iconv_open("UTF-32LE", charset.c_str());
         if (cd == iconv_t(-1)) {
-            std::fprintf(stderr, "jqtool font: %s: charset %s unknown to iconv; codes taken as Unicode\n",
-                         path.c_str(), charset.c_str());
+            notes->push_back(path + ": charset " + charset + " unknown to iconv; codes taken as Unicode");
             return true;
         }
         std::map<uint32_t, BdfGlyph> unicode;
@@ -253,13 +242,8 @@ private:
     bool bold = false;
 };
 
-struct Options {
-    std::string source, out, codepage = "437", preview;
-    int size = 0;
-    Rgb top{0xE8, 0xE8, 0xE8}, bottom{0xE8, 0xE8, 0xE8}, background{0x10, 0x10, 0x18};
-    Rgb shadowColour{0, 0, 0};
-    bool shadow = false, bold = false;
-};
+
+using Options = FontOptions;
 
 // Rows above and below the baseline that the glyphs of the given characters reach.
 void Measure(GlyphSource* source, const std::vector<char32_t>& chars, int* above, int* below) {
@@ -279,7 +263,7 @@ std::vector<char32_t> Chars(const char* ascii) {
     return out;
 }
 
-// The letters of the code page, accented capitals included: what the size must fit.
+// The letters of the code page, accented capitals included.
 std::vector<char32_t> Letters(const char32_t* map) {
     std::vector<char32_t> out = Chars("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
     for (int i = 0; i < MAPPED_CELLS; ++i) {
@@ -291,22 +275,57 @@ std::vector<char32_t> Letters(const char32_t* map) {
     return out;
 }
 
-int Lerp(int a, int b, int t) { return a + ((b - a) * t + (b > a ? 127 : -127)) / 255; }
+// The characters of text in the code page: letters, digits, punctuation and signs below
+// U+2000. Above it lie the line and block drawings, which are meant to touch the cell's edges,
+// and signs such as the peseta.
+std::vector<char32_t> TextChars(const char32_t* map) {
+    std::vector<char32_t> out;
+    for (int i = 0; i < MAPPED_CELLS; ++i)
+        if (map[i] > 0x20 && map[i] < 0x2000) out.push_back(map[i]);
+    return out;
+}
 
-// One cell: coverage placed with the pen at column 0 and the baseline above row `baseline`,
-// then shadow and ink composed over the background. Returns the advance. The next character's
-// cell wipes every column from the advance on, so ink that would reach past it moves left into
-// the glyph's own bearing, and what still sticks out widens the advance (up to the cell).
-int DrawCell(const Glyph& g, int baseline, const Options& o, uint8_t* cell) {
-    int coverage[GLYPH_HEIGHT][GLYPH_WIDTH] = {};
-    int inkLeft = g.width, inkRight = -1;
+// The ink's columns of a glyph (coverage at the floor or more); false when it has none.
+bool InkColumns(const Glyph& g, int* left, int* right) {
+    *left = g.width;
+    *right = -1;
     for (int y = 0; y < g.height; ++y)
         for (int x = 0; x < g.width; ++x)
             if (g.coverage[size_t(y) * g.width + x] >= COVERAGE_FLOOR) {
-                inkLeft = std::min(inkLeft, x);
-                inkRight = std::max(inkRight, x);
+                *left = std::min(*left, x);
+                *right = std::max(*right, x);
             }
-    bool hasInk = inkRight >= 0;
+    return *right >= 0;
+}
+
+// Whether every glyph of `chars` fits the cell whole: its rows, and its ink and shadow columns.
+bool AllFit(GlyphSource* source, const std::vector<char32_t>& chars, int rows, int shadow) {
+    int above, below;
+    Measure(source, chars, &above, &below);
+    if (above + below > rows) return false;
+    Glyph g;
+    for (char32_t c : chars) {
+        int left, right;
+        if (source->Get(c, &g) && InkColumns(g, &left, &right) && right - left + 1 + shadow > GLYPH_WIDTH) return false;
+    }
+    return true;
+}
+
+int Lerp(int a, int b, int t) { return a + ((b - a) * t + (b > a ? 127 : -127)) / 255; }
+
+struct CellFit {
+    int advance;
+    bool cutSides, cutRows;   // ink (or its shadow) that the cell could not hold
+};
+
+// One cell: coverage placed with the pen at column 0 and the baseline above row `baseline`,
+// then shadow and ink composed over the background. The next character's cell wipes every
+// column from the advance on, so ink that would reach past it moves left into the glyph's own
+// bearing, and what still sticks out widens the advance (up to the cell).
+CellFit DrawCell(const Glyph& g, int baseline, const Options& o, uint8_t* cell) {
+    int coverage[GLYPH_HEIGHT][GLYPH_WIDTH] = {};
+    int inkLeft = 0, inkRight = -1;
+    bool hasInk = InkColumns(g, &inkLeft, &inkRight);
     int shadow = o.shadow && hasInk ? 1 : 0;
     int advance = g.advance + shadow;
     int x0 = std::max(0, g.left);   // nothing is cut on the left
@@ -320,13 +339,16 @@ int DrawCell(const Glyph& g, int baseline, const Options& o, uint8_t* cell) {
         int pastCell = x0 + inkRight + 1 + shadow - GLYPH_WIDTH;
         if (pastCell > 0) x0 -= std::min(pastCell, x0 + inkLeft);
     }
+    CellFit fit{0, hasInk && (x0 + inkLeft < 0 || x0 + inkRight + shadow >= GLYPH_WIDTH), false};
     int y0 = baseline - g.top;
     for (int y = 0; y < g.height; ++y)
         for (int x = 0; x < g.width; ++x) {
             int cx = x0 + x, cy = y0 + y;
-            if (cx < 0 || cx >= GLYPH_WIDTH || cy < 0 || cy >= GLYPH_HEIGHT) continue;
             int v = g.coverage[size_t(y) * g.width + x];
-            coverage[cy][cx] = v < COVERAGE_FLOOR ? 0 : v;
+            if (v < COVERAGE_FLOOR) continue;
+            if (cy < 0 || cy + shadow >= GLYPH_HEIGHT) fit.cutRows = true;
+            if (cx < 0 || cx >= GLYPH_WIDTH || cy < 0 || cy >= GLYPH_HEIGHT) continue;
+            coverage[cy][cx] = v;
         }
     for (int y = 0; y < GLYPH_HEIGHT; ++y) {
         Rgb ink{Lerp(o.top.r, o.bottom.r, y * 255 / (GLYPH_HEIGHT - 1)),
@@ -348,11 +370,12 @@ int DrawCell(const Glyph& g, int baseline, const Options& o, uint8_t* cell) {
             p[1] = uint8_t(pixel >> 8);
         }
     }
-    return std::clamp(advance, 0, GLYPH_WIDTH);
+    fit.advance = std::clamp(advance, 0, GLYPH_WIDTH);
+    return fit;
 }
 
 // Sample lines drawn the way the reader draws text: whole cells copied, pen moved by the width.
-bool WritePreview(const Options& o, const std::vector<uint8_t>& glyphs,
+bool WritePreview(const std::string& path, const Rgb& background, const std::vector<uint8_t>& glyphs,
                   const std::vector<uint8_t>& widths, std::string* error) {
     std::vector<std::string> lines = {
         "The quick brown fox jumps over the lazy dog.",
@@ -394,24 +417,100 @@ bool WritePreview(const Options& o, const std::vector<uint8_t>& glyphs,
             uint16_t v = page[size_t(py / scale) * width + px / scale];
             uint8_t* q = &rgb[(size_t(py) * width * scale + px) * 3];
             if (v == 0) {
-                q[0] = uint8_t(o.background.r);
-                q[1] = uint8_t(o.background.g);
-                q[2] = uint8_t(o.background.b);
+                q[0] = uint8_t(background.r);
+                q[1] = uint8_t(background.g);
+                q[2] = uint8_t(background.b);
             } else {
                 WidenRgb565(v, q);
             }
         }
-    return WritePngRgb(o.preview, width * scale, height * scale, rgb.data(), error);
+    return WritePngRgb(path, width * scale, height * scale, rgb.data(), error);
 }
 
-std::string Hex(char32_t c) {
-    char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "U+%04X", unsigned(c));
-    return buffer;
+// The source font, BDF or FreeType, at the size asked for or the largest that fits the cell.
+// *kind describes the source for the summary.
+bool OpenSource(const std::vector<uint8_t>& bytes, const char32_t* map, Options* o, std::unique_ptr<GlyphSource>* out,
+                std::string* kind, std::vector<std::string>* notes, std::string* error) {
+    *kind = "BDF";
+    if (LooksLikeBdf(bytes)) {
+        if (o->size) return Refuse(error, "--size does not apply to a BDF font, whose size is fixed");
+        auto bdf = std::make_unique<BdfSource>();
+        if (!bdf->Open(bytes, o->source, notes, error)) return false;
+        bdf->SetBold(o->bold);
+        *out = std::move(bdf);
+        return true;
+    }
+    auto ft = std::make_unique<FreeTypeSource>();
+    if (!ft->Open(o->source, error)) return false;
+    int rows = GLYPH_HEIGHT - (o->shadow ? 1 : 0);
+    if (o->size == 0 && ft->Scalable()) {
+        // The largest size at which every glyph of text fits the cell whole; failing that, the
+        // largest at which the letters fit its rows; failing that, capitals and descenders.
+        std::vector<char32_t> text = TextChars(map), letters = Letters(map);
+        int lettersFit = 0, fallback = 0;
+        for (int s = 24; s >= 6 && o->size == 0; --s) {
+            if (!ft->SetSize(s, error)) return Refuse(error, o->source + ": " + *error);
+            ft->SetBold(o->bold, s);
+            int above, below, capTop, descent, unused;
+            Measure(ft.get(), letters, &above, &below);
+            Measure(ft.get(), Chars("ABCDEFGHIJKLMNOPQRSTUVWXYZ"), &capTop, &unused);
+            Measure(ft.get(), Chars("gjpqy"), &unused, &descent);
+            if (AllFit(ft.get(), text, rows, o->shadow ? 1 : 0)) o->size = s;
+            if (!lettersFit && above + below <= rows) lettersFit = s;
+            if (!fallback && capTop + descent <= rows) fallback = s;
+        }
+        if (o->size == 0) o->size = lettersFit ? lettersFit : fallback;
+        if (o->size == 0) return Refuse(error, o->source + ": no size fits 13 rows");
+    }
+    if (!ft->SetSize(o->size, error)) return Refuse(error, o->source + ": " + *error);
+    ft->SetBold(o->bold, o->size);
+    *kind = ft->Scalable() ? "size " + std::to_string(o->size) : "bitmap strike";
+    *out = std::move(ft);
+    return true;
+}
+
+// A note on the glyphs a cell could not hold whole.
+void NoteCut(std::vector<std::string>* notes, const std::vector<char32_t>& cut, const std::string& where) {
+    if (cut.empty()) return;
+    std::string list;
+    for (size_t k = 0; k < cut.size() && k < 8; ++k) list += (k ? " " : "") + DescribeChar(cut[k]);
+    notes->push_back(std::to_string(cut.size()) + " glyph" + (cut.size() == 1 ? "" : "s") + " cut at the cell's " +
+                     where + ": " + list + (cut.size() > 8 ? " ..." : "") + "; a smaller --size keeps them whole");
+}
+
+// Every cell of the code page drawn, with its width; characters the font lacks stay blank with
+// the advance of a space.
+void DrawCells(GlyphSource* source, const char32_t* map, int baseline, const Options& o, FontBuild* out) {
+    Glyph space;
+    int spaceWidth = source->Get(U' ', &space) ? std::clamp(space.advance, 1, GLYPH_WIDTH) : 4;
+    out->glyphs.assign(size_t(FONT_CELLS) * GLYPH_BYTES, 0);
+    out->widths.assign(FONT_CELLS, uint8_t(spaceWidth));
+    std::vector<char32_t> missing, sides, rows;
+    for (int i = 0; i < MAPPED_CELLS; ++i) {
+        if (map[i] == 0) continue;   // no character there: blank, the width of a space
+        Glyph g;
+        if (!source->Get(map[i], &g)) {
+            missing.push_back(map[i]);
+            continue;
+        }
+        CellFit fit = DrawCell(g, baseline, o, &out->glyphs[size_t(i) * GLYPH_BYTES]);
+        out->widths[size_t(i)] = uint8_t(fit.advance);
+        // Line and block drawings and the integral's halves reach past the cell by design, to
+        // join their neighbours.
+        if ((map[i] >= 0x2500 && map[i] < 0x25A0) || map[i] == 0x2320 || map[i] == 0x2321) continue;
+        if (fit.cutSides) sides.push_back(map[i]);
+        if (fit.cutRows) rows.push_back(map[i]);
+    }
+    NoteCut(&out->notes, sides, "sides (10 columns)");
+    NoteCut(&out->notes, rows, "top or bottom (13 rows)");
+    if (!missing.empty())
+        out->notes.push_back(std::to_string(missing.size()) + " character" + (missing.size() == 1 ? "" : "s") +
+                             " of code page " + o.codepage + " not in " + o.source + " (first " +
+                             DescribeChar(missing[0]) + "): blank cells");
 }
 
 // The command line into *o. Returns -1 to go on, else the command's status (--help, or an error).
-int ParseOptions(int argc, char** argv, Options* o) {
+int ParseOptions(int argc, char** argv, Options* o, std::string* out, std::string* preview) {
     std::vector<std::string> positional;
     bool haveColour = false, haveGradient = false;
     for (int i = 1; i < argc; ++i) {
@@ -440,6 +539,10 @@ int ParseOptions(int argc, char** argv, Options* o) {
         } else if (a == "--background") {
             if (!value(1) || !ParseColour(argv[++i], &o->background))
                 return Fail("--background needs a colour #RRGGBB");
+        } else if (a == "--shadow-color" || a == "--shadow-colour") {
+            if (!value(1) || !ParseColour(argv[++i], &o->shadowColour))
+                return Fail(a + " needs a colour #RRGGBB");
+            o->shadow = true;
         } else if (a == "--shadow") {
             o->shadow = true;
         } else if (a == "--bold") {
@@ -449,7 +552,7 @@ int ParseOptions(int argc, char** argv, Options* o) {
             o->codepage = argv[++i];
         } else if (a == "--preview") {
             if (!value(1)) return Fail("--preview needs a file name");
-            o->preview = argv[++i];
+            *preview = argv[++i];
         } else if (a.size() > 1 && a[0] == '-') {
             return Fail("unknown option " + a + " (see --help)");
         } else {
@@ -459,133 +562,59 @@ int ParseOptions(int argc, char** argv, Options* o) {
     if (positional.size() != 2) return Fail("expected SOURCE OUT (see --help)");
     if (haveColour && haveGradient) return Fail("--color and --gradient exclude each other");
     o->source = positional[0];
-    o->out = positional[1];
+    *out = positional[1];
     for (const char* ext : {".jqf", ".jqs"})
-        if (o->out.size() > 4 && o->out.compare(o->out.size() - 4, 4, ext) == 0)
-            o->out.resize(o->out.size() - 4);
+        if (out->size() > 4 && out->compare(out->size() - 4, 4, ext) == 0) out->resize(out->size() - 4);
     return -1;
-}
-
-// The source font, BDF or FreeType, at the size asked for or the largest that fits the cell.
-// Returns -1 to go on, else the command's status; *kind describes the source for the summary.
-int OpenSource(const std::vector<uint8_t>& bytes, const char32_t* map, Options* o,
-               std::unique_ptr<GlyphSource>* out, std::string* kind) {
-    std::string error;
-    *kind = "BDF";
-    if (LooksLikeBdf(bytes)) {
-        if (o->size) return Fail("--size does not apply to a BDF font, whose size is fixed");
-        auto bdf = std::make_unique<BdfSource>();
-        if (!bdf->Open(bytes, o->source, &error)) return Fail(error);
-        bdf->SetBold(o->bold);
-        *out = std::move(bdf);
-        return -1;
-    }
-    auto ft = std::make_unique<FreeTypeSource>();
-    if (!ft->Open(o->source, &error)) return Fail(error);
-    int rows = GLYPH_HEIGHT - (o->shadow ? 1 : 0);
-    if (o->size == 0 && ft->Scalable()) {
-        // The largest size at which every letter of the code page, accents and descenders
-        // included, fits the cell; failing that, the largest for plain capitals and descenders.
-        std::vector<char32_t> letters = Letters(map);
-        int fallback = 0;
-        for (int s = 24; s >= 6 && o->size == 0; --s) {
-            if (!ft->SetSize(s, &error)) return Fail(o->source + ": " + error);
-            ft->SetBold(o->bold, s);
-            int above, below, capTop, descent, unused;
-            Measure(ft.get(), letters, &above, &below);
-            Measure(ft.get(), Chars("ABCDEFGHIJKLMNOPQRSTUVWXYZ"), &capTop, &unused);
-            Measure(ft.get(), Chars("gjpqy"), &unused, &descent);
-            if (above + below <= rows) o->size = s;
-            if (!fallback && capTop + descent <= rows) fallback = s;
-        }
-        if (o->size == 0) o->size = fallback;
-        if (o->size == 0) return Fail(o->source + ": no size fits 13 rows");
-    }
-    if (!ft->SetSize(o->size, &error)) return Fail(o->source + ": " + error);
-    ft->SetBold(o->bold, o->size);
-    *kind = ft->Scalable() ? "size " + std::to_string(o->size) : "bitmap strike";
-    *out = std::move(ft);
-    return -1;
-}
-
-// Letters that do not fit whole (accents on capitals, deep tails) are kept, clipped: say so.
-void ReportClipped(GlyphSource* source, const char32_t* map, int baseline, const Options& o) {
-    int cut = 0;
-    char32_t first = 0;
-    Glyph g;
-    for (char32_t c : Letters(map))
-        if (source->Get(c, &g) && g.height > 0 &&
-            (g.top > baseline || g.height - g.top > GLYPH_HEIGHT - baseline - (o.shadow ? 1 : 0))) {
-            if (cut++ == 0) first = c;
-        }
-    if (cut)
-        std::fprintf(stderr, "jqtool font: %d letter%s clipped to the 13 rows (first %s); a "
-                             "smaller size keeps them whole\n",
-                     cut, cut == 1 ? "" : "s", Hex(first).c_str());
-}
-
-// Every cell of the code page drawn, with its width; characters the font lacks stay blank with
-// the advance of a space.
-void DrawCells(GlyphSource* source, const char32_t* map, int baseline, const Options& o, std::vector<uint8_t>* glyphs,
-               std::vector<uint8_t>* widths) {
-    Glyph space;
-    int spaceWidth = source->Get(U' ', &space) ? std::clamp(space.advance, 1, GLYPH_WIDTH) : 4;
-    glyphs->assign(size_t(FONT_CELLS) * GLYPH_BYTES, 0);
-    widths->assign(FONT_CELLS, uint8_t(spaceWidth));
-    int missing = 0;
-    char32_t firstMissing = 0;
-    for (int i = 0; i < MAPPED_CELLS; ++i) {
-        if (map[i] == 0) continue;   // no character there: blank, the width of a space
-        Glyph g;
-        if (!source->Get(map[i], &g)) {
-            if (missing++ == 0) firstMissing = map[i];
-            continue;
-        }
-        (*widths)[i] = uint8_t(DrawCell(g, baseline, o, &(*glyphs)[size_t(i) * GLYPH_BYTES]));
-    }
-    if (missing)
-        std::fprintf(stderr, "jqtool font: %d character%s of code page %s not in %s (first %s): "
-                             "blank cells\n",
-                     missing, missing == 1 ? "" : "s", o.codepage.c_str(), o.source.c_str(),
-                     Hex(firstMissing).c_str());
 }
 
 }  // namespace
 
-int CmdFont(int argc, char** argv) {
-    Options o;
-    if (int status = ParseOptions(argc, argv, &o); status >= 0) return status;
-
-    std::string error;
+bool BuildFont(const FontOptions& options, FontBuild* out, std::string* error) {
+    *out = FontBuild();
+    Options o = options;
     char32_t map[MAPPED_CELLS];
-    if (!MapCodePage(o.codepage, map, &error)) return Fail(error);
+    if (!MapCodePage(o.codepage, map, error)) return false;
 
     std::vector<uint8_t> bytes;
-    if (!ReadWholeFile(o.source, &bytes)) return Fail(o.source + ": cannot read");
+    if (!ReadWholeFile(o.source, &bytes)) return Refuse(error, o.source + ": cannot read");
     std::unique_ptr<GlyphSource> source;
     std::string kind;
-    if (int status = OpenSource(bytes, map, &o, &source, &kind); status >= 0) return status;
+    if (!OpenSource(bytes, map, &o, &source, &kind, &out->notes, error)) return false;
 
-    int capTop, descent, unused;
+    // The baseline leaves room below for the deepest glyph of text; the capitals must fit above.
+    int rows = GLYPH_HEIGHT - (o.shadow ? 1 : 0);
+    int above, below, capTop, unused;
+    std::vector<char32_t> text = TextChars(map);
+    Measure(source.get(), text, &above, &below);
     Measure(source.get(), Chars("ABCDEFGHIJKLMNOPQRSTUVWXYZ"), &capTop, &unused);
-    Measure(source.get(), Chars("gjpqy"), &unused, &descent);
-    int baseline = GLYPH_HEIGHT - descent - (o.shadow ? 1 : 0);
+    if (above + below > rows) Measure(source.get(), Chars("gjpqy_"), &unused, &below);
+    int baseline = rows - below;
     if (capTop > baseline)
-        return Fail(o.source + ": capitals (" + std::to_string(capTop) + " rows) and descenders (" +
-                    std::to_string(descent) + ") do not fit 13 rows" +
-                    (o.shadow ? " with the shadow" : "") + "; choose a smaller size");
-    ReportClipped(source.get(), map, baseline, o);
+        return Refuse(error, o.source + ": capitals (" + std::to_string(capTop) + " rows) and descenders (" +
+                                 std::to_string(below) + ") do not fit 13 rows" + (o.shadow ? " with the shadow" : "") +
+                                 "; choose a smaller size");
+    DrawCells(source.get(), map, baseline, o, out);
+    const std::string mark = CodePageMark(o.codepage);
+    out->widths.insert(out->widths.end(), mark.begin(), mark.end());
+    out->summary = kind + (o.bold ? " bold" : "") + ", baseline under row " + std::to_string(baseline - 1);
+    return true;
+}
 
-    std::vector<uint8_t> glyphs, widths;
-    DrawCells(source.get(), map, baseline, o, &glyphs, &widths);
+int CmdFont(int argc, char** argv) {
+    Options o;
+    std::string out, preview;
+    if (int status = ParseOptions(argc, argv, &o, &out, &preview); status >= 0) return status;
 
-    if (!WriteWholeFile(o.out + ".jqf", glyphs.data(), glyphs.size()))
-        return Fail(o.out + ".jqf: cannot write");
-    if (!WriteWholeFile(o.out + ".jqs", widths.data(), widths.size()))
-        return Fail(o.out + ".jqs: cannot write");
-    if (!o.preview.empty() && !WritePreview(o, glyphs, widths, &error))
-        return Fail(o.preview + ": " + error);
-    std::printf("%s.jqf, %s.jqs: %d cells, %s%s, baseline under row %d\n", o.out.c_str(),
-                o.out.c_str(), FONT_CELLS, kind.c_str(), o.bold ? " bold" : "", baseline - 1);
+    FontBuild build;
+    std::string error;
+    if (!BuildFont(o, &build, &error)) return Fail(error);
+    if (!WriteWholeFile(out + ".jqf", build.glyphs.data(), build.glyphs.size())) return Fail(out + ".jqf: cannot write");
+    if (!WriteWholeFile(out + ".jqs", build.widths.data(), build.widths.size())) return Fail(out + ".jqs: cannot write");
+    if (!preview.empty() && !WritePreview(preview, o.background, build.glyphs, build.widths, &error))
+        return Fail(preview + ": " + error);
+    for (const std::string& note : build.notes) std::fprintf(stderr, "jqtool font: %s\n", note.c_str());
+    std::printf("%s.jqf, %s.jqs: %d cells, %s, code page %s\n", out.c_str(), out.c_str(), FONT_CELLS,
+                build.summary.c_str(), o.codepage.c_str());
     return 0;
 }

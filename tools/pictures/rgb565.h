@@ -1,7 +1,10 @@
 // 8-bit RGB to and from the pictures' 16-bit RGB565 pixels.
 #pragma once
 
+#include <cctype>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 
 // Channel widening by repeating the top bits: r8 = r5 << 3 | r5 >> 2, g8 = g6 << 2 | g6 >> 4.
 inline uint8_t Widen5(unsigned v5) { return static_cast<uint8_t>(v5 << 3 | v5 >> 2); }
@@ -39,4 +42,17 @@ inline uint16_t InkRgb565(unsigned r, unsigned g, unsigned b) {
         }
     }
     return best;
+}
+
+// "#RRGGBB" (or "RRGGBB") into 8-bit channels; false when it is not that.
+inline bool ParseHexColour(const char* text, int* r, int* g, int* b) {
+    if (*text == '#') ++text;
+    if (std::strlen(text) != 6) return false;
+    for (int i = 0; i < 6; ++i)
+        if (!std::isxdigit(static_cast<unsigned char>(text[i]))) return false;
+    unsigned long v = std::strtoul(text, nullptr, 16);
+    *r = int(v >> 16 & 255);
+    *g = int(v >> 8 & 255);
+    *b = int(v & 255);
+    return true;
 }

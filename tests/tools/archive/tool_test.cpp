@@ -80,6 +80,30 @@ TEST(ToolTest, PackRefusesBadNames) {
     EXPECT_EQ(RunTool("pack x.dat in/missing"), 1);
 }
 
+// A second pack over the same glob would pack the archive into itself; a folder is no file.
+TEST(ToolTest, PackLeavesItsOwnArchiveOutAndRefusesFolders) {
+    TempFolder folder;
+    WriteFile("issue/a.txt", "a");
+    WriteFile("issue/b.txt", "b");
+    ASSERT_EQ(RunTool("pack issue/jq_ruvo.dat issue/a.txt issue/b.txt"), 0) << ReadFile("err.txt");
+    const std::string first = ReadFile("issue/jq_ruvo.dat");
+    // As a shell expands issue/* the second time: the archive itself among the files.
+    ASSERT_EQ(RunTool("pack issue/jq_ruvo.dat issue/a.txt issue/b.txt issue/jq_ruvo.dat"), 0) << ReadFile("err.txt");
+    EXPECT_EQ(ReadFile("err.txt"), "jqtool pack: issue/jq_ruvo.dat: not packed: it is the archive being written\n");
+    EXPECT_EQ(ReadFile("issue/jq_ruvo.dat"), first);
+    // Named another way, it is the same file.
+    ASSERT_EQ(RunTool("pack issue/jq_ruvo.dat issue/./jq_ruvo.dat issue/a.txt"), 0);
+    ASSERT_EQ(RunTool("list issue/jq_ruvo.dat"), 0);
+    EXPECT_EQ(ReadFile("out.txt").find("jq_ruvo.dat"), std::string::npos);
+    EXPECT_EQ(RunTool("pack issue/jq_ruvo.dat issue/jq_ruvo.dat"), 1);
+    EXPECT_EQ(Lines(ReadFile("err.txt")), 2);
+
+    WriteFile("issue/sub/c.txt", "c");
+    EXPECT_EQ(RunTool("pack x.dat issue/a.txt issue/sub"), 1);
+    EXPECT_EQ(ReadFile("err.txt"), "jqtool pack: issue/sub: a folder; pack takes files (the folder's own: issue/sub/*)\n");
+    EXPECT_FALSE(fs::exists("x.dat"));
+}
+
 TEST(ToolTest, UnpackWritesOnlyPlainNamesAndTheFirstOfEqualNames) {
     TempFolder folder;
     Entry broken = Packed("broken.txt", Pattern(300));

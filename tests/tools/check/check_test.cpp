@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <cstring>
 #include <functional>
 #include <iterator>
 #include <sstream>
@@ -24,6 +25,12 @@ CheckReport CheckPath(const fs::path& path) {
 std::string Joined(const std::vector<std::string>& lines) {
     std::string out;
     for (const std::string& line : lines) out += line + "\n";
+    return out;
+}
+
+std::string Joined(const std::vector<CheckProblem>& problems) {
+    std::string out;
+    for (const CheckProblem& problem : problems) out += FormatProblem(problem) + "\n";
     return out;
 }
 
@@ -82,94 +89,122 @@ std::string Repeat(char c, int n) {
     return std::string(static_cast<size_t>(n), c);
 }
 
+// The warning of an issue without codepage.txt whose text goes beyond ASCII.
+std::string HighBytes(const std::string& where) {
+    return "warning: codepage.txt: missing: the text has characters outside ASCII (first in " + where +
+           "), but the tools that read the text (export, dump) take code page 437 without it: add the entry, naming "
+           "the fonts' code page";
+}
+
 // morvala.jqa as built: 88 header bytes, one table entry (1, 96), the page record at 96 (text
 // offset, end of pictures, end of links) and its text "{1}door" at 108: 114 bytes.
 const std::vector<Case> kCases = {
     // The reader's own names.
     {"root document missing", [](Issue& i) { i.docs.erase("morvala.jqa"); },
-     {"morvala.jqa: missing; the top-left corner of the panel opens it"}},
+     {"error: morvala.jqa: missing; the top-left corner of the panel opens it"}},
     {"font file missing", [](Issue& i) { i.files.erase("font3.jqs"); },
-     {"font3.jqs: missing; the reader loads all five fonts at start"}},
+     {"error: font3.jqs: missing; the reader loads all five fonts at start"}},
     {"panel picture missing", [](Issue& i) { i.files.erase("n_back.btm"); },
-     {"n_back.btm: missing; the Back button shows it"}},
+     {"error: n_back.btm: missing; the Back button shows it"}},
     {"panel of the wrong size", [](Issue& i) { i.files["n_panel.btm"] = Picture(320, 200); },
-     {"n_panel.btm: 320 x 200; the panel must fill the 640 x 480 screen"}},
+     {"error: n_panel.btm: 320 x 200; the panel must fill the 640 x 480 screen"}},
     {"button past the screen", [](Issue& i) { i.files["n_exit.btm"] = Picture(50, 10); },
-     {"n_exit.btm: 50 x 10 at (600, 19) reaches past the 640 x 480 screen; x + width = 650 > 640"}},
+     {"error: n_exit.btm: 50 x 10 at (600, 19) reaches past the 640 x 480 screen; x + width = 650 > 640"}},
     {"empty pointer", [](Issue& i) { i.files["n_strz_l.btm"] = Picture(0, 0); },
-     {"n_strz_l.btm: 0 x 0 shows nothing; the reader uses it as the pointer of the left half"}},
+     {"error: n_strz_l.btm: 0 x 0 shows nothing; the reader uses it as the pointer of the left half"}},
     {"intro overlay past the screen", [](Issue& i) { i.files["n_cov_6.btm"] = Picture(60, 50); },
-     {"n_cov_6.btm: 60 x 50 at (585, 438) reaches past the 640 x 480 screen; x + width = 645 > 640; y + height = 488 "
+     {"error: n_cov_6.btm: 60 x 50 at (585, 438) reaches past the 640 x 480 screen; x + width = 645 > 640; y + height = 488 "
       "> 480"}},
     {"closing text without its zero byte", [](Issue& i) { i.files["oskel.txt"].pop_back(); },
-     {"oskel.txt: does not end with a zero byte (6 bytes, none of them 0)"}},
+     {"warning: oskel.txt: does not end with a zero byte (6 bytes, none of them 0)"}},
     {"closing text with bytes after its zero byte",
      [](Issue& i) {
          i.files["oskel.txt"].push_back('x');
          i.files["oskel.txt"].push_back('y');
      },
-     {"oskel.txt: 2 bytes after the zero byte at offset 6 are never printed"}},
+     {"warning: oskel.txt: 2 bytes after the zero byte at offset 6 are never printed"}},
     {"module without the XM header", [](Issue& i) { i.files["music2.xm"] = Bytes{'M', 'Z', 0, 0}; },
-     {"music2.xm: not an XM module: no \"Extended Module: \" header; nothing is heard"}},
+     {"error: music2.xm: not an XM module: no \"Extended Module: \" header; nothing is heard"}},
     {"module cut short", [](Issue& i) { i.files["music1.xm"].resize(100); },
-     {"music1.xm: the sound kit's XM loader refuses it (damaged or cut short); nothing is heard"}},
+     {"error: music1.xm: the sound kit's XM loader refuses it (damaged or cut short); nothing is heard"}},
     {"font with a partial cell", [](Issue& i) { i.files["font2.jqf"].resize(256 * 260 + 100); },
-     {"font2.jqf: 66660 bytes is not a whole number of 260-byte cells; the last 100 bytes are never drawn"}},
+     {"warning: font2.jqf: 66660 bytes is not a whole number of 260-byte cells; the last 100 bytes are never drawn"}},
+
+    {"closing text in UTF-8",
+     [](Issue& i) {
+         const std::string text = "Tsch\xC3\xBC\xC3\x9F.";
+         i.files["oskel.txt"] = Bytes(text.begin(), text.end());
+         i.files["oskel.txt"].push_back(0);
+     },
+     {"error: oskel.txt: written in UTF-8 (2 characters of two or more bytes, the first '\xC3\xBC' at offset 4), but "
+      "the text screen shows code page 437, where each byte is a character of its own: write it in code page 437"}},
+
+    // What nothing uses.
+    {"entry nothing uses", [](Issue& i) { i.files["spare.btm"] = Picture(4, 4); },
+     {"warning: spare.btm: nothing in the issue uses it; the reader never reads it"}},
+    {"archive packed into the issue", [](Issue& i) { i.files["jq_ruvo.dat"] = Bytes(40, 1); },
+     {"warning: jq_ruvo.dat: an archive packed into the issue (a second pack over the same files?); nothing reads "
+      "it"}},
+    {"loose file of a name too long to fetch", [](Issue& i) { i.files["thirteen.char"] = Picture(4, 4); },
+     {"warning: thirteen.char: a name longer than 12 characters; the reader cannot fetch it from data\\"}},
+    {"document nothing reaches", [](Issue& i) { i.docs["lost.jqa"] = {"Lost", {{Text("{1}lost"), {}, {}}}}; },
+     {"warning: lost.jqa: a document that no link or panel button reaches; the reader never shows it"}},
 
     // Pictures on pages.
     {"picture shorter than its header", [](Issue& i) { i.files["a_pic.btm"].resize(100); },
-     {"a_pic.btm: 100 bytes, but its header (10 x 10) needs 204"}},
+     {"error: a_pic.btm: 100 bytes, but its header (10 x 10) needs 204"}},
     {"picture without a header", [](Issue& i) { i.files["a_pic.btm"].resize(2); },
-     {"a_pic.btm: 2 bytes, shorter than a picture's 4-byte header"}},
+     {"error: a_pic.btm: 2 bytes, shorter than a picture's 4-byte header"}},
     {"picture over the right and top edges",
      [](Issue& i) { Doc(i, "mainmenu.jqa").pages[0].pictures[0] = {"a_pic.btm", 635, 30, 1}; },
-     {"mainmenu.jqa page 1 picture 1 (a_pic.btm): 10 x 10 at x 635, y 30 lies off the page; x + width = 645 > 640; "
-      "y = 30 < 35 (page row 0)"}},
+     {"error: mainmenu.jqa page 1 picture 1 (a_pic.btm): 10 x 10 at page column 635, row -5 lies off the 640 x 320 "
+      "page; its right edge 635 + 10 > 640; its top row -5 < 0"}},
     {"picture over the left and bottom edges",
      [](Issue& i) { Doc(i, "mainmenu.jqa").pages[0].pictures[0] = {"a_pic.btm", -1, 350, 0}; },
-     {"mainmenu.jqa page 1 picture 1 (a_pic.btm): 10 x 10 at x -1, y 350 lies off the page; x = -1 < 0; y - 35 + "
-      "height = 325 > 320"}},
+     {"error: mainmenu.jqa page 1 picture 1 (a_pic.btm): 10 x 10 at page column -1, row 315 lies off the 640 x 320 "
+      "page; its left column -1 < 0; its bottom 315 + 10 > 320"}},
     {"picture missing", [](Issue& i) { Doc(i, "mainmenu.jqa").pages[0].pictures[0].name = "nothere.btm"; },
-     {"mainmenu.jqa page 1 picture 1 (nothere.btm): missing"}},
+     {"error: mainmenu.jqa page 1 picture 1 (nothere.btm): missing",
+      "warning: a_pic.btm: nothing in the issue uses it; the reader never reads it"}},
 
     // Links.
     {"music link to a missing module", [](Issue& i) { Doc(i, "mainmenu.jqa").pages[0].links[2].name = "gone.xm"; },
-     {"mainmenu.jqa page 1 link 3: music module gone.xm is missing"}},
+     {"error: mainmenu.jqa page 1 link 3: music module gone.xm is missing"}},
     {"silence with a capital", [](Issue& i) { Doc(i, "mainmenu.jqa").pages[0].links[3].name = "Silence"; },
-     {"mainmenu.jqa page 1 link 4: music \"Silence\" is not \"silence\": only the word in lower case stops the "
+     {"error: mainmenu.jqa page 1 link 4: music \"Silence\" is not \"silence\": only the word in lower case stops the "
       "music, and no module has this name"}},
     {"link to a missing document", [](Issue& i) { Doc(i, "mainmenu.jqa").pages[0].links[0].name = "nohelp.jqa"; },
-     {"mainmenu.jqa page 1 link 1: document nohelp.jqa is missing"}},
+     {"error: mainmenu.jqa page 1 link 1: document nohelp.jqa is missing"}},
     {"link past the last page", [](Issue& i) { Doc(i, "mainmenu.jqa").pages[0].links[1].page = 3; },
-     {"mainmenu.jqa page 1 link 2: extra.jqa has no page 3 (it has 2 pages)"}},
+     {"error: mainmenu.jqa page 1 link 2: extra.jqa has no page 3 (it has 2 pages)"}},
     {"link to a negative page", [](Issue& i) { Doc(i, "mainmenu.jqa").pages[0].links[1].page = -2; },
-     {"mainmenu.jqa page 1 link 2: page -2 is not a page (0 marks music, documents start at page 1)"}},
+     {"error: mainmenu.jqa page 1 link 2: page -2 is not a page (0 marks music, documents start at page 1)"}},
     {"link that holds no point",
      [](Issue& i) {
          Lnk& link = Doc(i, "mainmenu.jqa").pages[0].links[0];
          link.x1 = 100;
          link.x2 = 101;
      },
-     {"mainmenu.jqa page 1 link 1: the rectangle (100, 40)-(101, 53) holds no point (its bounds are exclusive); it "
-      "can never be clicked"}},
+     {"error: mainmenu.jqa page 1 link 1: its area, 0 x 12 pixels at page column 101, row 1, holds no pixel (the bounds "
+      "are exclusive); it can never be clicked"}},
     {"link below the screen",
      [](Issue& i) {
          Lnk& link = Doc(i, "mainmenu.jqa").pages[0].links[0];
          link.y1 = 455;
          link.y2 = 470;
      },
-     {"mainmenu.jqa page 1 link 1: the rectangle (7, 455)-(60, 470) lies off the screen (screen rows 480 to 495); it "
-      "can never be clicked"}},
+     {"error: mainmenu.jqa page 1 link 1: its area, 52 x 14 pixels at page column 8, row 416, lies off the screen (which "
+      "shows page columns 0 to 639, rows -65 to 414); it can never be clicked"}},
     {"link name without its NUL",
      [](Issue& i) { Doc(i, "mainmenu.jqa").pages[0].links[0].name = "helphelphelp.jqa"; },
-     {"mainmenu.jqa page 1 link 1: the name has no NUL in its 13 bytes; the reader takes its first 12 characters "
+     {"warning: mainmenu.jqa page 1 link 1: the name has no NUL in its 13 bytes; the reader takes its first 12 characters "
       "\"helphelphelp\"",
-      "mainmenu.jqa page 1 link 1: document helphelphelp is missing"}},
+      "error: mainmenu.jqa page 1 link 1: document helphelphelp is missing"}},
     {"more than 40 links",
      [](Issue& i) {
          for (int k = 0; k < 41; k++) Doc(i, "morvala.jqa").pages[0].links.push_back({7, 40, 60, 53, 0, "music1.xm"});
      },
-     {"morvala.jqa page 1: 41 links; the link table holds 40, so links 41 on are never used"}},
+     {"error: morvala.jqa page 1: 41 links; the link table holds 40, so links 41 on are never used"}},
 
     // Headers and page tables.
     {"document shorter than its header",
@@ -177,28 +212,30 @@ const std::vector<Case> kCases = {
          i.docs.erase("mainmenu.jqa");
          i.files["mainmenu.jqa"] = Bytes(50, 0);
      },
-     {"mainmenu.jqa: 50 bytes, shorter than a document's 88-byte header"}},
+     {"error: mainmenu.jqa: 50 bytes, shorter than a document's 88-byte header",
+      "warning: a_pic.btm: nothing in the issue uses it; the reader never reads it",
+      "warning: extra.jqa: a document that no link or panel button reaches; the reader never shows it"}},
     {"page count 0", [](Issue& i) { Doc(i, "morvala.jqa").count = 0; },
-     {"morvala.jqa: page count 0 is outside 1 to 999"}},
+     {"error: morvala.jqa: page count 0 is outside 1 to 999"}},
     {"page table entry outside the pages", [](Issue& i) { Doc(i, "morvala.jqa").pages[0].number = 7; },
-     {"morvala.jqa: page table entry 1 holds page 7, outside 1 to 1", "morvala.jqa: page 1 is missing from the page table"}},
+     {"error: morvala.jqa: page table entry 1 holds page 7, outside 1 to 1", "error: morvala.jqa: page 1 is missing from the page table"}},
     {"page table holding one page three times",
      [](Issue& i) {
          DocSrc& extra = Doc(i, "extra.jqa");
          extra.pages.push_back({Text("{1}three"), {}, {}});
          for (PageSrc& page : extra.pages) page.number = 1;
      },
-     {"mainmenu.jqa page 1 link 2: extra.jqa page 2 is not in its page table",
-      "extra.jqa: page 1 is in the page table twice (entries 1 and 2); the reader shows the first",
-      "extra.jqa: page 1 is in the page table twice (entries 1 and 3); the reader shows the first",
-      "extra.jqa: pages 2 to 3 are missing from the page table"}},
+     {"error: mainmenu.jqa page 1 link 2: extra.jqa page 2 is not in its page table",
+      "warning: extra.jqa: page 1 is in the page table twice (entries 1 and 2); the reader shows the first",
+      "warning: extra.jqa: page 1 is in the page table twice (entries 1 and 3); the reader shows the first",
+      "error: extra.jqa: pages 2 to 3 are missing from the page table"}},
     {"page record outside the document", [](Issue& i) { Raw(i, "morvala.jqa", [](Bytes& d) { Set32(&d, 92, 99999); }); },
-     {"morvala.jqa page 1: page record at offset 99999 lies outside the document (114 bytes)"}},
+     {"error: morvala.jqa page 1: page record at offset 99999 lies outside the document (114 bytes)"}},
     {"text outside the document", [](Issue& i) { Raw(i, "morvala.jqa", [](Bytes& d) { Set32(&d, 96, 5000); }); },
-     {"morvala.jqa page 1: text offset 5000 lies outside the document (114 bytes)"}},
+     {"error: morvala.jqa page 1: text offset 5000 lies outside the document (114 bytes)"}},
     {"text whose end code only code 9 skips",
      [](Issue& i) { Doc(i, "morvala.jqa").pages[0].text = Bytes{2, 'd', 9, 255, 255, 255, 255}; },
-     {"morvala.jqa page 1: the text at offset 108 has no end code (255) before the end of the document"}},
+     {"error: morvala.jqa page 1: the text at offset 108 has no end code (255) before the end of the document"}},
     {"picture list without its end",
      [](Issue& i) {
          Doc(i, "morvala.jqa").pages[0].pictures.push_back({"a_pic.btm", 100, 35, 0});
@@ -210,7 +247,7 @@ const std::vector<Case> kCases = {
              d.resize(96 + 4 + 25);
          });
      },
-     {"morvala.jqa page 1: the picture list has no end marker (-1) before the end of the document; the page's links "
+     {"error: morvala.jqa page 1: the picture list has no end marker (-1) before the end of the document; the page's links "
       "are never read"}},
     {"link list without its end",
      [](Issue& i) {
@@ -222,12 +259,12 @@ const std::vector<Case> kCases = {
              d.resize(96 + 4 + 4 + 33);
          });
      },
-     {"morvala.jqa page 1: the link list has no end marker (-1) before the end of the document"}},
+     {"error: morvala.jqa page 1: the link list has no end marker (-1) before the end of the document"}},
 
     // Text on the page and in the fonts.
     {"character past the right edge",
      [](Issue& i) { Doc(i, "morvala.jqa").pages[0].text = Text("{1}" + Repeat('a', 110)); },
-     {"morvala.jqa page 1 line 1: character 'a' (code 97) at column 632 passes the right edge (632 + 10 > 640) in "
+     {"error: morvala.jqa page 1 line 1: character 'a' (code 97) at column 632 passes the right edge (632 + 10 > 640) in "
       "font 1"}},
     {"characters below the last line",
      [](Issue& i) {
@@ -235,37 +272,39 @@ const std::vector<Case> kCases = {
          for (int line = 1; line <= 24; line++) text += "a\n";
          Doc(i, "morvala.jqa").pages[0].text = Text(text + "z");
      },
-     {"morvala.jqa page 1 line 25: characters below the page's 24 lines (this line takes rows 317 to 329 of 320)"}},
+     {"error: morvala.jqa page 1 line 25: characters below the page's 24 lines (this line takes rows 317 to 329 of 320)"}},
     {"character beyond the font's cells",
      [](Issue& i) {
          i.files["font4.jqf"] = Glyphs(96);
          Doc(i, "extra.jqa").pages[1].text = Text("{4}two\xC8");
      },
-     {"extra.jqa page 2 line 1: character code 200, cell 168, is not in font 4: font4.jqf holds 96 cells"}},
+     {"error: extra.jqa page 2 line 1: character code 200, cell 168, is not in font 4: font4.jqf holds 96 cells",
+      HighBytes("extra.jqa page 2 line 1")}},
     {"character beyond the font's widths",
      [](Issue& i) {
          i.files["font5.jqs"] = Bytes(50, 6);
          Doc(i, "music.jqa").pages[0].text = Text("{5}t{1}unes");
      },
-     {"music.jqa page 1 line 1: character 't' (code 116), cell 84, is not in font 5: font5.jqs holds 50 widths"}},
+     {"error: music.jqa page 1 line 1: character 't' (code 116), cell 84, is not in font 5: font5.jqs holds 50 widths"}},
     {"character in a font carried over from another page",
      [](Issue& i) {
          i.files["font4.jqf"] = Glyphs(96);
          Doc(i, "morvala.jqa").pages[0].text = Text("door\xC8");
      },
-     {"morvala.jqa page 1 line 1: character code 200, cell 168, is not in font 4: font4.jqf holds 96 cells (the page "
-      "selects no font before it; font 4 is current after extra.jqa page 2)"}},
+     {"error: morvala.jqa page 1 line 1: character code 200, cell 168, is not in font 4: font4.jqf holds 96 cells (the page "
+      "selects no font before it; font 4 is current after extra.jqa page 2)",
+      HighBytes("morvala.jqa page 1 line 1")}},
     {"title too wide", [](Issue& i) { Doc(i, "extra.jqa").title = Repeat('x', 70); },
-     {"extra.jqa: title \"" + Repeat('x', 70) +
+     {"error: extra.jqa: title \"" + Repeat('x', 70) +
       "\" is too wide for the 410-pixel title picture in font 1: 'x' (code 120) at column 402 ends at 412"}},
     {"title without its NUL", [](Issue& i) { Doc(i, "extra.jqa").title = Repeat('y', 80); },
-     {"extra.jqa: the title has no NUL in its 80 bytes; the reader cuts it to 79 characters",
-      "extra.jqa: title \"" + Repeat('y', 79) +
+     {"warning: extra.jqa: the title has no NUL in its 80 bytes; the reader cuts it to 79 characters",
+      "error: extra.jqa: title \"" + Repeat('y', 79) +
           "\" is too wide for the 410-pixel title picture in font 1: 'y' (code 121) at column 402 ends at 412"}},
     {"page counter too wide", [](Issue& i) { i.files["font1.jqs"]['2' - 32] = 40; },
-     {"mainmenu.jqa: page counter \"2/2\" is too wide for the 50-pixel counter picture in font 1: '2' (code 50) at "
+     {"error: mainmenu.jqa: page counter \"2/2\" is too wide for the 50-pixel counter picture in font 1: '2' (code 50) at "
       "column 46 ends at 56",
-      "extra.jqa: page counter \"2/2\" is too wide for the 50-pixel counter picture in font 1: '2' (code 50) at "
+      "error: extra.jqa: page counter \"2/2\" is too wide for the 50-pixel counter picture in font 1: '2' (code 50) at "
       "column 46 ends at 56"}},
 };
 
@@ -281,6 +320,90 @@ TEST_F(CheckTest, EachBrokenIssueShowsItsLines) {
     }
 }
 
+// The issue's code page against the marks jqtool leaves on fonts (after the 256 widths) and
+// documents (at their end).
+Bytes Marked(Bytes bytes, const std::string& codepage) {
+    const std::string mark = "codepage " + codepage + "\n";
+    bytes.insert(bytes.end(), mark.begin(), mark.end());
+    return bytes;
+}
+
+struct CodePageCase {
+    const char* what;
+    const char* entry;      // codepage.txt, or nullptr for none
+    const char* fonts;      // the fonts' mark, or nullptr
+    const char* docs;       // every document's mark, or nullptr
+    const char* helpDoc;    // help.jqa's own mark, when it differs
+    std::vector<std::string> lines;
+};
+
+TEST_F(CheckTest, CodePagesOfTheIssueTheFontsAndTheDocuments) {
+    const std::string fontsVs852 = ": made for code page 437, but the issue's is 852 (codepage.txt): letters outside ASCII "
+                                   "show as others";
+    const CodePageCase cases[] = {
+        {"all agree", "852", "852", "852", nullptr, {}},
+        {"all agree, by other names", "CP852\r\n", "IBM852", "852", nullptr, {}},
+        {"437 marks and no entry", nullptr, "437", "437", nullptr, {}},
+        {"fonts for another code page", "852", "437", "852", nullptr,
+         {"error: font1.jqs" + fontsVs852, "error: font2.jqs" + fontsVs852, "error: font3.jqs" + fontsVs852,
+          "error: font4.jqs" + fontsVs852, "error: font5.jqs" + fontsVs852}},
+        {"one document in another", "437", nullptr, "437", "852",
+         {"error: help.jqa: written in code page 852, but the issue's is 437 (codepage.txt): letters outside ASCII show "
+          "as others"}},
+        {"no entry, fonts and one document disagree", nullptr, "437", nullptr, "852",
+         {"error: help.jqa: written in code page 852, but font1.jqs is made for 437: letters outside ASCII show as others"}},
+        {"no entry, all in 852", nullptr, "852", "852", nullptr,
+         {"warning: codepage.txt: missing: font1.jqs is made for code page 852, but the tools that read the text "
+          "(export, dump) take code page 437 without it: add the entry, holding \"852\""}},
+        {"an entry of two lines", "852\n437\n", nullptr, nullptr, nullptr,
+         {"error: codepage.txt: holds more than one line, or bytes other than a code page's name (letters, digits, '-', "
+          "'_', '.', ':'); the tools take 437"}},
+        {"UTF-8 named", "UTF-8\n", nullptr, nullptr, nullptr,
+         {"error: codepage.txt: 'UTF-8' is not a code page of one byte per character with ASCII in bytes 32 to 126: "
+          "the reader draws each byte of a document as one cell of the fonts (name one such as 437, 850, 852 or "
+          "CP1252); the tools take 437"}},
+        {"a name iconv does not know", "no-such-page\n", nullptr, nullptr, nullptr,
+         {"error: codepage.txt: code page 'no-such-page' is not known to iconv (try 437, 850, 852 or CP1252); the tools "
+          "take 437"}},
+    };
+    for (const CodePageCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Issue issue;
+        std::map<std::string, Bytes> all = issue.All();
+        if (c.entry) all["codepage.txt"] = Bytes(c.entry, c.entry + std::strlen(c.entry));
+        for (int f = 0; f < FONT_COUNT && c.fonts; f++)
+            all[FONT_WIDTH_NAMES[f]] = Marked(all[FONT_WIDTH_NAMES[f]], c.fonts);
+        for (auto& [name, bytes] : all)
+            if (name.size() > 4 && name.compare(name.size() - 4, 4, ".jqa") == 0) {
+                const char* mark = name == "help.jqa" && c.helpDoc ? c.helpDoc : c.docs;
+                if (mark) bytes = Marked(bytes, mark);
+            }
+        fs::path data = folder_ / "data";
+        fs::remove_all(data);
+        WriteFolder(data, all);
+        EXPECT_EQ(Joined(CheckPath(data).problems), Joined(c.lines));
+    }
+}
+
+// Given where the documents were written, the problems of their pictures and links name the
+// source line; the rest stay as they are.
+TEST_F(CheckTest, ProblemsNameTheSourceLineWhenGivenTheSources) {
+    Issue issue;
+    DocSrc& menu = issue.docs.at("mainmenu.jqa");
+    menu.pages[0].pictures[0] = {"a_pic.btm", 635, 35, 1};
+    menu.pages[0].links[2].name = "gone.xm";
+    WriteFolder(folder_ / "data", issue.All());
+    IssueSource source;
+    std::string error;
+    ASSERT_TRUE(source.Open((folder_ / "data").string(), &error)) << error;
+    CheckOptions options;
+    options.sources["MainMenu.jqa"] = {"docs/menu.txt", {{12}, {}}, {{14, 15, 16, 17}, {}}};
+    EXPECT_EQ(Joined(CheckIssue(source, options).problems),
+              "docs/menu.txt:12: error: mainmenu.jqa page 1 picture 1 (a_pic.btm): 10 x 10 at page column 635, row 0 "
+              "lies off the 640 x 320 page; its right edge 635 + 10 > 640\n"
+              "docs/menu.txt:16: error: mainmenu.jqa page 1 link 3: music module gone.xm is missing\n");
+}
+
 size_t EntryNumber(const std::map<std::string, Bytes>& all, const std::string& name) {
     return static_cast<size_t>(std::distance(all.begin(), all.find(name))) + 1;
 }
@@ -291,7 +414,7 @@ TEST_F(CheckTest, ArchiveEntriesThatCannotBeFetched) {
     Bytes help = all.at("help.jqa");
     WriteBytes(folder_ / "twice.dat", BuildArchive(all, {{"HELP.JQA", 0, static_cast<int32_t>(help.size()), help}}));
     EXPECT_EQ(Joined(CheckPath(folder_ / "twice.dat").problems),
-              "HELP.JQA: archive entries " + std::to_string(EntryNumber(all, "help.jqa")) + " and " +
+              "warning: HELP.JQA: archive entries " + std::to_string(EntryNumber(all, "help.jqa")) + " and " +
                   std::to_string(all.size() + 1) + " have the same name; only the first can be fetched\n");
 
     // A compressed entry that does not decompress to its size.
@@ -299,7 +422,7 @@ TEST_F(CheckTest, ArchiveEntriesThatCannotBeFetched) {
     noPicture.erase("a_pic.btm");
     WriteBytes(folder_ / "lzo.dat", BuildArchive(noPicture, {{"a_pic.btm", 1, 204, {0x11, 0, 0}}}));
     EXPECT_EQ(Joined(CheckPath(folder_ / "lzo.dat").problems),
-              "a_pic.btm: cannot be fetched: its LZO1X data does not decompress to its size 204; the reader ends with "
+              "error: a_pic.btm: cannot be fetched: its LZO1X data does not decompress to its size 204; the reader ends with "
               "status 1 unless data\\ holds it\n");
 
     // An entry whose bytes run past the end of the file.
@@ -307,7 +430,7 @@ TEST_F(CheckTest, ArchiveEntriesThatCannotBeFetched) {
     noText.erase("oskel.txt");
     WriteBytes(folder_ / "short.dat", BuildArchive(noText, {{"oskel.txt", 0, 1000, Bytes(7, 0)}}));
     EXPECT_EQ(Joined(CheckPath(folder_ / "short.dat").problems),
-              "oskel.txt: cannot be fetched: its stored bytes do not lie inside the archive; the reader ends with "
+              "error: oskel.txt: cannot be fetched: its stored bytes do not lie inside the archive; the reader ends with "
               "status 1 unless data\\ holds it\n");
 }
 
@@ -336,7 +459,7 @@ TEST_F(CheckTest, ThroughTheJqtoolExecutable) {
     WriteBytes(archive, BuildArchive(issue.All()));
     ToolRun clean = Jqtool(folder_, archive.string());
     EXPECT_EQ(clean.status, 0);
-    EXPECT_EQ(clean.out, archive.string() + ": clean (5 documents, 7 pages)\n");
+    EXPECT_EQ(clean.out, archive.string() + ": clean (5 documents, 7 pages, code page 437)\n");
     EXPECT_EQ(clean.err, "");
 
     issue.files.erase("n_back.btm");
@@ -345,10 +468,26 @@ TEST_F(CheckTest, ThroughTheJqtoolExecutable) {
     ToolRun broken = Jqtool(folder_, archive.string());
     EXPECT_EQ(broken.status, 1);
     EXPECT_EQ(broken.out,
-              "n_back.btm: missing; the Back button shows it\n"
-              "music2.xm: missing; the reader plays it on F2\n"
-              "music.jqa page 1 link 2: music module music2.xm is missing\n");
-    EXPECT_EQ(broken.err, "jqtool check: " + archive.string() + ": 3 problems\n");
+              "error: n_back.btm: missing; the Back button shows it\n"
+              "error: music2.xm: missing; the reader plays it on F2\n"
+              "error: music.jqa page 1 link 2: music module music2.xm is missing\n");
+    EXPECT_EQ(broken.err, "jqtool check: " + archive.string() + ": 3 errors, 0 warnings\n");
+
+    // --help says which problems are errors and which warnings.
+    ToolRun help = Jqtool(folder_, "--help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("  error: ...    the reader would misbehave"), std::string::npos) << help.out;
+    EXPECT_NE(help.out.find("  warning: ...  the reader works"), std::string::npos) << help.out;
+
+    // Warnings alone: listed, and status 0.
+    issue = Issue();
+    issue.files["spare.btm"] = Picture(4, 4);
+    WriteBytes(archive, BuildArchive(issue.All()));
+    ToolRun warned = Jqtool(folder_, archive.string());
+    EXPECT_EQ(warned.status, 0);
+    EXPECT_EQ(warned.out, "warning: spare.btm: nothing in the issue uses it; the reader never reads it\n" +
+                              archive.string() + ": 1 warning (5 documents, 7 pages, code page 437)\n");
+    EXPECT_EQ(warned.err, "");
 
     // What the reader would not open as an archive is an error of its own, not a list.
     WriteBytes(folder_ / "empty.dat", Bytes{0, 0, 0, 0});

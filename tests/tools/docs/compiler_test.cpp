@@ -39,9 +39,16 @@ protected:
         out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
 
-    bool Compile(const std::string& source, DocCompileResult* result, std::string* error) {
-        return CompileDocumentText((folder_ / "src/src.txt").string(), source, DocCompileOptions(), result, error);
+    // Compiles src/src.txt; *error gets the first error, formatted.
+    bool Compile(const std::string& source, DocCompileResult* result, std::string* error,
+                 const DocCompileOptions& options = DocCompileOptions()) {
+        bool ok = CompileDocumentText(Source(), source, options, result);
+        error->clear();
+        for (const DocDiagnostic& d : result->diagnostics)
+            if (d.severity == DocDiagnostic::ERROR && error->empty()) *error = FormatDiagnostic(d);
+        return ok;
     }
+    std::string Source() const { return (folder_ / "src/src.txt").string(); }
 
     static constexpr uint16_t kPicture = 0x7777;
 };
@@ -157,42 +164,231 @@ TEST_F(CompilerTest, LayoutRules) {
     viewer.ReleaseFonts();
 }
 
-TEST_F(CompilerTest, SourcesThatDoNotFitAreErrorsWithTheirLine) {
+// The first error of each source, with its line, column and words (kHeader takes lines 1 to 5).
+TEST_F(CompilerTest, SourcesThatDoNotFitAreErrorsWithTheirPlace) {
     std::string links;
     for (int k = 0; k < 41; k++) links += "[x](a.jqa) ";
     const struct {
         std::string body;
-        int line;
+        int line, column;
         const char* message;
     } cases[] = {
-        {"fine\n" + std::string(120, 'W') + "\n", 7, "a word wider than the line"},
-        {links + "\n", 6, "more than 40 links"},
-        {"@picture pic.btm 600 0\n", 6, "does not fit the page"},
-        {"@picture missing.btm 0 0\n", 6, "cannot read the picture"},
-        {"@area 0 300 10 30 a.jqa\n", 6, "must be a number"},
-        {"@frobnicate\n", 6, "unknown directive"},
-        {"text [open\nstill open\n\nnext\n", 6, "unclosed '['"},
-        {"price 5 \xE2\x82\xAC\n", 6, "not in code page 437"},
-        {"[x](abcdefghijklm.jqa)\n", 6, "1 to 12 characters"},
-        {"[x](a.jqa#0)\n", 6, "page is 1 to 999"},
-        {"{7}\n", 6, "{1} to {5}"},
-        {"text\ntitle: again\n", 7, "must come before the text"},
-        {"back\\slash\n", 6, "unknown escape"},
+        {"fine\n" + std::string(120, 'W') + "\n", 7, 1, "the word 'WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW...' is wider"},
+        {"a b " + std::string(120, 'W') + "\n", 6, 5, "is wider than the line: 720 pixels from column 8"},
+        {links + "\n", 6, 441, "more than 40 links on page 1"},
+        {"@picture pic.btm 600 0\n", 6, 10, "(50 x 20) does not fit the page at 600, 0: its right edge: 600 + 50 > 640"},
+        {"@picture missing.btm 0 0\n", 6, 10, "cannot read the picture"},
+        {"@area 0 300 10 30 a.jqa\n", 6, 16, "@area: H is a number from 1 to 20, not '30'"},
+        {"@frobnicate\n", 6, 1, "unknown directive '@frobnicate'"},
+        {"text [open\nstill open\n\nnext\n", 6, 6, "unclosed '['"},
+        {"price 5 \xE2\x82\xAC\n", 6, 9, "'\xE2\x82\xAC' (U+20AC) is not in code page 437"},
+        {"[x](abcdefghijklm.jqa)\n", 6, 5, "'abcdefghijklm.jqa' is not a name the reader can fetch"},
+        {"[x](a.jqa#0)\n", 6, 10, "a link's page is a number from 1 to 999"},
+        {"text\ntitle: again\n", 7, 1, "must come before the text"},
+        {"back\\slash\n", 6, 5, "unknown escape '\\s'"},
+        {"caf\xE9\n", 6, 4, "byte 0xE9 is not UTF-8: save the source as UTF-8"},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.body);
         DocCompileResult result;
         std::string error;
-        EXPECT_FALSE(Compile(kHeader + c.body, &result, &error)) << c.body;
-        std::string prefix = (folder_ / "src/src.txt").string() + ":" + std::to_string(c.line) + ": ";
-        EXPECT_EQ(error.rfind(prefix, 0), 0u) << error;
+        EXPECT_FALSE(Compile(kHeader + c.body, &result, &error));
+        EXPECT_TRUE(result.document.empty());
+        std::string place = Source() + ":" + std::to_string(c.line) + ":" + std::to_string(c.column) + ": error: ";
+        EXPECT_EQ(error.rfind(place, 0), 0u) << error;
         EXPECT_NE(error.find(c.message), std::string::npos) << error;
     }
     DocCompileResult result;
     std::string error;
     EXPECT_FALSE(Compile("just text\n", &result, &error));
-    EXPECT_NE(error.find(":1: missing 'title:'"), std::string::npos) << error;
+    EXPECT_NE(error.find(":1: error: missing 'title:'"), std::string::npos) << error;
     EXPECT_FALSE(Compile("title: " + std::string(80, 'T') + "\nfonts: fonts\ntext\n", &result, &error));
-    EXPECT_NE(error.find(":1: the title"), std::string::npos) << error;
+    std::string all;
+    for (const DocDiagnostic& d : result.diagnostics) all += FormatDiagnostic(d) + "\n";
+    EXPECT_NE(all.find(":1:75: error: the title is wider than its 410 pixels in font 1 from here: 'TTTTTT"), std::string::npos) << all;
+    EXPECT_NE(all.find(":1:87: error: the title is longer than 79 bytes"), std::string::npos) << all;
+}
+
+// Link targets and picture names: what the reader can fetch, and only documents, modules or
+// silence behind a link.
+TEST_F(CompilerTest, LinkTargetsAndNames) {
+    const struct {
+        const char* body;
+        int column;          // 0: compiles
+        const char* message;
+        int32_t page;        // of the link record, when it compiles
+    } cases[] = {
+        {"[x](other.jqa)", 0, "", 1},
+        {"[x](OTHER.JQA#3)", 0, "", 3},
+        {"[x](tune.xm)", 0, "", 0},
+        {"[x](Tune.XM)", 0, "", 0},
+        {"[x](silence)", 0, "", 0},
+        {"[x](a_badge.btm)", 5, "'a_badge.btm' is not a link target: a link opens a document", 0},
+        {"[x](Silence)", 5, "'Silence': only 'silence' in lower case stops the music", 0},
+        {"[x](tune.xm#2)", 12, "only a document (.jqa) has pages", 0},
+        {"[x](a:b.jqa)", 5, "'a:b.jqa' is not a name the reader can fetch", 0},
+        {"[x](..)", 5, "'..' is not a name the reader can fetch", 0},
+        {"[x](a..b.xm)", 5, "'a..b.xm' is not a name the reader can fetch", 0},
+        {"[x](sub/a.jqa)", 5, "'sub/a.jqa' is not a name the reader can fetch", 0},
+        {"[x]()", 5, "a link needs a target", 0},
+        {"@area 10 10 5 5 pic.btm", 17, "'pic.btm' is not a link target", 0},
+        {"@picture ../pics/pic.btm 0 0", 10, "the picture '../pics/pic.btm' is not a name the reader can fetch", 0},
+        {"@picture a:pic.btm 0 0", 10, "the picture 'a:pic.btm' is not a name the reader can fetch", 0},
+    };
+    int made = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body);
+        DocCompileResult result;
+        std::string error;
+        bool ok = Compile(kHeader + std::string(c.body) + "\n", &result, &error);
+        if (c.column == 0) {
+            ASSERT_TRUE(ok) << error;
+            const std::string name = "t" + std::to_string(++made) + ".jqa";   // the resource keeps what it fetched
+            Write(name, result.document);
+            CDocument viewer;
+            viewer.LoadFonts(&resource);
+            viewer.Open(name.c_str(), 1, 0);
+            EXPECT_EQ(viewer.links[0].page, c.page);
+            viewer.ReleaseFonts();
+            continue;
+        }
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(error.rfind(Source() + ":6:" + std::to_string(c.column) + ": error: ", 0), 0u) << error;
+        EXPECT_NE(error.find(c.message), std::string::npos) << error;
+    }
+}
+
+// A run reports every error of the file, in order, each with its place, and goes on after one.
+TEST_F(CompilerTest, EveryErrorOfAFileUpToTheLimit) {
+    DocCompileResult result;
+    std::string error;
+    EXPECT_FALSE(Compile(std::string(kHeader) +
+                             "{3 and \xE2\x82\xAC twice \xE2\x82\xAC\n"   // line 6
+                             "fine text\n"                                     // 7
+                             "@picture nothere.btm 0 0\n"                      // 8
+                             "[x](a_badge.btm) and {9}\n",                     // 9
+                         &result, &error));
+    std::vector<std::string> got;
+    for (const DocDiagnostic& d : result.diagnostics)
+        got.push_back(std::to_string(d.line) + ":" + std::to_string(d.column) + (d.severity == DocDiagnostic::ERROR ? " E" : " W"));
+    EXPECT_EQ(got, (std::vector<std::string>{"6:1 E", "6:8 E", "6:16 E", "8:10 E", "9:5 E", "9:22 E"}));
+    EXPECT_EQ(result.Errors(), 6);
+
+    std::string many = kHeader;
+    for (int k = 0; k < 30; k++) many += "\xE2\x82\xAC\n";
+    EXPECT_FALSE(Compile(many, &result, &error));
+    EXPECT_EQ(result.Errors(), DOC_MOST_ERRORS + 1);
+    EXPECT_EQ(result.diagnostics.back().message, "too many errors; the rest of the file is not read");
+    EXPECT_EQ(result.diagnostics.back().line, 5 + DOC_MOST_ERRORS);
+}
+
+// What each mistake says, in the author's words.
+TEST_F(CompilerTest, MessagesSayWhatIsWrong) {
+    const struct {
+        std::string source;
+        std::string message;
+    } cases[] = {
+        {std::string(kHeader) + "a {3 b\n", ":6:3: error: unclosed '{': a font switch is {1} to {5}"},
+        {std::string(kHeader) + "a { 3} b\n", ":6:3: error: '{ 3}' is not a font switch: write {3}, with no spaces"},
+        {std::string(kHeader) + "a {03} b\n", ":6:3: error: '{03}' is not a font switch: write {3}"},
+        {std::string(kHeader) + "a {7} b\n", ":6:3: error: '{7}': there is no font 7; the fonts are {1} to {5}"},
+        {std::string(kHeader) + "a {x} b\n", ":6:3: error: '{x}' is not a font switch ({1} to {5}); write \\{"},
+        {std::string(kHeader) + "page\x0C" "break\n",
+         ":6:5: error: control character U+000C (form feed) cannot be written: the reader has no such character; use "
+         "@page for a new page"},
+        {std::string(kHeader) + "no\xC2\xA0" "break\n",
+         ":6:3: error: '\xC2\xA0' (U+00A0) is byte 255 in code page 437, a code of the page text, not a character (for "
+         "a space that is kept write '\\ ')"},
+        {"title: T\nfonts: fonts\ncodepage: UTF-8\ntext\n",
+         ":3:11: error: 'UTF-8' is not a code page of one byte per character"},
+        {"title: T\nfonts: fonts\ncodepage: 852\nt\xC3\xAAte\n", ":4:2: error: '\xC3\xAA' (U+00EA) is not in code page 852"},
+        {"title:\nfonts: fonts\ntext\n", ":1:7: error: the title is empty"},
+        {"title: T\nfonts: nowhere\ntext\n",
+         ":2: error: cannot read the font widths " + (folder_ / "src/nowhere/font1.jqs").string() +
+             " (the 'fonts: nowhere' line, relative to the source's folder)"},
+        {"title: T\ntext\n",
+         "src.txt: error: cannot read the font widths " + (folder_ / "src/font1.jqs").string() +
+             ": the fonts are looked for beside the source; give the folder of font1.jqs to font5.jqs with a 'fonts: "
+             "DIR' line or --fonts DIR"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.source);
+        DocCompileResult result;
+        std::string error;
+        EXPECT_FALSE(Compile(c.source, &result, &error));
+        EXPECT_NE(error.find(c.message), std::string::npos) << error;
+    }
+}
+
+// Warnings leave the document made: a picture over text, and a last page that shows nothing,
+// which is left out.
+TEST_F(CompilerTest, WarningsAndTheEmptyLastPage) {
+    DocCompileResult result;
+    std::string error;
+    ASSERT_TRUE(Compile(std::string(kHeader) + "Some words here\n@picture pic.btm 20 0\n@page\n", &result, &error)) << error;
+    EXPECT_EQ(result.pages, 1);
+    ASSERT_EQ(result.diagnostics.size(), 2u);
+    EXPECT_EQ(FormatDiagnostic(result.diagnostics[0]),
+              Source() + ":8: warning: this @page begins page 2, which shows nothing; the empty last page is left out");
+    EXPECT_EQ(FormatDiagnostic(result.diagnostics[1]),
+              Source() + ":7:10: warning: the picture pic.btm (50 x 20 at 20, 0) covers text of line 6 (page 1, from "
+                         "column 20, row 5): pictures are drawn over the text");
+    Write("w.jqa", result.document);
+    CDocument viewer;
+    viewer.LoadFonts(&resource);
+    viewer.Open("w.jqa", 1, 0);
+    EXPECT_EQ(viewer.PageCount(), 1);
+    viewer.ReleaseFonts();
+
+    // A picture beside the text, and a page break between two pages of text: no warning.
+    ASSERT_TRUE(Compile(std::string(kHeader) + "Words\n@picture pic.btm 300 100\n@page\nmore\n", &result, &error)) << error;
+    EXPECT_TRUE(result.diagnostics.empty());
+    EXPECT_EQ(result.pages, 2);
+}
+
+// The code page: the document carries a mark of it, and fonts marked for another are refused.
+TEST_F(CompilerTest, CodePageMarksOfDocumentAndFonts) {
+    DocCompileResult result;
+    std::string error;
+    ASSERT_TRUE(Compile(std::string(kHeader) + "text\n", &result, &error)) << error;
+    const std::string mark = "codepage 437\n";
+    ASSERT_GT(result.document.size(), mark.size());
+    EXPECT_EQ(std::string(result.document.end() - mark.size(), result.document.end()), mark);
+    EXPECT_EQ(result.codepage, "437");
+
+    fs::create_directories(folder_ / "src/marked");
+    for (int f = 1; f <= 5; f++) {
+        Bytes widths = FontWidths(f);
+        widths.insert(widths.end(), mark.begin(), mark.end());
+        WriteTo("src/marked/font" + std::to_string(f) + ".jqs", widths);
+    }
+    ASSERT_TRUE(Compile("title: T\nfonts: marked\ntext\n", &result, &error)) << error;
+    EXPECT_FALSE(Compile("title: T\nfonts: marked\ncodepage: 852\ntext \xC4\x9B\n", &result, &error));
+    EXPECT_NE(error.find(":3:11: error: " + (folder_ / "src/marked/font1.jqs").string() +
+                         " was made for code page 437, but the document is in 852"),
+              std::string::npos)
+        << error;
+    EXPECT_EQ(result.Errors(), 1);
+    DocCompileOptions option;
+    option.codepage = "CP437";   // another name of the fonts' code page
+    ASSERT_TRUE(Compile("title: T\nfonts: marked\ncodepage: 852\ntext\n", &result, &error, option)) << error;
+}
+
+// Per page, the source line of each picture and link record, for messages that name the source.
+TEST_F(CompilerTest, SourceLinesOfPicturesAndLinks) {
+    DocCompileResult result;
+    std::string error;
+    ASSERT_TRUE(Compile(std::string(kHeader) +
+                            "[a](x.jqa) and\n"              // 6
+                            "[b](y.jqa)\n"                  // 7
+                            "@picture pic.btm 300 200\n"    // 8
+                            "@page\n"                       // 9
+                            "@area 1 1 5 5 silence\n"       // 10
+                            "@picture pic.btm 300 200\n",   // 11
+                        &result, &error))
+        << error;
+    EXPECT_EQ(result.pictureLines, (std::vector<std::vector<int>>{{8}, {11}}));
+    EXPECT_EQ(result.linkLines, (std::vector<std::vector<int>>{{6, 7}, {10}}));
 }
 
 int Shell(const std::string& command, std::string* err) {
@@ -243,10 +439,75 @@ TEST_F(CompilerTest, JqtoolCompilesDumpsAndRenders) {
         out << "ok\n@picture pic.btm 0 310\n";
     }
     EXPECT_EQ(Shell(tool + " doc src/bad.txt bad.jqa", &err), 1);
-    EXPECT_EQ(err.rfind("src/bad.txt:7: ", 0), 0u) << err;
+    EXPECT_EQ(err.rfind("src/bad.txt:7:10: error: ", 0), 0u) << err;
+    EXPECT_NE(err.find("jqtool doc: src/bad.txt: 1 error; bad.jqa not written\n"), std::string::npos) << err;
     EXPECT_FALSE(fs::exists("bad.jqa"));
     EXPECT_EQ(Shell(tool + " render data nothere.jqa 1 x.png", &err), 1);
     EXPECT_NE(err.find("nothere.jqa"), std::string::npos) << err;
+}
+
+std::string Slurp(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// dump validates as the viewer opens a document, and shows the text in the issue's code page;
+// render warns when the document was written for another code page than the issue's.
+TEST_F(CompilerTest, DumpAndRenderKnowTheCodePage) {
+    const std::string tool = JQTOOL;
+    std::string err;
+    const struct {
+        Bytes bytes;
+        const char* why;
+    } refused[] = {
+        {Bytes{'E', 'x', 't', 'e', 'n', 'd', 'e', 'd', ' ', 'M', 'o', 'd', 'u', 'l', 'e', ':', ' '}, "17 bytes, shorter than a document's 88-byte header"},
+        {[] {
+             Bytes xm(400, 'x');
+             const std::string head = "Extended Module: noise";
+             std::copy(head.begin(), head.end(), xm.begin());
+             return xm;
+         }(),
+         "page count 1684366446 is outside 1 to 999"},
+        {BuildDocument("T", 2, {{5, Text("x"), {}, {}}}), "its page table holds no page 1 whose record lies inside it"},
+    };
+    for (const auto& c : refused) {
+        WriteTo("not.jqa", c.bytes);
+        EXPECT_EQ(Shell(tool + " dump not.jqa", &err), 1);
+        EXPECT_EQ(err, "jqtool dump: not.jqa: not a document: " + std::string(c.why) + "\n");
+        EXPECT_EQ(Slurp("out.txt"), "");
+    }
+
+    // "ě" in code page 852: the source names it; the fonts in data/ carry no mark.
+    const std::string source = std::string(kHeader) + "codepage: 852\nM\xC4\x9Bsto\n";
+    WriteTo("src/cz.txt", Bytes(source.begin(), source.end()));
+    ASSERT_EQ(Shell(tool + " doc src/cz.txt data/cz.jqa", &err), 0) << err;
+    ASSERT_EQ(Shell(tool + " dump data/cz.jqa", &err), 0) << err;
+    EXPECT_NE(Slurp("out.txt").find("{1}M\xC4\x9Bsto"), std::string::npos) << Slurp("out.txt");   // by its mark
+    ASSERT_EQ(Shell(tool + " dump data/cz.jqa --codepage 437", &err), 0) << err;
+    EXPECT_NE(Slurp("out.txt").find("{1}M\xE2\x95\xAAsto"), std::string::npos) << Slurp("out.txt");
+    ASSERT_EQ(Shell(tool + " dump data cz.jqa", &err), 0) << err;   // no codepage.txt: the mark still
+    EXPECT_NE(Slurp("out.txt").find("{1}M\xC4\x9Bsto"), std::string::npos) << Slurp("out.txt");
+
+    // The issue names 437: render draws the page all the same, and says the letters differ; fonts
+    // marked for another code page than the document's are said too.
+    ASSERT_EQ(Shell(tool + " render data cz.jqa 1 cz.png", &err), 0) << err;
+    EXPECT_EQ(err, "");
+    Bytes marked = FontWidths(3);
+    for (char c : std::string("codepage 437\n")) marked.push_back(uint8_t(c));
+    Write("font3.jqs", marked);
+    ASSERT_EQ(Shell(tool + " render data cz.jqa 1 cz.png", &err), 0) << err;
+    EXPECT_EQ(err, "jqtool render: warning: font3.jqs is made for code page 437, cz.jqa is written in 852: letters "
+                   "outside ASCII show as others\n");
+    Write("font3.jqs", FontWidths(3));
+    WriteTo("data/codepage.txt", Bytes{'4', '3', '7', '\n'});
+    ASSERT_EQ(Shell(tool + " render data cz.jqa 1 cz.png", &err), 0) << err;
+    EXPECT_EQ(err, "jqtool render: warning: cz.jqa is written in code page 852, the issue's is 437: letters outside "
+                   "ASCII show as others\n");
+    ASSERT_EQ(Shell(tool + " dump data cz.jqa", &err), 0) << err;   // codepage.txt before the mark
+    EXPECT_NE(Slurp("out.txt").find("characters above 127: code page 437 (codepage.txt)"), std::string::npos)
+        << Slurp("out.txt");
 }
 
 // render shows the machine SOURCE alone: a document that lies in data/ beside the archive and

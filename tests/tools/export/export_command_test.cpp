@@ -2,6 +2,9 @@
 // pixels of a page image, the anchors, the text and the notes about missing targets.
 #include <gtest/gtest.h>
 
+#include <vorbis/vorbisfile.h>
+
+#include <cstring>
 #include <set>
 #include <string>
 
@@ -181,6 +184,72 @@ TEST(ExportCommandErrors, OneLineAndStatusOne) {
         EXPECT_TRUE(!fs::exists(root / out) || fs::is_empty(root / out)) << out;
     }
     fs::remove_all(root);
+}
+
+// A ProTracker module: what libopenmpt plays but the reader's sound kit, an XM player, refuses.
+Bytes ModModule() {
+    Bytes mod(20 + 31 * 30, 0);
+    mod.push_back(1);     // song length
+    mod.push_back(127);
+    mod.resize(mod.size() + 128, 0);   // the order list: pattern 0
+    for (char c : std::string("M.K.")) mod.push_back(uint8_t(c));
+    mod.resize(mod.size() + 64 * 4 * 4, 0);   // one empty pattern
+    return mod;
+}
+
+// What the issue states and holds decides what the site shows: its code page, the tunes the
+// reader's own kit plays, each played to its end, and the documents nothing reaches.
+TEST(ExportFacts, CodePageTunesAndUnreachedDocuments) {
+    ScratchFolder folder("jqexport-facts-");
+    const fs::path root = folder.Path();
+    // Help's text: "ě" in code page 852 (byte 0xD8), a line-drawing character in 437.
+    const Bytes help = BuildDocument("Help", 1, {{1, Text("Sm\xD8r"), {}, {}}});
+    TestXm longTune = ToneThenSilence(49);   // 2 s a pass of its order ...
+    longTune.order.clear();
+    for (int k = 0; k < 40; k++) longTune.order.insert(longTune.order.end(), {0, 1});   // ... 80 s in all
+
+    struct Case {
+        const char* what;
+        const char* codepage;   // codepage.txt, or nullptr
+        std::vector<std::string> args;
+        std::string helpText;   // in help-1.html
+        std::vector<std::string> notes, absentNotes;
+        double music1Seconds;
+        bool music2;            // audio/music2_xm.ogg written
+    } cases[] = {
+        {"the issue's code page", "852\n", {}, "Sm\xC4\x9Br", {"lonely.jqa: no link or panel button reaches it; not exported",
+          "module music2.xm: not an XM module: no \"Extended Module: \" header; nothing is heard in the reader; no audio, "
+          "links to it shown as plain text"}, {"cut at"}, 80, false},
+        {"no code page named", nullptr, {}, "Sm\xE2\x95\xAAr", {}, {}, 80, false},
+        {"--codepage wins", "437\n", {"--codepage", "852"}, "Sm\xC4\x9Br", {}, {}, 80, false},
+        {"a limit", "852\n", {"--audio-seconds", "5"}, "Sm\xC4\x9Br", {"module music1.xm: cut at 5 s of 80 s (--audio-seconds)"},
+         {}, 5, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path issue = root / "issue", site = root / "site";
+        fs::remove_all(issue);
+        fs::remove_all(site);
+        WriteFixtureIssue(issue);
+        WriteBytes(issue / HELP_DOCUMENT, help);
+        WriteBytes(issue / FIRST_MODULE, WriteXm(longTune));
+        WriteBytes(issue / SECOND_MODULE, ModModule());
+        WriteBytes(issue / "lonely.jqa", BuildDocument("Lonely", 1, {{1, Text("alone"), {}, {}}}));
+        if (c.codepage) WriteBytes(issue / "codepage.txt", Bytes(c.codepage, c.codepage + std::strlen(c.codepage)));
+        std::string command = Quote(JQTOOL) + " export " + Quote(issue.string()) + " " + Quote(site.string());
+        for (const std::string& a : c.args) command += " " + a;
+        std::string output;
+        ASSERT_EQ(RunCommand(command, &output), 0) << output;
+        EXPECT_NE(ReadText(site / "help-1.html").find(c.helpText), std::string::npos) << ReadText(site / "help-1.html");
+        for (const std::string& note : c.notes) EXPECT_NE(output.find(note), std::string::npos) << note << "\n" << output;
+        for (const std::string& note : c.absentNotes) EXPECT_EQ(output.find(note), std::string::npos) << output;
+        EXPECT_EQ(fs::exists(site / "audio" / "music2_xm.ogg"), c.music2);
+        EXPECT_FALSE(fs::exists(site / "lonely-1.html"));
+        OggVorbis_File vf;
+        ASSERT_EQ(ov_fopen((site / "audio" / "music1_xm.ogg").string().c_str(), &vf), 0);
+        EXPECT_NEAR(ov_time_total(&vf, -1), c.music1Seconds, 0.1);
+        ov_clear(&vf);
+    }
 }
 
 }  // namespace

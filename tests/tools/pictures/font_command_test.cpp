@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 #include "tests/tools/pictures/tool_test_util.h"
 #include "tools/commands.h"
+#include "tools/pictures/font_builder.h"
 #include "tools/pictures/png_io.h"
 #include "tools/pictures/rgb565.h"
 
@@ -56,7 +58,16 @@ FontFiles MakeFont(const std::string& dir, const std::string& name, const std::s
     f.glyphs = ReadFile(dir + "/" + name + ".jqf");
     f.widths = ReadFile(dir + "/" + name + ".jqs");
     EXPECT_EQ(f.glyphs.size(), 256u * 260u);
-    EXPECT_EQ(f.widths.size(), 256u);
+    // The 256 widths, then the mark of the code page, which the reader never reads.
+    std::string codepage = "437";
+    for (size_t i = 0; i + 1 < options.size(); ++i)
+        if (options[i] == "--codepage") codepage = options[i + 1];
+    const std::string mark = "codepage " + codepage + "\n";
+    EXPECT_EQ(f.widths.size(), 256u + mark.size());
+    if (f.widths.size() == 256u + mark.size()) {
+        EXPECT_EQ(std::string(f.widths.begin() + 256, f.widths.end()), mark);
+        f.widths.resize(256);
+    }
     if (f.glyphs.size() != 256u * 260u || f.widths.size() != 256u) {
         f.glyphs.assign(256 * 260, 0);
         f.widths.assign(256, 0);
@@ -339,6 +350,85 @@ TEST_F(BdfFontTest, RefusesBadInput) {
     std::string err;
     RunTool(CmdFont, {"font", dir + "/hex.bdf", dir + "/out"}, &err);
     EXPECT_NE(err.find("line 6"), std::string::npos) << err;
+}
+
+// The builder as a function: the default size keeps every glyph of text whole, at the sides as
+// at the top and bottom; a size that cuts glyphs says which.
+TEST(FontBuilder, DefaultSizeKeepsEveryGlyphOfTextWhole) {
+    const std::string bold = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+    const struct {
+        std::string source;
+        bool shadow;
+        int size;
+        std::vector<std::string> cut;   // in the note on the sides, when the size cuts glyphs
+    } cases[] = {
+        {DEJAVU, false, 0, {}},
+        {bold, true, 0, {}},
+        {DEJAVU, false, 11, {"'@' (U+0040)", "'W' (U+0057)"}},
+        {bold, true, 10, {"'@' (U+0040)", "'W' (U+0057)", "'m' (U+006D)"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.source + " size " + std::to_string(c.size) + (c.shadow ? " shadow" : ""));
+        FontOptions options;
+        options.source = c.source;
+        options.shadow = c.shadow;
+        options.size = c.size;
+        FontBuild build;
+        std::string error;
+        ASSERT_TRUE(BuildFont(options, &build, &error)) << error;
+        std::string sides, rows;
+        for (const std::string& note : build.notes) {
+            if (note.find("sides") != std::string::npos) sides = note;
+            if (note.find("13 rows") != std::string::npos) rows = note;
+        }
+        if (c.cut.empty()) {
+            // Only the peseta sign, a symbol wider than any cell, may be cut.
+            EXPECT_TRUE(sides.empty() || sides.find("1 glyph cut at the cell's sides (10 columns): '\xE2\x82\xA7'") == 0)
+                << sides;
+            EXPECT_EQ(rows, "");
+        }
+        for (const std::string& glyph : c.cut) EXPECT_NE(sides.find(glyph), std::string::npos) << sides;
+
+        FontFiles f;
+        f.glyphs = build.glyphs;
+        f.widths.assign(build.widths.begin(), build.widths.begin() + 256);
+        EXPECT_GT(f.InkCount('_'), 2);   // the underscore is not cut away below the cell
+        if (c.cut.empty())
+            for (unsigned char ch : std::string("W@m%_MgjQ")) {
+                // Ink in the cell's last column (or the shadow's) means a glyph that reached past it.
+                int right = 0;
+                for (int y = 0; y < 13; ++y)
+                    for (int x = 0; x < 10; ++x)
+                        if (f.Pixel(ch, x, y)) right = std::max(right, x);
+                EXPECT_LT(right, 10) << ch;
+                EXPECT_LE(right + 1, f.Width(ch)) << ch;   // and the next cell leaves it whole
+            }
+    }
+}
+
+TEST(FontBuilder, ShadowColour) {
+    FontOptions options;
+    options.source = DEJAVU;
+    options.shadow = true;
+    options.top = options.bottom = {255, 255, 255};
+    options.background = {0, 0, 0};
+    options.shadowColour = {255, 0, 0};
+    FontBuild build;
+    std::string error;
+    ASSERT_TRUE(BuildFont(options, &build, &error)) << error;
+    FontFiles f;
+    f.glyphs = build.glyphs;
+    // The shadow of the stem of 'l': red over black.
+    int red = 0;
+    for (int y = 0; y < 13; ++y)
+        for (int x = 0; x < 10; ++x) {
+            uint16_t v = f.Pixel('l', x, y);
+            red += v != 0 && (v >> 11) >= 16 && (v >> 5 & 63) < 8 && (v & 31) < 4;
+        }
+    EXPECT_GT(red, 3);
+    std::string err;
+    EXPECT_EQ(RunTool(CmdFont, {"font", DEJAVU, ScratchDir("shadowcolour") + "/f", "--shadow-color", "#FF00"}, &err), 1);
+    EXPECT_TRUE(IsOneErrorLine(err, "font")) << err;
 }
 
 }  // namespace

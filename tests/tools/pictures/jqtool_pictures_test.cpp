@@ -37,7 +37,7 @@ TEST(JqtoolPictures, CommandsThroughTheExecutable) {
     EXPECT_EQ(RunJqtool({"font", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", dir + "/f"}, err), 0)
         << ReadText(err);
     EXPECT_EQ(ReadFile(dir + "/f.jqf").size(), 256u * 260u);
-    EXPECT_EQ(ReadFile(dir + "/f.jqs").size(), 256u);
+    EXPECT_EQ(ReadFile(dir + "/f.jqs").size(), 256u + std::string("codepage 437\n").size());
 
     for (const char* command : {"png2btm", "btm2png", "font"}) {
         EXPECT_EQ(RunJqtool({command, dir + "/missing", dir + "/x"}, err), 1) << command;

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <cmath>
 #include <cstring>
+#include <set>
 
 #include "tests/tools/pictures/tool_test_util.h"
 #include "tools/commands.h"
@@ -88,13 +90,11 @@ TEST_F(PictureCommands, PixelRules) {
         {0, 0, 0, 0, 0x0000},          // fully transparent
         {255, 255, 255, 0, 0x0000},    // fully transparent, whatever the colour
         {0, 0, 0, 255, 0x0020},        // black would be the key: nearest is green 4/255
-        {0, 0, 0, 1, 0x0020},          // any alpha above 0 is opaque
         {3, 0, 0, 255, 0x0020},        // a tie between green and red goes to green
         {4, 0, 0, 255, 0x0800},        // leans to red
         {0, 0, 4, 255, 0x0001},        // leans to blue
         {0, 2, 0, 255, 0x0020},
         {5, 0, 0, 255, 0x0800},        // rounds to red 1 by itself
-        {255, 255, 255, 128, 0xFFFF},
         {255, 0, 0, 255, 0xF800},
         {0, 255, 0, 255, 0x07E0},
         {0, 0, 255, 255, 0x001F},
@@ -113,6 +113,79 @@ TEST_F(PictureCommands, PixelRules) {
         EXPECT_EQ(PixelAt(btm, size_t(i)), cases[i].expected)
             << "case " << i << ": " << int(cases[i].r) << "," << int(cases[i].g) << ","
             << int(cases[i].b) << " alpha " << int(cases[i].a);
+}
+
+// Partial alpha is no transparency a picture has: blended on the colour given, else refused
+// with the count and the first pixel.
+TEST_F(PictureCommands, PartialAlphaIsBlendedOnTheBackground) {
+    struct Case {
+        uint8_t r, g, b, a;
+        uint16_t expected;   // on white (#FFFFFF)
+    } cases[] = {
+        {0, 0, 0, 0, 0x0000},          // fully transparent stays the key
+        {0, 0, 0, 128, 0x7BEF},        // a soft black shadow: half way to white, not a black blob
+        {255, 0, 0, 3, 0xFFDF},        // alpha 3 red: nearly the white it lies on, not solid red
+        {255, 0, 0, 255, 0xF800},      // opaque: its own colour
+        {0, 0, 255, 191, 0x421F},      // three quarters blue
+    };
+    const int n = int(std::size(cases));
+    std::vector<uint8_t> rgba;
+    for (const Case& c : cases) rgba.insert(rgba.end(), {c.r, c.g, c.b, c.a});
+    std::string error, err;
+    ASSERT_TRUE(WritePngRgba(Path("soft.png"), n, 1, rgba.data(), &error)) << error;
+    ASSERT_EQ(RunTool(CmdPng2Btm, {"png2btm", Path("soft.png"), Path("soft.btm"), "--background", "#FFFFFF"}, &err), 0)
+        << err;
+    std::vector<uint8_t> btm = ReadFile(Path("soft.btm"));
+    ASSERT_EQ(btm.size(), 4u + 2u * n);
+    for (int i = 0; i < n; ++i) EXPECT_EQ(PixelAt(btm, size_t(i)), cases[i].expected) << "case " << i;
+
+    // On black, a blend that rounds to 0 is not the key either.
+    const uint8_t faint[] = {8, 8, 8, 10};
+    ASSERT_TRUE(WritePngRgba(Path("faint.png"), 1, 1, faint, &error)) << error;
+    ASSERT_EQ(RunTool(CmdPng2Btm, {"png2btm", Path("faint.png"), Path("faint.btm"), "--background", "#000000"}), 0);
+    EXPECT_EQ(PixelAt(ReadFile(Path("faint.btm")), 0), 0x0020);
+
+    std::remove(Path("refused.btm").c_str());
+    EXPECT_EQ(RunTool(CmdPng2Btm, {"png2btm", Path("soft.png"), Path("refused.btm")}, &err), 1);
+    EXPECT_TRUE(IsOneErrorLine(err, "png2btm")) << err;
+    EXPECT_NE(err.find("3 pixels are partly transparent (alpha 1 to 254; the first at 1, 0)"), std::string::npos) << err;
+    EXPECT_NE(err.find("--background"), std::string::npos) << err;
+    EXPECT_TRUE(ReadFile(Path("refused.btm")).empty());
+}
+
+// Without dithering a flat colour between two 5-bit steps rounds to one of them everywhere;
+// dithered, the pixels of every 4 x 4 block average to it.
+TEST_F(PictureCommands, DitherSpreadsTheRounding) {
+    const int side = 8;
+    std::vector<uint8_t> rgba;
+    for (int i = 0; i < side * side; ++i) rgba.insert(rgba.end(), {100, 135, 20, 255});
+    std::string error;
+    ASSERT_TRUE(WritePngRgba(Path("flat.png"), side, side, rgba.data(), &error)) << error;
+    auto mean = [&](const std::vector<uint8_t>& btm, int shift, int bits) {
+        double sum = 0;
+        for (int i = 0; i < side * side; ++i) {
+            uint16_t v = PixelAt(btm, size_t(i));
+            unsigned c = v >> shift & ((1u << bits) - 1);
+            sum += bits == 5 ? Widen5(c) : Widen6(c);
+        }
+        return sum / (side * side);
+    };
+    ASSERT_EQ(RunTool(CmdPng2Btm, {"png2btm", Path("flat.png"), Path("plain.btm")}), 0);
+    ASSERT_EQ(RunTool(CmdPng2Btm, {"png2btm", Path("flat.png"), Path("dither.btm"), "--dither"}), 0);
+    std::vector<uint8_t> plain = ReadFile(Path("plain.btm")), dither = ReadFile(Path("dither.btm"));
+    std::set<uint16_t> plainValues, ditherValues;
+    for (int i = 0; i < side * side; ++i) {
+        plainValues.insert(PixelAt(plain, size_t(i)));
+        ditherValues.insert(PixelAt(dither, size_t(i)));
+    }
+    EXPECT_EQ(plainValues.size(), 1u);
+    EXPECT_GT(ditherValues.size(), 1u);
+    const int channels[3][3] = {{11, 5, 100}, {5, 6, 135}, {0, 5, 20}};   // shift, bits, source value
+    for (const auto& ch : channels) {
+        EXPECT_NEAR(mean(dither, ch[0], ch[1]), ch[2], 1.0) << "channel at bit " << ch[0];
+        EXPECT_GT(std::abs(mean(plain, ch[0], ch[1]) - ch[2]), std::abs(mean(dither, ch[0], ch[1]) - ch[2]))
+            << "channel at bit " << ch[0];
+    }
 }
 
 // Grey and palette files come in as RGBA too; opaque black in them is not the key.
