@@ -359,7 +359,7 @@ TEST_F(CompilerTest, CodePageMarksOfDocumentAndFonts) {
     fs::create_directories(folder_ / "src/marked");
     for (int f = 1; f <= 5; f++) {
         Bytes widths = FontWidths(f);
-        widths.insert(widths.end(), mark.begin(), mark.end());
+        for (char c : mark) widths.push_back(static_cast<uint8_t>(c));
         WriteTo("src/marked/font" + std::to_string(f) + ".jqs", widths);
     }
     ASSERT_TRUE(Compile("title: T\nfonts: marked\ntext\n", &result, &error)) << error;

@@ -427,7 +427,8 @@ TEST(FontBuilder, ShadowColour) {
         }
     EXPECT_GT(red, 3);
     std::string err;
-    EXPECT_EQ(RunTool(CmdFont, {"font", DEJAVU, ScratchDir("shadowcolour") + "/f", "--shadow-color", "#FF00"}, &err), 1);
+    ScratchFolder scratch{"tools_shadowcolour_"};
+    EXPECT_EQ(RunTool(CmdFont, {"font", DEJAVU, scratch.File("f"), "--shadow-color", "#FF00"}, &err), 1);
     EXPECT_TRUE(IsOneErrorLine(err, "font")) << err;
 }
 
