@@ -5,7 +5,7 @@ PACKAGES := build-essential cmake pkg-config libsdl2-dev libopenmpt-dev liblzo2-
             clang libclang-rt-14-dev python3 librsvg2-bin dpkg-dev desktop-file-utils appstream man-db
 JOBS ?= $(shell nproc)
 
-.PHONY: run test bench asan deps build clean fuzz soak deb
+.PHONY: run test bench asan deps build clean fuzz soak deb web
 
 run: build
 	cd build/issue && ../jqreader $(ARGS)
@@ -24,6 +24,18 @@ asan: deps
 build: deps
 	cmake --preset default >/dev/null
 	cmake --build --preset default -j $(JOBS)
+
+# The reader in a web browser: build-web/site/, static files for any web server (web/README.md).
+# The native build gives the sample issue and the text font's generator; web/deps.sh the
+# libraries for WebAssembly (installing emscripten when missing).
+WEB_DEPS := $(CURDIR)/build-web/deps
+web: build
+	web/deps.sh $(WEB_DEPS)
+	NODE_PATH=/usr/share/nodejs PKG_CONFIG_LIBDIR=$(WEB_DEPS)/lib/pkgconfig emcmake cmake -S . -B build-web/cmake \
+	  -DJQ_WEB=ON -DCMAKE_BUILD_TYPE=Release -DCMAKE_FIND_ROOT_PATH=$(WEB_DEPS) \
+	  -DJQ_FONT_GEN=$(CURDIR)/build/machine/font_gen -DJQ_SITE=$(CURDIR)/build-web/site \
+	  -DJQ_SITE_ISSUE=$(CURDIR)/build/issue/jq_ruvo.dat >/dev/null
+	NODE_PATH=/usr/share/nodejs cmake --build build-web/cmake -j $(JOBS)
 
 # The Debian package of the install, build/jqreader_VERSION_ARCH.deb; lintian checks it when present.
 deb: build
@@ -69,4 +81,4 @@ soak: deps
 	python3 fuzz/soak.py build-asan/jqreader build-asan/issue --frames $(SOAK_FRAMES) --work build-asan/soak
 
 clean:
-	rm -rf build build-asan
+	rm -rf build build-asan build-web

@@ -124,6 +124,7 @@
   }
 
   function ended(status) {
+    if (jq.state === 'ended') return;
     jq.state = 'ended';
     jq.status = status;
     if (status === 2 || status === 3) {
@@ -173,6 +174,7 @@
         printErr: (line) => { jq.messages.push(line); console.warn(line); },
         onFrame: () => { jq.frames++; if (jq.onframe) jq.onframe(); },
         onEnd: ended,
+        onExit: ended,
         onAudio: sound,
         onAbort: (what) => fail('The reader stopped with an error.', String(what)),
       });
