@@ -10,7 +10,9 @@ JOBS ?= $(shell nproc)
 run: build
 	cd build/issue && ../jqreader $(ARGS)
 
-test: build
+# The web build comes first, so that its tests run too (about two minutes the first time, for
+# the libraries; seconds after that).
+test: build web
 	cd build && ctest --output-on-failure -j $(JOBS)
 
 bench: build

@@ -41,9 +41,10 @@ const Command kCommands[] = {
     {"check", CmdCheck, "SOURCE",
      "check an issue (an archive, or a folder of loose files) as the reader would use it: one line\n"
      "           per problem on standard output and status 1; status 0 when clean"},
-    {"export", CmdExport, "SOURCE DIR [--codepage CP]",
+    {"export", CmdExport, "SOURCE DIR [--codepage CP] [--live READER]",
      "the issue as a static web site in DIR: a page per document page, links, text, Ogg audio;\n"
-     "           code page of the fonts default 437; notes also in DIR/report.txt"},
+     "           code page of the fonts default 437; notes also in DIR/report.txt; --live: the web\n"
+     "           build's reader (build-web/site) in DIR/live with the issue, linked from every page"},
 };
 
 const Command* FindCommand(const char* name) {

@@ -23,6 +23,7 @@
 #include "tools/commands.h"
 #include "tools/docs/issue_machine.h"
 #include "tools/export/export_audio.h"
+#include "tools/export/export_live.h"
 #include "tools/export/export_site.h"
 #include "tools/export/export_text.h"
 #include "tools/pictures/png_io.h"
@@ -57,8 +58,8 @@ struct Module {
 
 class Exporter {
 public:
-    Exporter(CResource* resource, const CodePage& codePage, fs::path out, bool progress)
-        : resource_(resource), codePage_(codePage), out_(std::move(out)), progress_(progress) {}
+    Exporter(CResource* resource, const CodePage& codePage, fs::path out, bool progress, bool live)
+        : resource_(resource), codePage_(codePage), out_(std::move(out)), progress_(progress), live_(live) {}
 
     int Run();
 
@@ -83,6 +84,7 @@ private:
     const CodePage& codePage_;
     fs::path out_;
     bool progress_;
+    bool live_;                           // a link to the live reader on every page
     std::map<std::string, bool> exists_;
     std::deque<Doc> docs_;                // stable addresses, discovery order
     std::deque<Module> modules_;
@@ -452,6 +454,7 @@ void Exporter::WritePage(Doc* doc, const ExportPage& page, int* font, bool drawn
     html += "<body data-prev=\"" + prev + "\" data-next=\"" + next + "\">\n<nav>\n<a href=\"index.html\">Index</a>\n";
     html += prev.empty() ? "<span class=\"missing\">Previous</span>\n" : "<a href=\"" + prev + "\" rel=\"prev\">Previous</a>\n";
     html += next.empty() ? "<span class=\"missing\">Next</span>\n" : "<a href=\"" + next + "\" rel=\"next\">Next</a>\n";
+    if (live_) nav += "<a href=\"" + LiveHref(PageFileName(doc->base, page.number)) + "\" class=\"live\">Read it live</a>\n";
     html += nav + "</nav>\n";
     html += "<header><h1>" + title + "</h1><p class=\"counter\">" + counter + "</p></header>\n";
     html += "<div class=\"screen\">\n<img src=\"img/" + doc->base + "-" + std::to_string(page.number) +
@@ -471,7 +474,9 @@ void Exporter::WriteIndex() {
     std::string issueTitle = "Issue";
     if (Doc* menu = FindDoc(kMainMenu); menu && menu->valid && !menu->title.empty()) issueTitle = menu->title;
     html += "<title>" + HtmlEscape(issueTitle) + "</title>\n<link rel=\"stylesheet\" href=\"style.css\">\n</head>\n<body>\n";
-    html += "<h1>" + HtmlEscape(issueTitle) + "</h1>\n<ol class=\"documents\">\n";
+    html += "<h1>" + HtmlEscape(issueTitle) + "</h1>\n";
+    if (live_) html += "<p><a href=\"" + LiveHref("index.html") + "\" class=\"live\">Read it live</a></p>\n";
+    html += "<ol class=\"documents\">\n";
     for (const Doc& d : docs_) {
         if (!d.valid || d.parsed.pages.empty()) continue;
         std::string title = d.title.empty() ? d.name : d.title;
@@ -615,12 +620,15 @@ int Exporter::Run() {
 }  // namespace
 
 int CmdExport(int argc, char** argv) {
-    std::string codepageName = "437";
+    std::string codepageName = "437", live;
     std::vector<std::string> positional;
     for (int i = 1; i < argc; i++) {
         if (std::strcmp(argv[i], "--codepage") == 0) {
             if (i + 1 >= argc) return ToolError("export", "--codepage needs a name");
             codepageName = argv[++i];
+        } else if (std::strcmp(argv[i], "--live") == 0) {
+            if (i + 1 >= argc) return ToolError("export", "--live needs the web build's site (build-web/site)");
+            live = argv[++i];
         } else if (argv[i][0] == '-' && argv[i][1] != 0) {
             return ToolError("export", "unknown option %s (jqtool export --help)", argv[i]);
         } else {
@@ -631,6 +639,7 @@ int CmdExport(int argc, char** argv) {
     CodePage codePage;
     std::string error;
     if (!codePage.Load(codepageName, &error)) return ToolError("export", "%s", error.c_str());
+    if (!live.empty() && !CheckLiveReader(live, &error)) return ToolError("export", "%s", error.c_str());
 
     std::error_code ec;
     fs::path source = fs::absolute(positional[0], ec);
@@ -649,10 +658,12 @@ int CmdExport(int argc, char** argv) {
         if (!resource.Open(machine.ArchiveName())) {
             status = ToolError("export", "%s is not an archive", positional[0].c_str());
         } else {
-            Exporter exporter(&resource, codePage, out, isatty(1) != 0);
+            Exporter exporter(&resource, codePage, out, isatty(1) != 0, !live.empty());
             status = exporter.Run();
         }
         resource.Close();
     }
+    if (status == 0 && !live.empty() && !WriteLiveReader(live, source, folder, out, &error))
+        status = ToolError("export", "%s", error.c_str());
     return status;
 }

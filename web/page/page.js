@@ -93,11 +93,13 @@
     const list = await fetch(new URL('files.txt', folder)).catch(() => null);
     if (list && list.ok) {
       names = (await list.text()).split('\n').map((s) => s.trim()).filter((s) => s && !s.startsWith('#'));
-      const bad = names.find((s) => !/^[A-Za-z0-9_.-]+(\/[A-Za-z0-9_.-]+)*$/.test(s) || s.split('/').includes('..'));
+      const bad = names.find((s) => s.split('/').some((part) => part === '' || part === '.' || part === '..'));
       if (bad !== undefined) throw new Error('files.txt of the issue names a file outside it: ' + bad);
     }
-    return Promise.all(names.map(async (name) =>
-      [name, await fetchBytes(new URL(name, folder).href, name === 'jq_ruvo.dat' ? "The issue's archive" : 'The issue file')]));
+    return Promise.all(names.map(async (name) => {
+      const url = new URL(name.split('/').map(encodeURIComponent).join('/'), folder).href;
+      return [name, await fetchBytes(url, name === 'jq_ruvo.dat' ? "The issue's archive" : 'The issue file')];
+    }));
   }
 
   function writeFiles(FS, files) {

@@ -4,10 +4,10 @@
 //
 // node web_check.js --chromium PATH --site DIR --out DIR SCENARIO [OPTIONS]
 //
-//   page --query Q [--until EXPR] [--files A,B,...] [--no-wasm] [--no-audio] [--autoplay]
-//        opens index.html?Q, waits until EXPR holds in the page (default: the reader has
-//        failed or ended, or has shown its first frame), copies the named files of the
-//        machine's drive (a script's shots) into OUT
+//   page [--path P] [--query Q] [--until EXPR] [--files A,B,...] [--no-wasm] [--no-audio]
+//        opens P?Q (P default index.html), waits until EXPR holds in the page (default: the
+//        reader has failed or ended, or has shown its first frame), copies the named files of
+//        the machine's drive (a script's shots) into OUT; finds the page's link back
 //   events --link X,Y
 //        the sample issue with ?nointro&scale=1, driven by real key, pointer and wheel events:
 //        Return Return, the pointer onto (X, Y), a click there, Right, the wheel down, a right
@@ -15,7 +15,8 @@
 //        OUT/page.png, the browser's own screenshot of the 640 x 480 window after the first
 //   sound
 //        the sample issue without the autoplay switch: the sound waits for a click, then plays;
-//        the frames played in two seconds and the loudest sample
+//        the frames played in two seconds, the loudest sample, and the frames the worklet had
+//        nothing for meanwhile
 //
 // The findings go to OUT/result.txt (below). Exit status 0 unless the scenario could not be run.
 'use strict';
@@ -31,6 +32,7 @@ for (let i = 2; i < process.argv.length; i++) {
   else if (a === '--site') { args.site = v; i++; }
   else if (a === '--out') { args.out = v; i++; }
   else if (a === '--query') { args.query = v; i++; }
+  else if (a === '--path') { args.path = v; i++; }
   else if (a === '--until') { args.until = v; i++; }
   else if (a === '--files') { args.files = v.split(','); i++; }
   else if (a === '--link') { args.link = v.split(',').map(Number); i++; }
@@ -97,11 +99,11 @@ async function still(page, quiet, ms) {
   return false;
 }
 
-async function open(browser, query, inject) {
+async function open(browser, query, inject, file) {
   const page = await browser.newPage({ width: 640, height: 480 });
   if (inject) await page.send('Page.addScriptToEvaluateOnNewDocument', { source: inject });
-  const error = await page.navigate(base + 'index.html' + (query ? '?' + query : ''));
-  if (error) throw new Error('index.html: ' + error);
+  const error = await page.navigate(base + (file || 'index.html') + (query ? '?' + query : ''));
+  if (error) throw new Error((file || 'index.html') + ': ' + error);
   return page;
 }
 
@@ -127,8 +129,9 @@ const scenarios = {
     let inject = '';
     if (args.noWasm) inject += 'delete window.WebAssembly;';
     if (args.noAudio) inject += 'delete window.AudioContext; delete window.webkitAudioContext;';
-    const page = await open(browser, args.query, inject);
+    const page = await open(browser, args.query, inject, args.path);
     result.reached = await page.until(args.until || started, 120000, 50);
+    result.back = await page.evaluate(`(document.querySelector('#notes li.back a') || {}).href || ''`);
     for (const name of args.files) result[name] = await save(page, `jqreader.file(${JSON.stringify(name)})`, name);
     return page;
   },
@@ -180,7 +183,7 @@ const scenarios = {
     result.playedInTwoSeconds = second.played - first.played;
     result.peak = Math.max(first.peak, second.peak);
     result.rate = second.rate;
-    result.underruns = second.underruns;
+    result.underruns = second.underruns - first.underruns;
     return page;
   },
 };

@@ -91,10 +91,10 @@ protected:
         ASSERT_TRUE(folder_->Made());
     }
 
-    // Runs a scenario of web_check.js into a folder of its own; its findings.
-    Findings Browser(const std::string& name, const std::vector<std::string>& args) {
+    // Runs a scenario of web_check.js on a site into a folder of its own; its findings.
+    Findings Browser(const std::string& name, const std::vector<std::string>& args, const std::string& site = WEB_SITE) {
         fs::path out = folder_->Path() / ("web-" + name);
-        std::vector<std::string> all = {WEB_CHECK, "--chromium", chromium_, "--site", WEB_SITE, "--out", out.string()};
+        std::vector<std::string> all = {WEB_CHECK, "--chromium", chromium_, "--site", site, "--out", out.string()};
         all.insert(all.end(), args.begin(), args.end());
         RunResult run = RunProgram(node_, all, folder_->Str(), {}, {});
         EXPECT_EQ(run.status, 0) << run.out << run.err;
@@ -239,7 +239,7 @@ TEST_F(Web, SoundWaitsForTheFirstClickThenPlays) {
     EXPECT_EQ(rate, 44100);
     EXPECT_NEAR(web.Number("playedInTwoSeconds"), 2 * rate, 2 * rate * 0.2);   // reported a block at a time
     EXPECT_GT(web.Number("peak"), 0.01) << "the music is not silent";
-    EXPECT_EQ(web.Number("underruns"), 0);
+    EXPECT_EQ(web.Number("underruns"), 0) << "the page kept the worklet fed";
 }
 
 // What the page says when it cannot do what it should.
@@ -277,6 +277,25 @@ TEST_F(Web, PageSaysWhatWentWrong) {
     RunResult desktop = Desktop("no-audio", "wait 2\nshot setup.png\nkey Esc Esc\n", {}, {});
     ASSERT_EQ(desktop.status, 0) << desktop.err;
     EXPECT_TRUE(SamePixels(Dir("web-no-audio") / "setup.png", Dir("desktop-no-audio") / "setup.png"));
+}
+
+// jqtool export --live with the web build's reader: the live reader runs beside the pages of
+// the exported sample issue, and its page links back to the page it was opened from.
+TEST_F(Web, ExportedSiteReadsLive) {
+    fs::path site = Dir("exported");
+    RunResult exported = RunProgram(JQTOOL_PATH, {"export", ISSUE_ARCHIVE, site.string(), "--live", WEB_SITE},
+                                    folder_->Str(), {}, {});
+    ASSERT_EQ(exported.status, 0) << exported.err;
+    std::string page = ReadText(site / "mainmenu-2.html");
+    const std::string href = "live/index.html?back=../mainmenu-2.html";
+    ASSERT_NE(page.find("<a href=\"" + href + "\""), std::string::npos) << page;
+
+    Findings web = Browser("exported", {"page", "--path", "live/index.html", "--query", "back=../mainmenu-2.html"},
+                           site.string());
+    EXPECT_EQ(web["reached"], "true");
+    EXPECT_EQ(web["page.state"], "running") << web.notes << web.messages;
+    EXPECT_GT(web.Number("page.frames"), 0);
+    EXPECT_TRUE(web["back"].ends_with("/mainmenu-2.html")) << web["back"];
 }
 
 }  // namespace
