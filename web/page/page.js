@@ -163,10 +163,11 @@
     }
     if (scriptBytes) env.JQ_SCRIPT = '/script.txt';
     try {
-      module = await createReader({
+      await createReader({
         canvas,
         arguments: params.has('nointro') ? ['nointro'] : [],
         preRun: [(m) => {
+          module = m;   // before main runs: the reader's first frames come before createReader resolves
           writeFiles(m.FS, files);
           if (scriptBytes) m.FS.writeFile('/script.txt', scriptBytes);
           Object.assign(m.ENV, env);
@@ -174,7 +175,10 @@
         }],
         print: (line) => { jq.console += line + '\n'; console.log(line); },
         printErr: (line) => { jq.messages.push(line); console.warn(line); },
-        onFrame: () => { jq.frames++; if (jq.onframe) jq.onframe(); },
+        onFrame: () => {
+          jq.frames++;
+          try { if (jq.onframe) jq.onframe(); } catch (e) { console.error(e); }   // never the reader's fault
+        },
         onEnd: ended,
         onExit: ended,
         onAudio: sound,

@@ -48,6 +48,9 @@ Findings ReadFindings(const fs::path& dir) {
     return f;
 }
 
+// A file by its folder and name: "web-events/event-1.png".
+std::string Short(const fs::path& p) { return (p.parent_path().filename() / p.filename()).string(); }
+
 // Two PNG files show the same RGB pixels.
 ::testing::AssertionResult SamePixels(const fs::path& a, const fs::path& b) {
     int wa = 0, ha = 0, wb = 0, hb = 0;
@@ -55,7 +58,7 @@ Findings ReadFindings(const fs::path& dir) {
     if (!testsupport::ReadPng(a.string(), 3, &wa, &ha, &pa)) return ::testing::AssertionFailure() << "cannot read " << a;
     if (!testsupport::ReadPng(b.string(), 3, &wb, &hb, &pb)) return ::testing::AssertionFailure() << "cannot read " << b;
     if (wa != wb || ha != hb)
-        return ::testing::AssertionFailure() << a.filename() << " is " << wa << " x " << ha << ", " << b.filename() << " "
+        return ::testing::AssertionFailure() << Short(a) << " is " << wa << " x " << ha << ", " << Short(b) << " "
                                              << wb << " x " << hb;
     size_t differ = 0, first = 0;
     for (size_t k = 0; k < pa.size(); k += 3)
@@ -63,7 +66,7 @@ Findings ReadFindings(const fs::path& dir) {
             if (differ++ == 0) first = k / 3;
         }
     if (differ == 0) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << a.filename() << " and " << b.filename() << ": " << differ
+    return ::testing::AssertionFailure() << Short(a) << " and " << Short(b) << ": " << differ
                                          << " pixels differ, the first at (" << first % wa << ", " << first / wa << ")";
 }
 
@@ -279,22 +282,30 @@ TEST_F(Web, PageSaysWhatWentWrong) {
     EXPECT_TRUE(SamePixels(Dir("web-no-audio") / "setup.png", Dir("desktop-no-audio") / "setup.png"));
 }
 
-// jqtool export --live with the web build's reader: the live reader runs beside the pages of
-// the exported sample issue, and its page links back to the page it was opened from.
-TEST_F(Web, ExportedSiteReadsLive) {
-    fs::path site = Dir("exported");
-    RunResult exported = RunProgram(JQTOOL_PATH, {"export", ISSUE_ARCHIVE, site.string(), "--live", WEB_SITE},
+// jqtool export --live with the web build's reader, from the sample issue's loose files: the
+// live reader beside the exported pages fetches them (files.txt), shows the desktop's main
+// screen from them, and its page links back to the page it was opened from.
+TEST_F(Web, ExportedSiteReadsLooseFilesLive) {
+    fs::path loose = Dir("loose"), site = Dir("exported");
+    RunResult unpacked = RunProgram(JQTOOL_PATH, {"unpack", ISSUE_ARCHIVE, loose.string()}, folder_->Str(), {}, {});
+    ASSERT_EQ(unpacked.status, 0) << unpacked.err;
+    RunResult exported = RunProgram(JQTOOL_PATH, {"export", loose.string(), site.string(), "--live", WEB_SITE},
                                     folder_->Str(), {}, {});
     ASSERT_EQ(exported.status, 0) << exported.err;
-    std::string page = ReadText(site / "mainmenu-2.html");
-    const std::string href = "live/index.html?back=../mainmenu-2.html";
-    ASSERT_NE(page.find("<a href=\"" + href + "\""), std::string::npos) << page;
+    ASSERT_NE(ReadText(site / "mainmenu-2.html").find("<a href=\"live/index.html?back=../mainmenu-2.html\""),
+              std::string::npos);
+    ASSERT_FALSE(fs::exists(site / "live" / "issue" / "jq_ruvo.dat"));
 
-    Findings web = Browser("exported", {"page", "--path", "live/index.html", "--query", "back=../mainmenu-2.html"},
+    const std::string script = "key Return Return\nwait 30\nmouse 600 300\nwait 2\nshot main.png\n";
+    RunResult desktop = Desktop("loose", script + "key Esc Esc\nwait 10\n", {"nointro"}, {{"SDL_AUDIODRIVER", "dummy"}});
+    ASSERT_EQ(desktop.status, 0) << desktop.err;
+    Findings web = Browser("loose", {"page", "--path", "live/index.html", "--query",
+                                     "back=../mainmenu-2.html&nointro&clock=virtual&script=" + DataUrl(script),
+                                     "--until", "!!jqreader.file('main.png')", "--files", "main.png"},
                            site.string());
-    EXPECT_EQ(web["reached"], "true");
+    EXPECT_EQ(web["reached"], "true") << web.notes << web.messages;
     EXPECT_EQ(web["page.state"], "running") << web.notes << web.messages;
-    EXPECT_GT(web.Number("page.frames"), 0);
+    EXPECT_TRUE(SamePixels(Dir("web-loose") / "main.png", Dir("desktop-loose") / "main.png"));
     EXPECT_TRUE(web["back"].ends_with("/mainmenu-2.html")) << web["back"];
 }
 
