@@ -82,5 +82,6 @@ soak: deps
 	rm -rf build-asan/soak
 	python3 fuzz/soak.py build-asan/jqreader build-asan/issue --frames $(SOAK_FRAMES) --work build-asan/soak
 
+# The WebAssembly libraries in build-web/deps stay: they take minutes to build (rm -rf build-web).
 clean:
-	rm -rf build build-asan build-web
+	rm -rf build build-asan build-web/cmake build-web/site

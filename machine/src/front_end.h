@@ -1,4 +1,4 @@
-// Where the machine meets the host: a window, or nothing at all (headless).
+// Where the machine meets the host: a window, a page of a web browser, or nothing at all (headless).
 #pragma once
 #include <memory>
 

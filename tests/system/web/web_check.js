@@ -10,6 +10,7 @@
 //        the machine's drive (a script's shots) into OUT; finds the page's link back
 //   events --link X,Y
 //        the sample issue with ?nointro&scale=1, driven by real key, pointer and wheel events:
+//        Alt+Enter twice (full screen on and off; OUT/setup.png and setup-after.png around it),
 //        Return Return, the pointer onto (X, Y), a click there, Right, the wheel down, a right
 //        click, Esc Esc; OUT/event-N.png after each step once the screen is still, and
 //        OUT/page.png, the browser's own screenshot of the 640 x 480 window after the first
@@ -107,8 +108,8 @@ async function open(browser, query, inject, file) {
   return page;
 }
 
-async function key(page, name, code, keyCode, text) {
-  const common = { key: name, code, windowsVirtualKeyCode: keyCode, nativeVirtualKeyCode: keyCode };
+async function key(page, name, code, keyCode, text, modifiers) {
+  const common = { key: name, code, windowsVirtualKeyCode: keyCode, nativeVirtualKeyCode: keyCode, modifiers: modifiers || 0 };
   await page.send('Input.dispatchKeyEvent', Object.assign({ type: text ? 'keyDown' : 'rawKeyDown', text }, common));
   await page.send('Input.dispatchKeyEvent', Object.assign({ type: 'keyUp' }, common));
 }
@@ -141,6 +142,15 @@ const scenarios = {
     const page = await open(browser, 'nointro&scale=1');
     result.started = await page.until(started, 30000);
     await still(page, 300, 10000);
+    // Alt+Enter: the browser's full screen, on and off; the reader sees no key.
+    const fullscreen = `(document.fullscreenElement || {}).id || ''`;
+    await save(page, 'jqreader.shot()', 'setup.png');
+    await key(page, 'Enter', 'Enter', 13, '\r', 1);
+    result.fullscreen = await page.until(fullscreen, 5000) && await page.evaluate(fullscreen);
+    await key(page, 'Enter', 'Enter', 13, '\r', 1);
+    result.windowed = await page.until(`!(${fullscreen})`, 5000);
+    await still(page, 300, 5000);
+    await save(page, 'jqreader.shot()', 'setup-after.png');
     await key(page, 'Enter', 'Enter', 13, '\r');
     await key(page, 'Enter', 'Enter', 13, '\r');
     result.main = await page.until(`jqreader.audio().playing`, 20000) && await still(page, 700, 20000);

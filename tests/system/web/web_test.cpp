@@ -200,7 +200,8 @@ TEST_F(Web, ScriptedRunShowsTheDesktopsPixels) {
     }
 }
 
-// Real events through the DevTools protocol: keys pass the setup screen, the pointer clicks a
+// Real events through the DevTools protocol: Alt+Enter switches the browser's full screen on and
+// off without typing a key, keys pass the setup screen, the pointer clicks a
 // link, Right and the wheel turn pages, the right button goes back, Esc Esc ends the reader.
 // Each still screen equals the desktop's after the same input, and with ?scale=1 the browser's
 // own screenshot of a 640 x 480 window is that screen.
@@ -217,6 +218,10 @@ TEST_F(Web, RealEventsClickALinkAndTurnPages) {
     ASSERT_EQ(desktop.status, 0) << desktop.err;
 
     Findings web = Browser("events", {"events", "--link", std::to_string(x) + "," + std::to_string(y)});
+    EXPECT_EQ(web["fullscreen"], "screen-box") << "Alt+Enter: the screen in the browser's full screen";
+    EXPECT_EQ(web["windowed"], "true") << "and out of it again";
+    EXPECT_TRUE(SamePixels(Dir("web-events") / "setup.png", Dir("web-events") / "setup-after.png"))
+        << "the setup screen saw no Return";
     EXPECT_EQ(web["main"], "true") << "the main screen came and stood still";
     for (int k = 1; k <= 5; ++k) {
         std::string shot = "event-" + std::to_string(k) + ".png";
