@@ -12,7 +12,7 @@ const path = require('path');
 const zlib = require('zlib');
 const { Browser } = require('../tests/system/browser/devtools.js');
 
-const args = { chromium: '/usr/bin/chromium', site: path.join(__dirname, '..', 'build-web', 'site'), seconds: 10 };
+const args = { chromium: 'chromium', site: path.join(__dirname, '..', 'build-web', 'site'), seconds: 10 };
 for (let i = 2; i < process.argv.length; i += 2) {
   const name = process.argv[i].replace(/^--/, '');
   if (!(name in args)) { console.error('unknown argument ' + process.argv[i]); process.exit(2); }
