@@ -5,12 +5,14 @@ PACKAGES := build-essential cmake pkg-config libsdl2-dev libopenmpt-dev liblzo2-
             clang libclang-rt-14-dev python3 librsvg2-bin dpkg-dev desktop-file-utils appstream man-db
 JOBS ?= $(shell nproc)
 
-.PHONY: run test bench asan deps build clean fuzz soak deb
+.PHONY: run test bench asan deps build clean fuzz soak deb web
 
 run: build
 	cd build/issue && ../jqreader $(ARGS)
 
-test: build
+# The web build comes first, so that its tests run too (about two minutes the first time, for
+# the libraries; seconds after that).
+test: build web
 	cd build && ctest --output-on-failure -j $(JOBS)
 
 bench: build
@@ -24,6 +26,18 @@ asan: deps
 build: deps
 	cmake --preset default >/dev/null
 	cmake --build --preset default -j $(JOBS)
+
+# The reader in a web browser: build-web/site/, static files for any web server (web/README.md).
+# The native build gives the sample issue and the text font's generator; web/deps.sh the
+# libraries for WebAssembly (installing emscripten when missing).
+WEB_DEPS := $(CURDIR)/build-web/deps
+web: build
+	web/deps.sh $(WEB_DEPS)
+	NODE_PATH=/usr/share/nodejs PKG_CONFIG_LIBDIR=$(WEB_DEPS)/lib/pkgconfig emcmake cmake -S . -B build-web/cmake \
+	  -DJQ_WEB=ON -DCMAKE_BUILD_TYPE=Release -DCMAKE_FIND_ROOT_PATH=$(WEB_DEPS) \
+	  -DJQ_FONT_GEN=$(CURDIR)/build/machine/font_gen -DJQ_SITE=$(CURDIR)/build-web/site \
+	  -DJQ_SITE_ISSUE=$(CURDIR)/build/issue/jq_ruvo.dat >/dev/null
+	NODE_PATH=/usr/share/nodejs cmake --build build-web/cmake -j $(JOBS)
 
 # The Debian package of the install, build/jqreader_VERSION_ARCH.deb; lintian checks it when present.
 deb: build
@@ -68,5 +82,6 @@ soak: deps
 	rm -rf build-asan/soak
 	python3 fuzz/soak.py build-asan/jqreader build-asan/issue --frames $(SOAK_FRAMES) --work build-asan/soak
 
+# The WebAssembly libraries in build-web/deps stay: they take minutes to build (rm -rf build-web).
 clean:
-	rm -rf build build-asan
+	rm -rf build build-asan build-web/cmake build-web/site

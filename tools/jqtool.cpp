@@ -44,10 +44,11 @@ const Command kCommands[] = {
     {"check", CmdCheck, "SOURCE",
      "check an issue (an archive, or a folder of loose files) as the reader would use it: one line\n"
      "           per error or warning on standard output; status 1 on an error, else 0", true},
-    {"export", CmdExport, "SOURCE DIR [--codepage CP] [--audio-seconds N]",
+    {"export", CmdExport, "SOURCE DIR [--codepage CP] [--audio-seconds N] [--live READER]",
      "the issue as a static web site in DIR: a page per document page, links, text, Ogg audio\n"
      "           of each tune once through (at most N s, default 600; 0: no limit); notes also in\n"
-     "           DIR/report.txt"},
+     "           DIR/report.txt; --live: the web build's reader (build-web/site) in DIR/live with\n"
+     "           the issue, linked from every page"},
 };
 
 const Command* FindCommand(const char* name) {

@@ -3,8 +3,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <thread>
 
+#include "host_wait.h"
 #include "machine/runtime.h"
 
 namespace machine {
@@ -23,8 +23,7 @@ Ticks HostTicks() {
 }
 
 void SleepUntil(Ticks t) {
-    auto at = g_start + std::chrono::microseconds(t * 1000000 / kTicksPerSecond + 1);
-    std::this_thread::sleep_until(at);
+    HostSleepUntil(g_start + std::chrono::microseconds(t * 1000000 / kTicksPerSecond + 1));
 }
 
 }  // namespace

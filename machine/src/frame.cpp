@@ -34,8 +34,11 @@ void RenderText(const uint8_t* cells, uint32_t* out) {
 
 }  // namespace
 
-// Built for AVX2 as well, picked at load time where the processor has it.
+// Built for AVX2 as well where the build asks for it (x86-64), picked at load time where the
+// processor has it.
+#if JQ_CPU_CLONES
 __attribute__((target_clones("avx2", "default")))
+#endif
 void ConvertRgb565(const uint16_t* source, uint32_t* target, size_t count) {
     for (size_t i = 0; i < count; ++i) {
         uint32_t v = source[i];

@@ -1,5 +1,7 @@
-// Where the machine meets the host: a window, or nothing at all (headless).
+// Where the machine meets the host: a window, a page of a web browser, or nothing at all (headless).
 #pragma once
+#include <memory>
+
 #include "machine/machine.h"
 
 namespace machine {
@@ -17,5 +19,9 @@ public:
     // Any thread, after the machine's shutdown: puts the host right and ends the process.
     [[noreturn]] virtual void End(int status) = 0;
 };
+
+// The front end of a machine that has a display: the window, or the browser's page in the web
+// build.
+std::unique_ptr<FrontEnd> HostFrontEnd(const MachineConfig& config);
 
 }  // namespace machine

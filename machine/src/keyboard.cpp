@@ -10,6 +10,7 @@
 #include <strings.h>
 
 #include "clock.h"
+#include "host_wait.h"
 #include "machine/runtime.h"
 #include "power.h"
 
@@ -135,13 +136,10 @@ int DosGetch() {
             MachineExit(3);
         }
         MachineBeforeBlock();
+        auto until = HostClock::time_point::max();
+        if (due != kNever)
+            until = HostClock::now() + std::chrono::microseconds((due - ClockNow()) * 1000000 / kTicksPerSecond + 1);
         std::unique_lock lock(g_mutex);
-        if (due == kNever) {
-            g_arrived.wait(lock, [] { return Available(); });
-        } else {
-            Ticks now = ClockNow();
-            auto wait = std::chrono::microseconds((due - now) * 1000000 / kTicksPerSecond + 1);
-            g_arrived.wait_for(lock, wait, [] { return Available(); });
-        }
+        HostWaitUntil(lock, g_arrived, until, Available);
     }
 }

@@ -25,7 +25,6 @@
 #include "script.h"
 #include "vga.h"
 #include "video_card.h"
-#include "window_front_end.h"
 
 namespace machine {
 namespace {
@@ -211,7 +210,7 @@ int RunMachine(ProgramMain program, int argc, char** argv, MachineConfig config)
         machine::PowerOn(config, &machine::g_headless, true);
         return machine::g_headless.Run(program, argc, argv);
     }
-    machine::WindowFrontEnd window(config);
-    machine::PowerOn(config, &window, false);   // a bad script stops here, before any window shows
-    return window.Run(program, argc, argv);
+    std::unique_ptr<machine::FrontEnd> host = machine::HostFrontEnd(config);
+    machine::PowerOn(config, host.get(), false);   // a bad script stops here, before any window shows
+    return host->Run(program, argc, argv);
 }

@@ -30,6 +30,10 @@ std::string Seconds(int n) { return n == 1 ? "a second" : std::to_string(n) + " 
 
 }  // namespace
 
+std::unique_ptr<FrontEnd> HostFrontEnd(const MachineConfig& config) {
+    return std::make_unique<WindowFrontEnd>(config);
+}
+
 int WindowFrontEnd::Run(ProgramMain program, int argc, char** argv) {
     if (!Open()) return 2;
     ClockStart(config_.clock);   // machine time starts with the program, not with the window

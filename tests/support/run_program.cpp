@@ -55,3 +55,23 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
 }
 
 }  // namespace testsupport
+
+namespace testsupport {
+
+std::string FindProgram(std::initializer_list<const char*> names) {
+    const char* path = std::getenv("PATH");
+    std::string dirs = path ? path : "/usr/bin:/bin";
+    for (const char* name : names) {
+        size_t start = 0;
+        while (start <= dirs.size()) {
+            size_t end = dirs.find(':', start);
+            if (end == std::string::npos) end = dirs.size();
+            std::string candidate = dirs.substr(start, end - start) + "/" + name;
+            if (end > start && access(candidate.c_str(), X_OK) == 0) return candidate;
+            start = end + 1;
+        }
+    }
+    return "";
+}
+
+}  // namespace testsupport

@@ -1,5 +1,6 @@
 // Runs a built program as a test would from a shell, and keeps what it printed.
 #pragma once
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <vector>
@@ -18,5 +19,8 @@ struct RunResult {
 RunResult RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& dir,
                      const std::vector<std::string>& unset, const std::map<std::string, std::string>& env,
                      const std::string& outPath = "", const std::string& errPath = "");
+
+// The first of the names that is an executable file on PATH, or "".
+std::string FindProgram(std::initializer_list<const char*> names);
 
 }  // namespace testsupport

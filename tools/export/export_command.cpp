@@ -26,6 +26,7 @@
 #include "tools/commands.h"
 #include "tools/docs/issue_machine.h"
 #include "tools/export/export_audio.h"
+#include "tools/export/export_live.h"
 #include "tools/export/export_site.h"
 #include "tools/export/export_text.h"
 #include "tools/pictures/png_io.h"
@@ -65,9 +66,11 @@ public:
         double audioSeconds = kDefaultAudioSeconds;   // 0: no limit
         std::vector<std::string> names;   // every name the issue holds
         bool progress = false;
+        bool live = false;             // a link to the live reader on every page
     };
     Exporter(CResource* resource, Settings settings, fs::path out)
-        : resource_(resource), settings_(std::move(settings)), out_(std::move(out)), progress_(settings_.progress) {}
+        : resource_(resource), settings_(std::move(settings)), out_(std::move(out)), progress_(settings_.progress),
+          live_(settings_.live) {}
 
     int Run();
 
@@ -96,6 +99,7 @@ private:
     CodePage codePage_;
     fs::path out_;
     bool progress_;
+    bool live_;                           // a link to the live reader on every page
     std::map<std::string, bool> exists_;
     std::deque<Doc> docs_;                // stable addresses, discovery order
     std::deque<Module> modules_;
@@ -480,6 +484,7 @@ void Exporter::WritePage(Doc* doc, const ExportPage& page, int* font, bool drawn
     html += "<body data-prev=\"" + prev + "\" data-next=\"" + next + "\">\n<nav>\n<a href=\"index.html\">Index</a>\n";
     html += prev.empty() ? "<span class=\"missing\">Previous</span>\n" : "<a href=\"" + prev + "\" rel=\"prev\">Previous</a>\n";
     html += next.empty() ? "<span class=\"missing\">Next</span>\n" : "<a href=\"" + next + "\" rel=\"next\">Next</a>\n";
+    if (live_) nav += "<a href=\"" + LiveHref(PageFileName(doc->base, page.number)) + "\" class=\"live\">Read it live</a>\n";
     html += nav + "</nav>\n";
     html += "<header><h1>" + title + "</h1><p class=\"counter\">" + counter + "</p></header>\n";
     html += "<div class=\"screen\">\n<img src=\"img/" + doc->base + "-" + std::to_string(page.number) +
@@ -499,7 +504,9 @@ void Exporter::WriteIndex() {
     std::string issueTitle = "Issue";
     if (Doc* menu = FindDoc(kMainMenu); menu && menu->valid && !menu->title.empty()) issueTitle = menu->title;
     html += "<title>" + HtmlEscape(issueTitle) + "</title>\n<link rel=\"stylesheet\" href=\"style.css\">\n</head>\n<body>\n";
-    html += "<h1>" + HtmlEscape(issueTitle) + "</h1>\n<ol class=\"documents\">\n";
+    html += "<h1>" + HtmlEscape(issueTitle) + "</h1>\n";
+    if (live_) html += "<p><a href=\"" + LiveHref("index.html") + "\" class=\"live\">Read it live</a></p>\n";
+    html += "<ol class=\"documents\">\n";
     for (const Doc& d : docs_) {
         if (!d.valid || d.parsed.pages.empty()) continue;
         std::string title = d.title.empty() ? d.name : d.title;
@@ -699,6 +706,7 @@ std::vector<std::string> IssueNames(const fs::path& source, bool folder) {
 
 int CmdExport(int argc, char** argv) {
     Exporter::Settings settings;
+    std::string live;
     std::vector<std::string> positional;
     for (int i = 1; i < argc; i++) {
         if (std::strcmp(argv[i], "--codepage") == 0) {
@@ -709,6 +717,9 @@ int CmdExport(int argc, char** argv) {
             if (i + 1 >= argc || (settings.audioSeconds = std::strtod(argv[++i], &end), *end != 0) ||
                 !(settings.audioSeconds >= 0 && settings.audioSeconds <= 86400))
                 return ToolError("export", "--audio-seconds needs a number of seconds from 0 (no limit) to 86400");
+        } else if (std::strcmp(argv[i], "--live") == 0) {
+            if (i + 1 >= argc) return ToolError("export", "--live needs the web build's site (build-web/site)");
+            live = argv[++i];
         } else if (argv[i][0] == '-' && argv[i][1] != 0) {
             return ToolError("export", "unknown option %s (jqtool export --help)", argv[i]);
         } else {
@@ -716,6 +727,9 @@ int CmdExport(int argc, char** argv) {
         }
     }
     if (positional.size() != 2) return ToolError("export", "needs SOURCE DIR (jqtool export --help)");
+    std::string error;
+    if (!live.empty() && !CheckLiveReader(live, &error)) return ToolError("export", "%s", error.c_str());
+    settings.live = !live.empty();
 
     std::error_code ec;
     fs::path source = fs::absolute(positional[0], ec);
@@ -741,5 +755,7 @@ int CmdExport(int argc, char** argv) {
         }
         resource.Close();
     }
+    if (status == 0 && !live.empty() && !WriteLiveReader(live, source, folder, out, &error))
+        status = ToolError("export", "%s", error.c_str());
     return status;
 }

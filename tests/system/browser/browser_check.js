@@ -7,11 +7,10 @@
 // node browser_check.js --chromium PATH --site DIR [--screenshot PAGE=OUT.png] [--find PAGE=TEXT]...
 // Prints one line per problem and a summary; exit status 0 when there is none.
 'use strict';
-const { spawn } = require('child_process');
 const fs = require('fs');
-const os = require('os');
 const path = require('path');
 const { pathToFileURL, fileURLToPath } = require('url');
+const { Browser } = require('./devtools.js');
 
 const args = { finds: [], screenshots: [] };
 for (let i = 2; i < process.argv.length; i++) {
@@ -24,57 +23,10 @@ for (let i = 2; i < process.argv.length; i++) {
 }
 if (!args.chromium || !args.site) { console.error('needs --chromium and --site'); process.exit(2); }
 
-const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'jq-chromium-'));
-const flags = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
-  '--disable-background-networking', '--disable-component-update', '--disable-sync',
-  '--user-data-dir=' + profile, '--remote-debugging-pipe', '--autoplay-policy=no-user-gesture-required',
-  '--mute-audio'];
-if (process.getuid && process.getuid() === 0) flags.push('--no-sandbox');
-// The browser's home is its fresh profile too, so that nothing of it lands in the user's home.
-const env = Object.assign({}, process.env, { HOME: profile, XDG_CONFIG_HOME: profile, XDG_CACHE_HOME: profile });
-const browser = spawn(args.chromium, flags.concat(['about:blank']), { env, stdio: ['ignore', 'ignore', 'pipe', 'pipe', 'pipe'] });
-let browserLog = '';
-browser.stderr.on('data', (d) => { browserLog = (browserLog + d).slice(-4000); });
+const browser = Browser.start(args.chromium, ['--autoplay-policy=no-user-gesture-required', '--mute-audio']);
 
 const problems = [];
 function problem(line) { problems.push(line); console.log('FAIL ' + line); }
-
-// DevTools messages: JSON ended by a NUL byte, on fd 3 to the browser and fd 4 from it.
-let nextId = 1, inbox = '';
-const pending = new Map(), waiters = [];
-browser.stdio[4].on('data', (chunk) => {
-  inbox += chunk.toString('utf8');
-  let end;
-  while ((end = inbox.indexOf('\0')) >= 0) {
-    const message = JSON.parse(inbox.slice(0, end));
-    inbox = inbox.slice(end + 1);
-    if (message.id && pending.has(message.id)) {
-      const { resolve, reject } = pending.get(message.id);
-      pending.delete(message.id);
-      if (message.error) reject(new Error(JSON.stringify(message.error))); else resolve(message.result);
-    } else if (message.method) {
-      for (let k = 0; k < waiters.length; k++)
-        if (waiters[k].method === message.method && waiters[k].session === message.sessionId) {
-          waiters.splice(k, 1)[0].resolve(message.params);
-          break;
-        }
-    }
-  }
-});
-function send(method, params, sessionId) {
-  const id = nextId++;
-  const message = { id, method, params: params || {} };
-  if (sessionId) message.sessionId = sessionId;
-  browser.stdio[3].write(JSON.stringify(message) + '\0');
-  return new Promise((resolve, reject) => pending.set(id, { resolve, reject }));
-}
-function event(method, session, ms) {
-  return new Promise((resolve, reject) => {
-    const waiter = { method, session, resolve };
-    waiters.push(waiter);
-    setTimeout(() => { const k = waiters.indexOf(waiter); if (k >= 0) { waiters.splice(k, 1); reject(new Error(method + ' timed out')); } }, ms);
-  });
-}
 
 // What a page holds, as the browser sees it after loading.
 const inspect = `(async () => {
@@ -109,11 +61,7 @@ function findExpression(text) {
 }
 
 async function main() {
-  const { targetId } = await send('Target.createTarget', { url: 'about:blank' });
-  const { sessionId } = await send('Target.attachToTarget', { targetId, flatten: true });
-  await send('Page.enable', {}, sessionId);
-  await send('Runtime.enable', {}, sessionId);
-  await send('Emulation.setDeviceMetricsOverride', { width: 1300, height: 1100, deviceScaleFactor: 1, mobile: false }, sessionId);
+  const page = await browser.newPage({ width: 1300, height: 1100 });
 
   const finds = new Map();
   for (const [page, text] of args.finds) finds.set(page, (finds.get(page) || []).concat([text]));
@@ -122,14 +70,10 @@ async function main() {
   let pages = 0, images = 0, links = 0, audio = 0, searches = 0;
   while (queue.length) {
     const name = queue.shift();
-    const url = pathToFileURL(path.join(args.site, name)).href;
-    const loaded = event('Page.loadEventFired', sessionId, 15000);
-    const nav = await send('Page.navigate', { url }, sessionId);
-    if (nav.errorText) { problem(name + ': ' + nav.errorText); loaded.catch(() => {}); continue; }
-    await loaded;
+    const error = await page.navigate(pathToFileURL(path.join(args.site, name)).href);
+    if (error) { problem(name + ': ' + error); continue; }
     pages++;
-    const result = await send('Runtime.evaluate', { expression: inspect, awaitPromise: true, returnByValue: true }, sessionId);
-    const info = JSON.parse(result.result.value);
+    const info = JSON.parse(await page.evaluate(inspect));
     for (const image of info.images) { images++; if (!image.ok) problem(name + ': image does not load: ' + image.src); }
     for (const a of info.audio) { audio++; if (!a.ok) problem(name + ': audio does not play: ' + a.src + ' (' + a.why + ')'); }
     for (const href of info.links) {
@@ -148,12 +92,11 @@ async function main() {
     if (first) wanted.push(first.slice(0, 40));
     for (const text of wanted) {
       searches++;
-      const found = await send('Runtime.evaluate', { expression: findExpression(text), returnByValue: true }, sessionId);
-      if (found.result.value !== true) problem(name + ': text search does not find "' + text + '"');
+      if (await page.evaluate(findExpression(text)) !== true) problem(name + ': text search does not find "' + text + '"');
     }
     if (shots.has(name)) {
-      await send('Runtime.evaluate', { expression: 'getSelection().removeAllRanges()' }, sessionId);
-      const shot = await send('Page.captureScreenshot', { format: 'png' }, sessionId);
+      await page.evaluate('getSelection().removeAllRanges()');
+      const shot = await page.send('Page.captureScreenshot', { format: 'png' });
       fs.writeFileSync(shots.get(name), Buffer.from(shot.data, 'base64'));
       shots.delete(name);
     }
@@ -164,15 +107,10 @@ async function main() {
               `${problems.length} problems`);
 }
 
-const watchdog = setTimeout(() => { problem('timed out; browser said: ' + browserLog); finish(); }, 240000);
+const watchdog = setTimeout(() => { problem('timed out; browser said: ' + browser.log); finish(); }, 240000);
 function finish() {
   clearTimeout(watchdog);
-  try { browser.stdio[3].write(JSON.stringify({ id: nextId++, method: 'Browser.close' }) + '\0'); } catch (e) {}
-  setTimeout(() => {
-    browser.kill('SIGKILL');
-    fs.rmSync(profile, { recursive: true, force: true });
-    process.exit(problems.length ? 1 : 0);
-  }, 500);
+  browser.close().then(() => process.exit(problems.length ? 1 : 0));
 }
-browser.on('error', (e) => { problem('cannot start ' + args.chromium + ': ' + e.message); finish(); });
-main().then(finish, (e) => { problem(String(e.stack || e) + '\nbrowser said: ' + browserLog); finish(); });
+browser.process.on('error', (e) => { problem('cannot start ' + args.chromium + ': ' + e.message); finish(); });
+main().then(finish, (e) => { problem(String(e.stack || e) + '\nbrowser said: ' + browser.log); finish(); });

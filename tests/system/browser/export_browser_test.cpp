@@ -4,12 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <unistd.h>
-
-#include <cstdlib>
 #include <string>
 
 #include "tests/support/export_fixture.h"
+#include "tests/support/run_program.h"
 #include "tools/pictures/png_io.h"
 #include "tools/pictures/rgb565.h"
 
@@ -17,28 +15,11 @@ namespace {
 
 using namespace exporttest;
 
-// The first of the names that is an executable file on PATH, or "".
-std::string FindProgram(std::initializer_list<const char*> names) {
-    const char* path = std::getenv("PATH");
-    std::string dirs = path ? path : "/usr/bin:/bin";
-    for (const char* name : names) {
-        size_t start = 0;
-        while (start <= dirs.size()) {
-            size_t end = dirs.find(':', start);
-            if (end == std::string::npos) end = dirs.size();
-            std::string candidate = dirs.substr(start, end - start) + "/" + name;
-            if (end > start && access(candidate.c_str(), X_OK) == 0) return candidate;
-            start = end + 1;
-        }
-    }
-    return "";
-}
-
 class ExportBrowser : public ::testing::Test {
 protected:
     void SetUp() override {
-        chromium_ = FindProgram({"chromium", "chromium-browser"});
-        node_ = FindProgram({"node", "nodejs"});
+        chromium_ = testsupport::FindProgram({"chromium", "chromium-browser"});
+        node_ = testsupport::FindProgram({"node", "nodejs"});
         if (chromium_.empty()) GTEST_SKIP() << "chromium is not installed";
         if (node_.empty()) GTEST_SKIP() << "node is not installed";
         folder_ = std::make_unique<ScratchFolder>("jqexport-browser-");

@@ -1,0 +1,181 @@
+// The sound card's host output in a browser (linked with --js-library): an AudioWorklet node
+// plays blocks of the mixer's samples, and the page's thread mixes the next block
+// (jq_web_audio_mix) whenever the worklet runs low. The context and its worklet are made before
+// main runs, so that the sound kit knows whether there is an output. Module.onAudio, when the
+// page sets it, hears of every change: { state: 'running' | 'suspended' | 'none', why }.
+// Module.audioState() answers that with what the worklet has played.
+mergeInto(LibraryManager.library, {
+  $JqAudio: {
+    context: null,
+    node: null,
+    ready: false,
+    why: '',
+    channels: 2,
+    block: 4096,
+    played: 0,
+    peak: 0,
+    underruns: 0,
+
+    // The worklet: a queue of blocks of interleaved 16-bit samples. It asks for a block when
+    // less than one is left, and reports what it played: frames, the loudest sample since the
+    // last report (0 to 1), and frames it had nothing for.
+    processor: `
+      class JqOutput extends AudioWorkletProcessor {
+        constructor(options) {
+          super();
+          this.channels = options.processorOptions.channels;
+          this.low = options.processorOptions.block;
+          this.queue = [];
+          this.offset = 0;
+          this.queued = 0;
+          this.asked = true;
+          this.started = false;
+          this.stopped = false;
+          this.played = 0;
+          this.peak = 0;
+          this.underruns = 0;
+          this.port.onmessage = (e) => {
+            if (e.data === 'stop') { this.stopped = true; return; }
+            this.queue.push(e.data);
+            this.queued += e.data.length / this.channels;
+            this.asked = false;
+            this.started = true;
+          };
+        }
+        process(inputs, outputs) {
+          const left = outputs[0][0], right = outputs[0][1] || left;
+          for (let i = 0; i < left.length; i++) {
+            let l = 0, r = 0;
+            if (this.queue.length) {
+              const block = this.queue[0];
+              l = block[this.offset] / 32768;
+              r = this.channels === 2 ? block[this.offset + 1] / 32768 : l;
+              this.offset += this.channels;
+              if (this.offset >= block.length) { this.queue.shift(); this.offset = 0; }
+              this.queued--;
+              this.played++;
+            } else if (this.started) {
+              this.underruns++;
+            }
+            left[i] = l;
+            right[i] = r;
+            this.peak = Math.max(this.peak, Math.abs(l), Math.abs(r));
+          }
+          if (this.queued < this.low && !this.asked) {
+            this.asked = true;
+            this.port.postMessage({ played: this.played, peak: this.peak, underruns: this.underruns });
+            this.peak = 0;
+          }
+          return !this.stopped;
+        }
+      }
+      registerProcessor('jqreader-output', JqOutput);
+    `,
+
+    report: function() {
+      var state = !JqAudio.ready ? 'none' : JqAudio.context.state === 'running' ? 'running' : 'suspended';
+      if (Module['onAudio']) Module['onAudio']({ state: state, why: JqAudio.why });
+    },
+
+    // A context at `rate` with the worklet loaded; browsers start it suspended until the page
+    // has had a click or a key, and it is resumed at the first of them.
+    make: function(rate) {
+      var Context = window.AudioContext || window.webkitAudioContext;
+      if (!Context) return Promise.reject(new Error('this browser has no Web Audio'));
+      var context = new Context({ sampleRate: rate, latencyHint: 'playback' });
+      if (!context.audioWorklet) {
+        context.close();
+        return Promise.reject(new Error(window.isSecureContext ? 'this browser has no audio worklets'
+                                        : 'audio worklets need a secure page (https: or localhost)'));
+      }
+      var url = URL.createObjectURL(new Blob([JqAudio.processor], { type: 'text/javascript' }));
+      return context.audioWorklet.addModule(url).then(function() {
+        URL.revokeObjectURL(url);
+        if (JqAudio.context) JqAudio.context.close();
+        JqAudio.context = context;
+        context.onstatechange = JqAudio.report;
+        return context;
+      }, function(e) {
+        context.close();
+        throw e;
+      });
+    },
+
+    resume: function() {
+      if (JqAudio.context && JqAudio.context.state === 'suspended') JqAudio.context.resume();
+    },
+
+    prepare: function() {
+      addRunDependency('jq-audio');
+      JqAudio.make(44100).then(function() {
+        JqAudio.ready = true;
+      }, function(e) {
+        JqAudio.why = e.message || String(e);
+      }).then(function() {
+        JqAudio.report();
+        removeRunDependency('jq-audio');
+      });
+      window.addEventListener('pointerdown', JqAudio.resume, true);
+      window.addEventListener('keydown', JqAudio.resume, true);
+      Module['audioState'] = function() {
+        return { state: !JqAudio.ready ? 'none' : JqAudio.context.state, why: JqAudio.why,
+                 rate: JqAudio.context ? JqAudio.context.sampleRate : 0, playing: !!JqAudio.node,
+                 played: JqAudio.played, peak: JqAudio.peak, underruns: JqAudio.underruns };
+      };
+    },
+
+    feed: function() {
+      if (!JqAudio.node) return;
+      var frames = JqAudio.block, at = Module['_jq_web_audio_mix'](frames) >> 1;
+      var samples = HEAP16.slice(at, at + frames * JqAudio.channels);
+      JqAudio.node.port.postMessage(samples, [samples.buffer]);
+    },
+
+    start: function(context) {
+      var node = new AudioWorkletNode(context, 'jqreader-output', {
+        numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [2],
+        processorOptions: { channels: JqAudio.channels, block: JqAudio.block } });
+      node.port.onmessage = function(e) {
+        JqAudio.played = e.data.played;
+        JqAudio.peak = e.data.peak;
+        JqAudio.underruns = e.data.underruns;
+        JqAudio.feed();
+      };
+      node.connect(context.destination);
+      JqAudio.node = node;
+      JqAudio.feed();
+      JqAudio.feed();
+    },
+  },
+  $JqAudio__postset: 'addOnPreRun(JqAudio.prepare);',
+
+  jq_web_audio_available__deps: ['$JqAudio'],
+  jq_web_audio_available: function() { return JqAudio.ready ? 1 : 0; },
+
+  // Blocks of the kit's buffer size, kept between 1024 and 16384 frames: one is queued ahead.
+  jq_web_audio_open__deps: ['$JqAudio'],
+  jq_web_audio_open: function(rate, channels, frames) {
+    if (!JqAudio.ready) return 0;
+    JqAudio.channels = channels;
+    JqAudio.block = Math.min(Math.max(frames, 1024), 16384);
+    JqAudio.played = JqAudio.peak = JqAudio.underruns = 0;
+    if (JqAudio.context.sampleRate === rate) {
+      JqAudio.start(JqAudio.context);
+    } else {
+      JqAudio.make(rate).then(JqAudio.start, function(e) {
+        JqAudio.why = 'no output at ' + rate + ' Hz: ' + (e.message || e);
+        JqAudio.ready = false;
+        JqAudio.report();
+      });
+    }
+    return 1;
+  },
+
+  jq_web_audio_close__deps: ['$JqAudio'],
+  jq_web_audio_close: function() {
+    if (!JqAudio.node) return;
+    JqAudio.node.port.postMessage('stop');
+    JqAudio.node.disconnect();
+    JqAudio.node = null;
+  },
+});
