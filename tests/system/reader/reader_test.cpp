@@ -178,6 +178,11 @@ TEST(Reader, ClicksButtonsLinksAndKeys) {
         {"key A Return F3 F4 PageUp PageDown Home End F1 F2 F5\nwait 15\n", "S 1/3 x"},
         {"key Right Right\nwait 3\n", "S 3/3 z"},
         {"key Backspace\n", "M 1/2 a"},  // page turns push nothing
+        // A press and release with no frame between them, as a quick tap gives.
+        {"mouse 101 180\ndown left\nup left\n", "S 2/3 y"},
+        {"down right\nup right\n", "M 1/2 a"},
+        {click(101, 180) + "wait 3\nkey Left\n", "S 1/3 x"},
+        {"mouse 500 300\ndown left\nup left\ndown left\nup left\nwait 2\n", "S 3/3 z"},   // two taps
     };
     Issue issue;
     std::string script = kStart;
