@@ -2,12 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "app/screen.h"
 #include "tests/support/reader_fixture.h"
 #include "tests/support/reader_run.h"
+#include "tests/support/run_program.h"
 
 namespace e2e {
 namespace {
@@ -417,6 +419,43 @@ TEST(Reader, ClosingTextStopsAtTheEntryEndWithoutZeroByte) {
     EXPECT_EQ(r.status, 0);
     ASSERT_GE(r.out.size(), text.size());
     EXPECT_EQ(r.out.substr(r.out.size() - text.size()), text);
+}
+
+// The issue named on the command line is the drive, from any folder; --help and --version
+// answer before the machine starts; a missing issue or two of them are refused.
+TEST(Reader, CommandLineOfTheHost) {
+    Issue issue;
+    testsupport::ScratchFolder elsewhere("jq-elsewhere-");
+    std::ofstream(elsewhere.File("run.script")) << kStart << "shot " << elsewhere.File("main.png") << "\n" << kQuit;
+    auto run = [&](const std::vector<std::string>& args) {
+        return testsupport::RunProgram(JQREADER_PATH, args, elsewhere.Str(), {"JQ_CLOCK", "JQ_MOUSE", "JQ_VBE", "JQ_WAV"},
+                                       {{"JQ_DISPLAY", "headless"}, {"JQ_SCRIPT", elsewhere.File("run.script")}});
+    };
+    RunResult r = run({issue.dir(), "nointro"});
+    ExpectCleanEnd(r);
+    Shot shot;
+    ASSERT_TRUE(shot.Load(elsewhere.File("main.png")));
+    EXPECT_EQ(Where(ReadMainScreen(shot)), "M 1/2 a");
+
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        const char* out;   // how standard output starts
+        const char* err;   // a piece of standard error
+    } cases[] = {
+        {{"--help"}, 0, "usage: jqreader [ISSUE]", ""},
+        {{"nointro", "-h"}, 0, "usage: jqreader [ISSUE]", ""},
+        {{"--version"}, 0, "jqreader 0.", ""},
+        {{issue.dir(), "other"}, 2, "", "one issue at a time"},
+        {{"no-such-issue"}, 2, "", "no issue at 'no-such-issue'"},
+        {{elsewhere.Str()}, 2, "", "holds no issue"},
+    };
+    for (const Case& c : cases) {
+        r = run(c.args);
+        EXPECT_EQ(r.status, c.status) << c.args[0];
+        EXPECT_EQ(r.out.rfind(c.out, 0), 0u) << c.args[0] << ": " << r.out;
+        EXPECT_NE(r.err.find(c.err), std::string::npos) << c.args[0] << ": " << r.err;
+    }
 }
 
 }  // namespace
