@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -65,15 +66,18 @@ MainScreen SavedScreen(const std::string& path) {
 TEST(ReaderWindow, TitleShotsWheelAndCloseAreTheReaders) {
     if (!HostTools()) GTEST_SKIP() << "no Xvfb or xdotool";
     Issue issue;
-    // The title is searched exactly; closing the window is SIGTERM, which SDL turns into its quit event.
+    // Closing the window is SIGTERM, which SDL turns into its quit event.
     WindowRun r = RunInWindow(issue, "nointro",
-                              "w=$(xdotool search --sync --name '^jqreader$' | head -1)\n"
+                              "xdotool getwindowname $w > title.txt\n"
                               "sleep 2\n"
                               "xdotool key Print; sleep 0.3\n"
                               "xdotool mousemove --window $w 500 120 click 5; sleep 0.5\n"
                               "xdotool key Print; sleep 0.3\n"
                               "kill -TERM $p\n");
     EXPECT_EQ(r.status, 0) << r.err;
+    // The issue's folder names the window.
+    EXPECT_EQ(ReadText(issue.dir() + "/title.txt"),
+              std::filesystem::path(issue.dir()).filename().string() + " - jqreader\n");
     EXPECT_NE(r.out.find(kClosingText), std::string::npos);
     EXPECT_NE(r.err.find("machine: screen saved as jqreader-001.png"), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("powered off"), std::string::npos) << r.err;
