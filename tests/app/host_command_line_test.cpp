@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/host_command_line.h"
+#include "app/screen.h"
 #include "tests/support/files.h"
 
 namespace {
@@ -21,6 +22,20 @@ ReaderCommand Read(std::vector<std::string> args) {
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     return ReadReaderCommand(int(argv.size()), argv.data());
+}
+
+// Whole arguments only, ignoring the case of A to Z and of nothing else.
+TEST(IntroSwitch, WholeArgumentsInAnyCase) {
+    struct Case {
+        const char* argument;
+        bool off;
+    } cases[] = {
+        {"/nointro", true}, {"nointro", true}, {"-i", true},        {"intro_off", true}, {"-intro", true},
+        {"/NOINTRO", true}, {"/Nointro", true}, {"-I", true},       {"INTRO_OFF", true}, {"-InTrO", true},
+        {"", false},        {"--nointro", false}, {"nointro1", false}, {"/no", false},   {"--i", false},
+        {"-i2", false},     {"intro", false},   {"nointr", false},  {"intro-off", false}, {"\xC9NOINTRO", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(IsIntroSwitch(c.argument), c.off) << c.argument;
 }
 
 TEST(HostCommandLine, SwitchesIssueAndWhatAnswersAtOnce) {

@@ -79,10 +79,11 @@ TEST(Reader, IntroSwitches) {
     const Case cases[] = {
         {{"/nointro"}, true},  {{"nointro"}, true},   {{"-i"}, true},          {{"intro_off"}, true},
         {{"-intro"}, true},    {{"/NOINTRO"}, true},  {{"/Nointro"}, true},    {{"-I"}, true},
-        {{"INTRO_OFF"}, true}, {{"-InTrO"}, true},    {{"x", "-i", "y"}, true}, {{"a", "b", "nointro"}, true},
-        {{}, false},           {{"--nointro"}, false}, {{"nointro1"}, false},  {{"/no"}, false},
-        {{"--i"}, false},      {{"-i2"}, false},      {{"intro"}, false},      {{"x", "y"}, false},
+        {{"INTRO_OFF"}, true}, {{"-InTrO"}, true},    {{"-x", "-i", "-y"}, true}, {{"-a", "-b", "nointro"}, true},
+        {{}, false},           {{"--nointro"}, false}, {{"-nointro"}, false},  {{"-i2"}, false},
+        {{"--i"}, false},      {{"-x", "-y"}, false},
     };
+    // (Other words name the issue to read; the switches among words: IntroSwitch in tests/app.)
     for (const Case& c : cases) {
         Issue issue;
         issue.RemoveIntroPictures();
