@@ -35,7 +35,7 @@ int WindowFrontEnd::Run(ProgramMain program, int argc, char** argv) {
     ClockStart(config_.clock);   // machine time starts with the program, not with the window
     mainThread_ = std::this_thread::get_id();
     ScreenChanged();
-    std::thread([=] { MachineExit(program(argc, argv)); }).detach();
+    std::thread([=] { MachineExit(ProgramEnded(program(argc, argv))); }).detach();
     Serve();
 }
 

@@ -366,6 +366,7 @@ TEST(Reader, MusicKeysAndMusicLinks) {
     }
 }
 
+// The program prints nothing; the machine says on standard error what it could not open.
 TEST(Reader, MissingResourceEndsWithStatusOneAndNoMessage) {
     for (const char* name : {EXIT_PICTURE, MAIN_MENU, FONT_WIDTH_NAMES[2], FIRST_MODULE, CLOSING_TEXT}) {
         Issue issue;
@@ -375,7 +376,22 @@ TEST(Reader, MissingResourceEndsWithStatusOneAndNoMessage) {
         EXPECT_EQ(r.out.find(kClosingText), std::string::npos) << name;
         EXPECT_EQ(r.out.find("\xE2\x96\xA0"), std::string::npos) << name;
         EXPECT_EQ(r.out.find("error"), std::string::npos) << name;
+        EXPECT_NE(r.err.find("machine: the program ended with status 1; it could not open jq_ruvo.dat and data\\" +
+                             std::string(name) + "\nmachine: it looked in the folder " + issue.dir() + "\n"),
+                  std::string::npos)
+            << r.err;
     }
+}
+
+// Started in a folder that holds no issue: the same, once the sound setup has been passed.
+TEST(Reader, NoIssueInTheFolder) {
+    testsupport::ScratchFolder empty("jq-empty-");
+    std::ofstream(empty.File("run.script")) << kStart << kQuit;
+    RunResult r = testsupport::RunProgram(JQREADER_PATH, {}, empty.Str(), {"JQ_CLOCK", "JQ_MOUSE", "JQ_VBE", "JQ_WAV"},
+                                          {{"JQ_DISPLAY", "headless"}, {"JQ_SCRIPT", empty.File("run.script")}});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("could not open jq_ruvo.dat and data\\"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("it looked in the folder " + empty.Str() + "\n"), std::string::npos) << r.err;
 }
 
 TEST(Reader, NoMouseDriver) {
