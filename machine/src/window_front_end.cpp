@@ -26,6 +26,21 @@ int InitialScale(const MachineConfig& config) {
     return std::max(scale, 1);
 }
 
+// SDL falls back on drivers that show nothing; a window nobody sees is no window.
+bool RealDisplay() {
+    std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    if (driver != "offscreen" && driver != "dummy") return true;
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    if (asked && std::string(asked).find(driver) != std::string::npos) return true;
+    if (!SDL_getenv("DISPLAY") && !SDL_getenv("WAYLAND_DISPLAY"))
+        std::fprintf(stderr, "machine: cannot open a window: no display (neither DISPLAY nor WAYLAND_DISPLAY is set); "
+                             "JQ_DISPLAY=headless runs without one\n");
+    else
+        std::fprintf(stderr, "machine: cannot open a window: SDL reaches no display, only its %s driver; "
+                             "JQ_DISPLAY=headless runs without one\n", driver.c_str());
+    return false;
+}
+
 std::string Seconds(int n) { return n == 1 ? "a second" : std::to_string(n) + " seconds"; }
 
 }  // namespace
@@ -68,6 +83,10 @@ bool WindowFrontEnd::Open() {
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "machine: cannot open a window: %s (JQ_DISPLAY=headless runs without one)\n",
                      SDL_GetError());
+        return false;
+    }
+    if (!RealDisplay()) {
+        SDL_Quit();
         return false;
     }
     exitEvent_ = SDL_RegisterEvents(2);

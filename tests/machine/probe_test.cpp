@@ -201,6 +201,21 @@ TEST_F(ProbeTest, WindowCloseIsTwoEscKeysThenPowerOff) {
     EXPECT_EQ(Slurp(dir_ / "out.txt"), "probe \u25A0 start\n");
 }
 
+// A window that no display shows is refused, unless SDL was asked for such a driver.
+TEST_F(ProbeTest, NoDisplayNoWindow) {
+    const std::string end = "wait 3\nkey Esc\nwait 2\nkey Return\n";
+    const std::string window = "JQ_DISPLAY=window SDL_AUDIODRIVER=dummy ";
+    EXPECT_EQ(Run(end, "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " + window + "timeout 20"), 2);
+    EXPECT_NE(Slurp(dir_ / "err.txt").find("cannot open a window: no display (neither DISPLAY nor WAYLAND_DISPLAY"),
+              std::string::npos) << Slurp(dir_ / "err.txt");
+    EXPECT_EQ(Slurp(dir_ / "out.txt"), "");   // the program never started
+    EXPECT_EQ(Run(end, "env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=:none " + window + "timeout 20"), 2);
+    EXPECT_NE(Slurp(dir_ / "err.txt").find("cannot open a window"), std::string::npos) << Slurp(dir_ / "err.txt");
+    EXPECT_EQ(Run(end, "env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=offscreen " + window + "timeout 20"), 0)
+        << Slurp(dir_ / "err.txt");
+    EXPECT_EQ(Slurp(dir_ / "out.txt"), "probe \u25A0 start\ngot 27\nprobe \u25A0 done\nkey 13\n");
+}
+
 // The window front end under Xvfb: a shot from the script, then Esc and a key end the probe.
 TEST_F(ProbeTest, WindowUnderXvfb) {
     if (std::system("command -v xvfb-run > /dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run not installed";
