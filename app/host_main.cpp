@@ -1,7 +1,8 @@
 // The process's entry: the reader runs on the virtual PC. Here the host answers --help and
 // --version, finds the issue and makes its folder the program's drive, and sets what the window
 // does for the reader: its title and screenshot names, closing it as the reader's confirmed exit
-// (Esc twice, with machine time running free until the reader has ended), the wheel as Up and Down.
+// (Esc twice, with machine time running free until the reader has ended: the rest of an intro
+// takes well under a second; power off after ten), the wheel as Up and Down.
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -33,7 +34,7 @@ int main(int argc, char** argv) {
     config.window.title = place.name + " - jqreader";
     config.window.shotPrefix = "jqreader";
     config.window.closeKeys = {"Esc", "Esc"};
-    config.window.closeGraceSeconds = 1;
+    config.window.closeGraceSeconds = 10;
     config.window.wheelUp = "Up";
     config.window.wheelDown = "Down";
     std::vector<char*> args;

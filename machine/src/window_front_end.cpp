@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "audio_out.h"
 #include "clock.h"
 #include "host_keys.h"
 #include "keyboard.h"
@@ -55,6 +56,7 @@ int WindowFrontEnd::Run(ProgramMain program, int argc, char** argv) {
 }
 
 void WindowFrontEnd::ScreenChanged() {
+    if (closing_) return;
     {
         std::lock_guard lock(screenMutex_);
         if (!UpdateHostScreen(&screen_)) return;
@@ -136,7 +138,7 @@ void WindowFrontEnd::Serve() {
                          Seconds(config_.window.closeGraceSeconds).c_str());
             EndProcess(3);
         }
-        if (pending_ && now >= nextPresent) {
+        if (pending_ && now >= nextPresent && !closing_) {
             Present(force_);
             force_ = pending_ = false;
             nextPresent = std::max(nextPresent + period, now);
@@ -190,16 +192,22 @@ void WindowFrontEnd::Handle(const SDL_Event& e) {
     }
 }
 
-// The window's close button (SDL turns SIGTERM into the same event): the close keys, and the
-// power goes off when the program has not ended in time.
+// The window's close button (SDL turns SIGINT and SIGTERM into the same event): the window goes
+// and the sound stops at once; the close keys are typed, and machine time runs free so that
+// whatever the program waits for comes at once; the power goes off when it has not ended in
+// time, or at a second close.
 void WindowFrontEnd::Closed() {
-    if (config_.window.closeKeys.empty()) {
-        std::fprintf(stderr, "machine: powered off: the window was closed\n");
+    if (config_.window.closeKeys.empty() || closing_) {
+        std::fprintf(stderr, "machine: powered off: the window was closed%s\n", closing_ ? " again" : "");
         EndProcess(3);
     }
+    closing_ = true;
+    SDL_HideWindow(window_);
+    AudioMute();
+    ClockRunFree();
     for (const std::string& key : config_.window.closeKeys) KeyboardType(key);
-    if (powerOffAt_ == Clock::time_point::max())
-        powerOffAt_ = Clock::now() + std::chrono::seconds(config_.window.closeGraceSeconds);
+    KeyboardWake();
+    powerOffAt_ = Clock::now() + std::chrono::seconds(config_.window.closeGraceSeconds);
 }
 
 // Pointer in the renderer's logical pixels -> the driver's 640 x 480 screen pixels.

@@ -24,7 +24,8 @@ public:
     int Run(ProgramMain program, int argc, char** argv) override;
     // Hands the screen over when it changed.
     void ScreenChanged() override;
-    bool BringsInput() const override { return true; }
+    // Until the window is closed.
+    bool BringsInput() const override { return !closing_; }
     [[noreturn]] void End(int status) override;
 
 private:
@@ -44,6 +45,7 @@ private:
     std::thread::id mainThread_;
     uint32_t exitEvent_ = 0, frameEvent_ = 0;
     std::atomic<bool> frameEventPending_{false};
+    std::atomic<bool> closing_{false};   // the window was closed: the program is on its way out
 
     std::mutex screenMutex_;
     HostScreen screen_;       // under screenMutex_: what the screen shows

@@ -24,7 +24,9 @@ struct DriveConfig {
 struct WindowConfig {
     std::string title = "machine";
     std::string shotPrefix = "machine";    // PrintScreen saves PREFIX-NNN.png in the current folder
-    std::vector<std::string> closeKeys;    // typed when the window is closed; with none, power off at once
+    // Closing the window (or SIGINT, SIGTERM) hides it and stops the sound, types these keys and
+    // lets machine time run free; with none, or at a second close, the power goes off at once.
+    std::vector<std::string> closeKeys;
     int closeGraceSeconds = 1;             // after the close keys, power off this much later
     std::string wheelUp, wheelDown;        // typed for the wheel's turns; empty: the wheel does nothing
 };

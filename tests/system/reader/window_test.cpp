@@ -37,10 +37,12 @@ struct WindowRun {
 // Runs the reader with `args` in the issue's folder, in a window on a 1024 x 768 Xvfb screen, and
 // `host` beside it: a shell script that finds the window as $w and drives it. The reader's run
 // script passes the setup screen. Screenshots go to the issue's folder.
-WindowRun RunInWindow(const Issue& issue, const std::string& args, const std::string& host) {
+WindowRun RunInWindow(const Issue& issue, const std::string& args, const std::string& host,
+                      const std::string& script = "key Return Return\n") {
     const std::string dir = issue.dir();
-    std::ofstream(dir + "/run.script") << "key Return Return\n";
-    std::ofstream(dir + "/host.sh") << "\"$1\" " << args << " & p=$!\n"
+    std::ofstream(dir + "/run.script") << script;
+    // A shell starts background commands with SIGINT ignored; the reader gets it as from a terminal.
+    std::ofstream(dir + "/host.sh") << "env --default-signal=INT \"$1\" " << args << " & p=$!\n"
                                     << "w=$(xdotool search --sync --name 'jqreader' | head -1)\n"
                                     << host << "wait $p; echo $? > status.txt\n";
     std::string command = "cd '" + dir + "' && env -u JQ_CLOCK -u JQ_VBE -u JQ_MOUSE -u JQ_WAV -u IMSSETUP "
@@ -112,6 +114,29 @@ TEST(ReaderWindow, EveryQuickClickCounts) {
     for (int n = 1; n <= 5; ++n) {
         MainScreen s = SavedScreen(issue.dir() + "/jqreader-00" + std::to_string(n) + ".png");
         EXPECT_EQ(std::string(1, s.title ? s.title : '?') + s.counter, where[n - 1]) << n;
+    }
+}
+
+// Closing the window, or SIGINT or SIGTERM, on any screen ends the reader as its own exit does:
+// on the sound setup screen the sound kit's message, during the intro (which reads no keys for
+// seconds) the closing text, status 0 each time and no power-off.
+TEST(ReaderWindow, ClosingEndsCleanlyFromAnyScreen) {
+    if (!HostTools()) GTEST_SKIP() << "no Xvfb or xdotool";
+    struct Case {
+        const char* signal;
+        const char* script;   // the machine's: what has passed when the window closes
+        const char* out;
+    } cases[] = {
+        {"TERM", "", "IMS initialization error.\n"},
+        {"INT", "key Return Return\n", kClosingText},
+        {"TERM", "key Return Return\n", kClosingText},
+    };
+    for (const Case& c : cases) {
+        Issue issue;
+        WindowRun r = RunInWindow(issue, "", std::string("sleep 1.5; kill -") + c.signal + " $p\n", c.script);
+        EXPECT_EQ(r.status, 0) << c.signal << " " << c.script << r.err;
+        EXPECT_NE(r.out.find(c.out), std::string::npos) << c.signal << " " << c.script << r.out;
+        EXPECT_EQ(r.err.find("powered off"), std::string::npos) << r.err;
     }
 }
 
