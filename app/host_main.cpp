@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "app/host_command_line.h"
+#include "app/host_icon.h"
 #include "app/main.h"
 #include "machine/machine.h"
 
@@ -33,6 +34,7 @@ int main(int argc, char** argv) {
     config.drive = place.drive;
     config.window.title = place.name + " - jqreader";
     config.window.shotPrefix = "jqreader";
+    config.window.iconPng.assign(kWindowIconPng, kWindowIconPng + kWindowIconPng_size);
     config.window.closeKeys = {"Esc", "Esc"};
     config.window.closeGraceSeconds = 10;
     config.window.wheelUp = "Up";

@@ -153,6 +153,8 @@ TEST_F(ProbeTest, BadSettingsAndShotPathsStopWithStatus2) {
     EXPECT_NE(Slurp(dir_ / "err.txt").find("JQ_VBE"), std::string::npos);
     EXPECT_EQ(Run("", "JQ_DISPLAY=tv"), 2);
     EXPECT_EQ(Run("", "JQ_DISPLAY=headless JQ_SCALE=9"), 2);
+    EXPECT_EQ(Run("", "JQ_DISPLAY=headless JQ_SCALING=smooth"), 2);
+    EXPECT_NE(Slurp(dir_ / "err.txt").find("JQ_SCALING: unknown value 'smooth' (use sharp or integer)"), std::string::npos);
     EXPECT_EQ(Run("", "JQ_DISPLAY=headless JQ_CLOCK=fast"), 2);
     EXPECT_EQ(Run("", "JQ_DISPLAY=headless JQ_MOUSE=maybe"), 2);
     EXPECT_EQ(Run("wait 2\nshot no/such/dir/x.png\n", "JQ_DISPLAY=headless"), 2);
@@ -246,14 +248,14 @@ TEST_F(ProbeTest, HostInputInTheWindow) {
                                         "wait $p; echo $? > status.txt\n";
     std::ofstream(dir_ / "script.txt") << "";
     std::string command = "cd '" + dir_.string() +
-                          "' && env JQ_DISPLAY=window JQ_SCALE=2 SDL_AUDIODRIVER=dummy " + XvfbRun() + "-s '-screen 0 1600x1200x24' "
+                          "' && env JQ_DISPLAY=window JQ_SCALE=2 SDL_AUDIODRIVER=dummy XDG_PICTURES_DIR='" + dir_.string() + "' " + XvfbRun() + "-s '-screen 0 1600x1200x24' "
                           "sh host.sh '" + PROBE_PROGRAM + "' > out.txt 2> err.txt";
     ASSERT_EQ(std::system(command.c_str()), 0) << Slurp(dir_ / "err.txt");
     EXPECT_EQ(Slurp(dir_ / "status.txt"), "0\n");
     EXPECT_EQ(Slurp(dir_ / "out.txt"), "probe \u25A0 start\ngot 97\ngot 66\ngot 0\ngot 60\ngot 0\ngot 72\ngot 0\ngot 80\n"
                                        "got 27\nprobe \u25A0 done\nkey 13\n");
-    EXPECT_NE(Slurp(dir_ / "err.txt").find("probe-001.png"), std::string::npos);
+    EXPECT_NE(Slurp(dir_ / "err.txt").find("saved as " + (dir_ / "Screenshots/probe-001.png").string()), std::string::npos);
     Image saved;
-    ASSERT_TRUE(ReadPng(dir_ / "probe-001.png", &saved));
+    ASSERT_TRUE(ReadPng(dir_ / "Screenshots/probe-001.png", &saved));
     ExpectPatternWithMarker(saved, 200, 100, 0xFFFFFF);
 }

@@ -36,7 +36,8 @@ struct WindowRun {
 
 // Runs the reader with `args` in the issue's folder, in a window on a 1024 x 768 Xvfb screen, and
 // `host` beside it: a shell script that finds the window as $w and drives it. The reader's run
-// script passes the setup screen. Screenshots go to the issue's folder.
+// script passes the setup screen. The issue's folder is the pictures folder: screenshots go to
+// its Screenshots.
 WindowRun RunInWindow(const Issue& issue, const std::string& args, const std::string& host,
                       const std::string& script = "key Return Return\n") {
     const std::string dir = issue.dir();
@@ -81,11 +82,12 @@ TEST(ReaderWindow, TitleShotsWheelAndCloseAreTheReaders) {
     EXPECT_EQ(ReadText(issue.dir() + "/title.txt"),
               std::filesystem::path(issue.dir()).filename().string() + " - jqreader\n");
     EXPECT_NE(r.out.find(kClosingText), std::string::npos);
-    EXPECT_NE(r.err.find("machine: screen saved as jqreader-001.png"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("machine: screen saved as " + issue.dir() + "/Screenshots/jqreader-001.png\n"),
+              std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("powered off"), std::string::npos) << r.err;
     const char* pages[] = {"1/2", "2/2"};   // the wheel turned down one page
     for (int n = 1; n <= 2; ++n) {
-        MainScreen s = SavedScreen(issue.dir() + "/jqreader-00" + std::to_string(n) + ".png");
+        MainScreen s = SavedScreen(issue.dir() + "/Screenshots/jqreader-00" + std::to_string(n) + ".png");
         EXPECT_TRUE(s.panel) << n;
         EXPECT_EQ(s.counter, pages[n - 1]) << n;
     }
@@ -112,7 +114,7 @@ TEST(ReaderWindow, EveryQuickClickCounts) {
     // Next page 20 times; Help; Back to where the menu was; Menu (page 1); Music.
     const char* where[] = {"M21/30", "H1/1", "M21/30", "M1/30", "U1/1"};
     for (int n = 1; n <= 5; ++n) {
-        MainScreen s = SavedScreen(issue.dir() + "/jqreader-00" + std::to_string(n) + ".png");
+        MainScreen s = SavedScreen(issue.dir() + "/Screenshots/jqreader-00" + std::to_string(n) + ".png");
         EXPECT_EQ(std::string(1, s.title ? s.title : '?') + s.counter, where[n - 1]) << n;
     }
 }
