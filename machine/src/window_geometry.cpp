@@ -2,6 +2,7 @@
 #include "window_geometry.h"
 
 #include <algorithm>
+#include <numeric>
 
 namespace machine {
 namespace {
@@ -18,7 +19,10 @@ int WholeFit(Extent screen, Extent room) { return std::min(room.w / screen.w, ro
 }  // namespace
 
 Extent FirstWindowSize(Extent area, int scale, Scaling scaling) {
-    Extent size = Fit(kWindowUnit, area);
+    // In steps of 4 x 3, so that the window has the screen's aspect exactly.
+    const int step = std::gcd(kWindowUnit.w, kWindowUnit.h), stepW = kWindowUnit.w / step, stepH = kWindowUnit.h / step;
+    int n = std::max(std::min(area.w / stepW, area.h / stepH), 0);
+    Extent size{n * stepW, n * stepH};
     if (scaling == Scaling::Integer) {
         int k = std::max(WholeFit(kWindowUnit, area), 1);
         size = {kWindowUnit.w * k, kWindowUnit.h * k};
