@@ -213,7 +213,10 @@ TEST_F(ProbeTest, NoDisplayNoWindow) {
     EXPECT_NE(Slurp(dir_ / "err.txt").find("cannot open a window: no display (neither DISPLAY nor WAYLAND_DISPLAY"),
               std::string::npos) << Slurp(dir_ / "err.txt");
     EXPECT_EQ(Slurp(dir_ / "out.txt"), "");   // the program never started
-    EXPECT_EQ(Run(end, "env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=:none " + window + "timeout 20"), 2);
+    // SDL's try at an X display that is not there leaves memory in libdbus: not the machine's leak.
+    EXPECT_EQ(Run(end, "env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=:none LSAN_OPTIONS=suppressions=" LSAN_SUPPRESSIONS
+                       " " + window + "timeout 20"),
+              2);
     EXPECT_NE(Slurp(dir_ / "err.txt").find("cannot open a window"), std::string::npos) << Slurp(dir_ / "err.txt");
     EXPECT_EQ(Run(end, "env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=offscreen " + window + "timeout 20"), 0)
         << Slurp(dir_ / "err.txt");
