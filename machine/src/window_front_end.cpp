@@ -137,7 +137,6 @@ void WindowFrontEnd::Place() {
         top = kFrameRoomH - kFrameRoomW / 2;
         left = kFrameRoomW / 2;
     }
-    if (managed_ && frameH > 0) placeUntil_ = Clock::time_point::min();   // the frame is known: placed for good
     Extent size = FirstWindowSize({usable.w - frameW, usable.h - frameH}, config_.scale, config_.scaling);
     SDL_SetWindowSize(window_, size.w, size.h);
     SDL_SetWindowPosition(window_, usable.x + left + std::max(usable.w - frameW - size.w, 0) / 2,
@@ -180,7 +179,10 @@ void WindowFrontEnd::Serve() {
             while (SDL_PollEvent(&e));
         }
         auto now = Clock::now();
-        if (now < placeUntil_ && !full_ && FrameKnown(window_)) Place();
+        if (now < placeUntil_ && !full_ && FrameKnown(window_)) {
+            Place();
+            placeUntil_ = Clock::time_point::min();   // placed for good
+        }
         if (now >= powerOffAt_) {
             std::fprintf(stderr, "machine: powered off: the program did not end within %s of the window closing\n",
                          Seconds(config_.window.closeGraceSeconds).c_str());
