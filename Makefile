@@ -2,7 +2,8 @@
 PACKAGES := build-essential cmake pkg-config libsdl2-dev libopenmpt-dev liblzo2-dev libpng-dev \
             libfreetype-dev libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth python3-lzo kbd \
             fonts-dejavu-core fonts-liberation console-setup-linux xdotool libvorbis-dev libasound2-dev chromium nodejs \
-            clang libclang-rt-14-dev python3 librsvg2-bin dpkg-dev desktop-file-utils appstream man-db
+            clang libclang-rt-14-dev python3 librsvg2-bin dpkg-dev desktop-file-utils appstream man-db \
+            libx11-dev x11-utils x11-apps openbox
 JOBS ?= $(shell nproc)
 
 .PHONY: run test bench asan deps build clean fuzz soak deb web

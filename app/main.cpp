@@ -16,22 +16,9 @@
 
 namespace {
 
-// Whole-argument comparison, ignoring the case of A to Z only.
-bool SameSwitch(const char* argument, const char* name) {
-    for (;; ++argument, ++name) {
-        char a = *argument, b = *name;
-        if (a >= 'A' && a <= 'Z') a = static_cast<char>(a - 'A' + 'a');
-        if (a != b) return false;
-        if (a == 0) return true;
-    }
-}
-
 bool IntroSwitchedOff(int argc, char** argv) {
-    static const char* const kSwitches[] = {"/nointro", "nointro", "-i", "intro_off", "-intro"};
     for (int i = 1; i < argc; ++i) {
-        for (const char* name : kSwitches) {
-            if (SameSwitch(argv[i], name)) return true;
-        }
+        if (IsIntroSwitch(argv[i])) return true;
     }
     return false;
 }

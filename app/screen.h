@@ -8,6 +8,23 @@
 #include "format/document.h"     // where the page is on the screen
 #include "format/font_cells.h"
 
+// ---- the command line ----
+
+// Each switches the intro off, compared with a whole argument, ignoring the case of A to Z only.
+constexpr const char* INTRO_SWITCHES[5] = {"/nointro", "nointro", "-i", "intro_off", "-intro"};
+
+inline bool IsIntroSwitch(const char* argument) {
+    for (const char* name : INTRO_SWITCHES) {
+        for (const char* a = argument;; ++a, ++name) {
+            char c = *a;
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+            if (c != *name) break;
+            if (c == 0) return true;
+        }
+    }
+    return false;
+}
+
 // ---- resources ----
 
 constexpr const char* ARCHIVE_NAME = "jq_ruvo.dat";

@@ -14,7 +14,8 @@ import sys
 PAGES = {
     "jqreader": {
         "name": "read an issue of an electronic magazine",
-        "synopsis": [r"\fBjqreader\fR [\fBnointro\fR]"],
+        "synopsis": [r"\fBjqreader\fR [\fIISSUE\fR] [\fBnointro\fR]",
+                     r"\fBjqreader\fR \fB\-\-help\fR | \fB\-\-version\fR"],
         "sections": [
             ("DESCRIPTION", "Using the reader"),
             ("ENVIRONMENT", "Machine settings"),

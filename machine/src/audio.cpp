@@ -4,6 +4,7 @@
 #include <SDL.h>
 #include <alsa/asoundlib.h>
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -37,6 +38,7 @@ Wav g_wav;
 std::vector<int16_t> g_samples;
 bool g_inCallback = false;
 int g_hostAvailable = -1;
+std::atomic<bool> g_muted{false};
 
 void Le16(uint8_t* p, uint32_t v) {
     p[0] = uint8_t(v);
@@ -67,6 +69,10 @@ void WriteHeader() {
 }
 
 void HostCallback(void*, Uint8* stream, int length) {
+    if (g_muted) {
+        std::memset(stream, 0, size_t(length));
+        return;
+    }
     int frames = length / (2 * g_format.channels);
     g_callback(g_user, reinterpret_cast<int16_t*>(stream), frames);
 }
@@ -106,8 +112,11 @@ bool OpenHost() {
 
 void AudioConfigure(const std::string& wavPath) {
     AudioClose();
+    g_muted = false;
     g_wavPath = wavPath;
 }
+
+void AudioMute() { g_muted = true; }
 
 void AudioAdvance(Ticks now) {
     if (g_open != Open::Wav || g_inCallback) return;

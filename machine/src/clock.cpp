@@ -2,6 +2,7 @@
 #include "clock.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 
 #include "host_wait.h"
@@ -16,6 +17,7 @@ ClockKind g_kind = ClockKind::Virtual;
 Ticks g_now = 0;                     // virtual time; for the real clock, a floor
 Host::time_point g_start;
 int64_t g_lastMilliseconds = -1;
+std::atomic<bool> g_runFree{false};
 
 Ticks HostTicks() {
     auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(Host::now() - g_start);
@@ -30,38 +32,42 @@ void SleepUntil(Ticks t) {
 
 void ClockStart(ClockKind kind) {
     g_kind = kind;
+    g_runFree = false;
     g_now = 0;
     g_start = Host::now();
     g_lastMilliseconds = -1;
 }
 
-ClockKind ClockMode() { return g_kind; }
+void ClockRunFree() { g_runFree = true; }
+
+ClockKind ClockMode() {
+    if (g_runFree) g_kind = ClockKind::Virtual;   // goes on from the real clock's last reading
+    return g_kind;
+}
 
 Ticks ClockNow() {
-    if (g_kind == ClockKind::Real) g_now = std::max(g_now, HostTicks());
+    if (ClockMode() == ClockKind::Real) g_now = std::max(g_now, HostTicks());
     return g_now;
 }
 
 void ClockAdvanceTo(Ticks target) {
-    if (g_kind == ClockKind::Virtual) {
-        while (g_now < target) {
-            // Something due that cannot run now (a wait from inside due work) is passed over.
-            Ticks next = MachineNextDue();
-            g_now = next > g_now ? std::min(target, next) : target;
-            MachineRunDue(g_now);
-        }
-        MachineRunDue(g_now);
-        return;
-    }
-    for (;;) {
-        Ticks now = ClockNow();
+    for (Ticks now = ClockNow(); ClockMode() == ClockKind::Real; now = ClockNow()) {
         MachineRunDue(now);
-        if (now >= target) break;
+        if (now >= target) {
+            // The change was due: report it even when the host woke us late.
+            g_now = std::max(g_now, target);
+            return;
+        }
         Ticks next = MachineNextDue();
         SleepUntil(next > now ? std::min(target, next) : target);
     }
-    // The change was due: report it even when the host woke us late.
-    g_now = std::max(g_now, target);
+    while (g_now < target) {
+        // Something due that cannot run now (a wait from inside due work) is passed over.
+        Ticks next = MachineNextDue();
+        g_now = next > g_now ? std::min(target, next) : target;
+        MachineRunDue(g_now);
+    }
+    MachineRunDue(g_now);
 }
 
 }  // namespace machine

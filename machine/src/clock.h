@@ -16,6 +16,9 @@ constexpr Ticks kRetraceTicks = 90;
 constexpr Ticks kNever = INT64_MAX;
 
 void ClockStart(ClockKind kind);
+// Any thread: from the program's next look at the clock on, time jumps to whatever is due
+// next, as the virtual clock's does (the window was closed: nobody watches any more).
+void ClockRunFree();
 ClockKind ClockMode();
 Ticks ClockNow();                     // the real clock follows the host's monotonic clock
 // Lets time pass until `target`: the virtual clock jumps, the real one sleeps; whatever

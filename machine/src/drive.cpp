@@ -11,7 +11,9 @@ namespace {
 
 std::string Absolute(const std::string& path) {
     std::error_code ignored;
-    return std::filesystem::absolute(path, ignored).lexically_normal().string();
+    std::string absolute = std::filesystem::absolute(path, ignored).lexically_normal().string();
+    if (absolute.size() > 1 && absolute.back() == '/') absolute.pop_back();   // "." gives "/x/"
+    return absolute;
 }
 
 // The entry of host folder `folder` named `name`: exactly, else ignoring case; empty if none.
@@ -77,6 +79,13 @@ std::string Drive::Find(const char* dosPath) const {
     if (host.empty()) return {};
     for (size_t k = first; k < names.size() && !host.empty(); ++k) host = Child(host, names[k]);
     return host;
+}
+
+std::string Drive::Describe() const {
+    std::string mounts;
+    for (const DriveMount& m : mounts_) mounts += (mounts.empty() ? "" : ", ") + m.name + ": " + m.host;
+    if (root_.empty()) return "only " + (mounts.empty() ? std::string("nothing") : mounts);
+    return "the folder " + root_ + (mounts.empty() ? "" : " (" + mounts + ")");
 }
 
 }  // namespace machine

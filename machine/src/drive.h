@@ -16,6 +16,8 @@ public:
     // matches. Both slashes divide folders; a leading one starts at the drive's root; ".."
     // never leaves it; each name matches exactly first, then whatever the case of its letters.
     std::string Find(const char* dosPath) const;
+    // Where Find looks, for a message: "the folder /x/y (jq_ruvo.dat: /z/issue.dat)".
+    std::string Describe() const;
 
 private:
     std::string root_;                // empty: no root folder

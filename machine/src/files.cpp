@@ -1,9 +1,12 @@
 // Binary files of the drive, read through host file descriptors.
+#include <algorithm>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
+#include "cp437.h"
 #include "drive.h"
 #include "files.h"
 #include "machine/runtime.h"
@@ -11,25 +14,50 @@
 namespace machine {
 namespace {
 
+constexpr size_t kNamesShown = 4;
+
 Drive g_drive;
+std::vector<std::string> g_failed;   // the DOS paths that could not be opened, each once
+
+void Failed(const char* path) {
+    std::string name;
+    for (const char* p = path; *p; ++p) {
+        char utf8[4];
+        name.append(utf8, Utf8Of(uint8_t(*p), utf8));
+    }
+    if (std::find(g_failed.begin(), g_failed.end(), name) == g_failed.end()) g_failed.push_back(name);
+}
 
 }  // namespace
 
-bool FilesReset(const DriveConfig& drive, std::string* error) { return g_drive.Set(drive, error); }
+bool FilesReset(const DriveConfig& drive, std::string* error) {
+    g_failed.clear();
+    return g_drive.Set(drive, error);
+}
+
+std::string FilesFailureReport(int status) {
+    if (g_failed.empty()) return {};
+    std::string names;
+    size_t shown = std::min(g_failed.size(), kNamesShown);
+    for (size_t i = 0; i < shown; ++i)
+        names += (i == 0 ? "" : i + 1 == shown && shown == g_failed.size() ? " and " : ", ") + g_failed[i];
+    if (g_failed.size() > shown) names += " and " + std::to_string(g_failed.size() - shown) + " more";
+    return "machine: the program ended with status " + std::to_string(status) + "; it could not open " + names +
+           "\nmachine: it looked in " + g_drive.Describe() + "\n";
+}
 
 }  // namespace machine
 
 int DosOpen(const char* path) {
     if (path == nullptr || *path == '\0') return -1;
     std::string host = machine::g_drive.Find(path);
-    if (host.empty()) return -1;
-    int fd = open(host.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return -1;
+    int fd = host.empty() ? -1 : open(host.c_str(), O_RDONLY | O_CLOEXEC);
     struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
         close(fd);
-        return -1;
+        fd = -1;
     }
+    if (fd < 0) machine::Failed(path);
     return fd;
 }
 

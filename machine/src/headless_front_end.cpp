@@ -8,7 +8,7 @@
 namespace machine {
 
 int HeadlessFrontEnd::Run(ProgramMain program, int argc, char** argv) {
-    int status = program(argc, argv);
+    int status = ProgramEnded(program(argc, argv));
     MachineShutdown();
     return status;
 }

@@ -169,6 +169,11 @@ bool MachineHasHost() { return g.frontEnd->BringsInput(); }
 
 void MachineBeforeBlock() { g.frontEnd->ScreenChanged(); }
 
+int ProgramEnded(int status) {
+    if (status != 0) std::fputs(FilesFailureReport(status).c_str(), stderr);
+    return status;
+}
+
 void MachineShutdown() {
     AudioClose();
     std::fflush(stdout);
@@ -185,7 +190,7 @@ void MachineShutdown() {
 
 void DosExit(int status) {
     if (machine::g.config.exitHook) machine::g.config.exitHook(status);
-    machine::MachineExit(status);
+    machine::MachineExit(machine::ProgramEnded(status));
 }
 
 void MachinePowerOn(const MachineConfig& config) {

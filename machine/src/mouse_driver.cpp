@@ -2,6 +2,7 @@
 #include "mouse_driver.h"
 
 #include <algorithm>
+#include <deque>
 #include <mutex>
 
 #include "clock.h"
@@ -9,11 +10,25 @@
 namespace machine {
 namespace {
 
+constexpr int kButtons[] = {kButtonLeft, kButtonRight, kButtonMiddle};
+// A change older than this at a status call was made while nobody polled (an intro, a long
+// frame): it is not played back, the buttons are reported as they are.
+constexpr Ticks kStaleAfter = 250 * kTicksPerMs;
+constexpr size_t kMaxChanges = 32;
+
+struct Change {
+    int button;
+    bool down;
+};
+
 struct Driver {
     bool present = true;
     int x = 320, y = 240;
     int minX = 0, maxX = 639, minY = 0, maxY = 479;
-    int buttons = 0;
+    int buttons = 0;               // as the host's buttons are now
+    int reported = 0;              // as the last status call said
+    std::deque<Change> changes;    // host changes the status calls have not reported yet
+    Ticks lastCall = -1;
     int mickeyX = 8, mickeyY = 8;
 };
 
@@ -34,6 +49,26 @@ void Range(int a, int b, int* lo, int* hi) {
     *hi = std::max(a, b);
 }
 
+void Settle() {
+    g_driver.reported = g_driver.buttons;
+    g_driver.changes.clear();
+}
+
+// Each button's state at a status call: its next change not yet reported, so that a press
+// and release between two calls read as down at the first and up at the next.
+int Status(Ticks now) {
+    if (g_driver.lastCall >= 0 && now - g_driver.lastCall > kStaleAfter) Settle();
+    g_driver.lastCall = now;
+    for (int button : kButtons) {
+        auto it = std::find_if(g_driver.changes.begin(), g_driver.changes.end(),
+                               [&](const Change& c) { return c.button == button; });
+        if (it == g_driver.changes.end()) continue;
+        g_driver.reported = it->down ? g_driver.reported | button : g_driver.reported & ~button;
+        g_driver.changes.erase(it);
+    }
+    return g_driver.reported;
+}
+
 }  // namespace
 
 void MouseReset(bool present) {
@@ -51,27 +86,29 @@ void MouseHostMove(int x, int y) {
 
 void MouseHostButton(int button, bool down) {
     std::lock_guard lock(g_mutex);
-    if (down)
-        g_driver.buttons |= button;
-    else
-        g_driver.buttons &= ~button;
+    if (((g_driver.buttons & button) != 0) == down) return;
+    g_driver.buttons = down ? g_driver.buttons | button : g_driver.buttons & ~button;
+    if (g_driver.changes.size() == kMaxChanges) Settle();   // nobody polls; nothing to play back
+    else g_driver.changes.push_back({button, down});
 }
 
 void MouseInt33(RealModeRegs* r) {
-    MachineRunDue(ClockNow());
+    Ticks now = ClockNow();
+    MachineRunDue(now);
     std::lock_guard lock(g_mutex);
     if (!g_driver.present) return;   // nothing behind the vector: AX comes back as it went in
     switch (r->eax & 0xFFFF) {
         case 0x00: {   // reset: pointer centred, full ranges; the buttons stay as they are
-            int buttons = g_driver.buttons;
-            g_driver = Driver{};
-            g_driver.buttons = buttons;
+            Driver reset;
+            reset.buttons = reset.reported = g_driver.buttons;
+            reset.lastCall = now;
+            g_driver = reset;
             SetLow16(&r->eax, 0xFFFF);
             SetLow16(&r->ebx, 2);
             break;
         }
         case 0x03:
-            SetLow16(&r->ebx, g_driver.buttons);
+            SetLow16(&r->ebx, Status(now));
             SetLow16(&r->ecx, g_driver.x);
             SetLow16(&r->edx, g_driver.y);
             break;

@@ -1,7 +1,6 @@
 // PNG files through libpng: 8-bit RGB, no alpha.
 #include "png_writer.h"
 
-#include <cstdio>
 #include <png.h>
 #include <vector>
 
@@ -10,13 +9,18 @@ namespace machine {
 bool WritePng(const std::string& path, const uint32_t* pixels, int width, int height) {
     FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr) return false;
+    if (WritePng(file, pixels, width, height)) return true;
+    std::remove(path.c_str());
+    return false;
+}
+
+bool WritePng(FILE* file, const uint32_t* pixels, int width, int height) {
     std::vector<png_byte> row(size_t(width) * 3);   // before setjmp: nothing to unwind
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (png == nullptr || info == nullptr || setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, info ? &info : nullptr);
         std::fclose(file);
-        std::remove(path.c_str());
         return false;
     }
     png_init_io(png, file);

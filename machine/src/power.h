@@ -16,6 +16,9 @@ const MachineConfig& Config();
 bool MachineHasHost();
 // The program is about to sleep until the host wakes it: show the screen as it is.
 void MachineBeforeBlock();
+// The program has ended with `status` (returned, or DosExit): when it failed, says on standard
+// error what it could not open. Returns `status`.
+int ProgramEnded(int status);
 // Sound finished and output flushed; what every way out does first.
 void MachineShutdown();
 

@@ -22,6 +22,7 @@ bool ReadMachineConfig(MachineConfig* config, std::string* error) {
     MachineConfig c = *config;
     c.display = DisplayKind::Window;
     c.scale = 0;
+    c.scaling = Scaling::Sharp;
     c.scriptPath.clear();
     c.mouse = true;
     c.vbe = VbeKind::Vbe20;
@@ -37,6 +38,12 @@ bool ReadMachineConfig(MachineConfig* config, std::string* error) {
         std::string s = v;
         if (s.size() != 1 || s[0] < '1' || s[0] > '8') return Refuse(error, "JQ_SCALE", v, "1 to 8");
         c.scale = s[0] - '0';
+    }
+    if (const char* v = Get("JQ_SCALING")) {
+        std::string s = v;
+        if (s == "sharp") c.scaling = Scaling::Sharp;
+        else if (s == "integer") c.scaling = Scaling::Integer;
+        else return Refuse(error, "JQ_SCALING", v, "sharp or integer");
     }
     if (const char* v = Get("JQ_SCRIPT")) c.scriptPath = v;
     c.clock = c.display == DisplayKind::Headless ? ClockKind::Virtual : ClockKind::Real;

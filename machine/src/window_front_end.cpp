@@ -4,29 +4,48 @@
 #include <SDL.h>
 #include <algorithm>
 #include <cstdio>
+#include <png.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
+#include "audio_out.h"
 #include "clock.h"
 #include "host_keys.h"
 #include "keyboard.h"
 #include "mouse_driver.h"
-#include "png_writer.h"
 #include "power.h"
+#include "screenshot.h"
+#include "window_geometry.h"
+#include "window_manager.h"
 
 namespace machine {
 namespace {
 
-int InitialScale(const MachineConfig& config) {
-    if (config.scale > 0) return config.scale;
-    SDL_Rect usable;
-    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return 1;
-    int scale = std::min(usable.w / 640, (usable.h - 48) / 480);   // room for the title bar
-    return std::max(scale, 1);
+// Room for a window manager's frame until the window is shown and its frame is known.
+constexpr int kFrameRoomW = 16, kFrameRoomH = 48;
+
+bool FrameKnown(SDL_Window* window) {
+    int top = 0, left = 0, bottom = 0, right = 0;
+    return SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right) == 0 && top + bottom > 0;
 }
 
 std::string Seconds(int n) { return n == 1 ? "a second" : std::to_string(n) + " seconds"; }
+
+// SDL falls back on drivers that show nothing; a window nobody sees is no window.
+bool RealDisplay() {
+    std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    if (driver != "offscreen" && driver != "dummy") return true;
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    if (asked && std::string(asked).find(driver) != std::string::npos) return true;
+    if (!SDL_getenv("DISPLAY") && !SDL_getenv("WAYLAND_DISPLAY"))
+        std::fprintf(stderr, "machine: cannot open a window: no display (neither DISPLAY nor WAYLAND_DISPLAY is set); "
+                             "JQ_DISPLAY=headless runs without one\n");
+    else
+        std::fprintf(stderr, "machine: cannot open a window: SDL reaches no display, only its %s driver; "
+                             "JQ_DISPLAY=headless runs without one\n", driver.c_str());
+    return false;
+}
 
 }  // namespace
 
@@ -39,11 +58,12 @@ int WindowFrontEnd::Run(ProgramMain program, int argc, char** argv) {
     ClockStart(config_.clock);   // machine time starts with the program, not with the window
     mainThread_ = std::this_thread::get_id();
     ScreenChanged();
-    std::thread([=] { MachineExit(program(argc, argv)); }).detach();
+    std::thread([=] { MachineExit(ProgramEnded(program(argc, argv))); }).detach();
     Serve();
 }
 
 void WindowFrontEnd::ScreenChanged() {
+    if (closing_) return;
     {
         std::lock_guard lock(screenMutex_);
         if (!UpdateHostScreen(&screen_)) return;
@@ -59,6 +79,7 @@ void WindowFrontEnd::ScreenChanged() {
 
 void WindowFrontEnd::End(int status) {
     if (std::this_thread::get_id() == mainThread_) EndProcess(status);
+    ScreenChanged();   // the screen as the program left it
     SDL_Event e{};
     e.type = exitEvent_;
     e.user.code = status;
@@ -67,20 +88,21 @@ void WindowFrontEnd::End(int status) {
 }
 
 bool WindowFrontEnd::Open() {
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "machine: cannot open a window: %s (JQ_DISPLAY=headless runs without one)\n",
                      SDL_GetError());
         return false;
     }
+    if (!RealDisplay()) {
+        SDL_Quit();
+        return false;
+    }
     exitEvent_ = SDL_RegisterEvents(2);
     frameEvent_ = exitEvent_ + 1;
-    int scale = InitialScale(config_);
-    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-    if (config_.display == DisplayKind::Fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    window_ = SDL_CreateWindow(config_.window.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                               640 * scale, 480 * scale, flags);
+    window_ = SDL_CreateWindow(config_.window.title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                               kWindowUnit.w, kWindowUnit.h,
+                               SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (window_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
     if (window_ && !renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     if (renderer_)
@@ -91,9 +113,54 @@ bool WindowFrontEnd::Open() {
         Teardown();
         return false;
     }
-    SDL_RenderSetLogicalSize(renderer_, 640, 400);
+    SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
+    managed_ = HasWindowManager(window_);
+    SDL_SetWindowMinimumSize(window_, kWindowUnit.w, kWindowUnit.h);
+    SetIcon();
+    Place();
+    SDL_ShowWindow(window_);
+    if (managed_) placeUntil_ = Clock::now() + std::chrono::seconds(1);
+    if (config_.display == DisplayKind::Fullscreen) SetFullscreen(true);
     SDL_ShowCursor(SDL_DISABLE);
     return true;
+}
+
+// The first size and place: the largest that fits the desktop's work area with the window's
+// frame (or room for one while it is not known yet), centred in it. A window manager tells the
+// frame only after it has framed the window: then the window is placed again, once.
+void WindowFrontEnd::Place() {
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(std::max(SDL_GetWindowDisplayIndex(window_), 0), &usable) != 0)
+        usable = {0, 0, kWindowUnit.w, kWindowUnit.h};
+    int top = 0, left = 0, bottom = 0, right = 0;
+    SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right);
+    int frameW = left + right, frameH = top + bottom;
+    if (managed_ && frameH == 0) {   // not shown yet, or a frame we cannot know
+        frameW = kFrameRoomW;
+        frameH = kFrameRoomH;
+        top = kFrameRoomH - kFrameRoomW / 2;
+        left = kFrameRoomW / 2;
+    }
+    Extent size = FirstWindowSize({usable.w - frameW, usable.h - frameH}, config_.scale, config_.scaling);
+    SDL_SetWindowSize(window_, size.w, size.h);
+    SDL_SetWindowPosition(window_, usable.x + left + std::max(usable.w - frameW - size.w, 0) / 2,
+                          usable.y + top + std::max(usable.h - frameH - size.h, 0) / 2);
+}
+
+// The icon from the PNG the host gave.
+void WindowFrontEnd::SetIcon() {
+    const std::vector<uint8_t>& bytes = config_.window.iconPng;
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (bytes.empty() || !png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) return;
+    image.format = PNG_FORMAT_RGBA;
+    std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) return;
+    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), int(image.width), int(image.height), 32,
+                                                           int(image.width) * 4, SDL_PIXELFORMAT_RGBA32);
+    if (icon == nullptr) return;
+    SDL_SetWindowIcon(window_, icon);
+    SDL_FreeSurface(icon);
 }
 
 // Frames are handed over at most 60 times a second, by our own clock; with nothing new to
@@ -107,21 +174,26 @@ void WindowFrontEnd::Serve() {
     };
     for (;;) {
         int timeout = -1;
-        if (pending_) timeout = msUntil(nextPresent);
-        if (powerOffAt_ != Clock::time_point::max())
-            timeout = timeout < 0 ? msUntil(powerOffAt_) : std::min(timeout, msUntil(powerOffAt_));
+        auto placing = Clock::now() < placeUntil_ ? Clock::now() + std::chrono::milliseconds(20) : Clock::time_point::max();
+        for (auto at : {pending_ ? nextPresent : Clock::time_point::max(), powerOffAt_, endAt_, placing})
+            if (at != Clock::time_point::max()) timeout = timeout < 0 ? msUntil(at) : std::min(timeout, msUntil(at));
         SDL_Event e;
         if (timeout < 0 ? SDL_WaitEvent(&e) : SDL_WaitEventTimeout(&e, timeout)) {
             do Handle(e);
             while (SDL_PollEvent(&e));
         }
         auto now = Clock::now();
+        if (now < placeUntil_ && !full_ && FrameKnown(window_)) {
+            Place();
+            placeUntil_ = Clock::time_point::min();   // placed for good
+        }
         if (now >= powerOffAt_) {
             std::fprintf(stderr, "machine: powered off: the program did not end within %s of the window closing\n",
                          Seconds(config_.window.closeGraceSeconds).c_str());
             EndProcess(3);
         }
-        if (pending_ && now >= nextPresent) {
+        if (now >= endAt_) EndProcess(endStatus_);
+        if (pending_ && now >= nextPresent && !closing_) {
             Present(force_);
             force_ = pending_ = false;
             nextPresent = std::max(nextPresent + period, now);
@@ -130,27 +202,31 @@ void WindowFrontEnd::Serve() {
 }
 
 void WindowFrontEnd::Handle(const SDL_Event& e) {
-    if (e.type == exitEvent_) EndProcess(e.user.code);
+    if (e.type == exitEvent_) return Ended(e.user.code);
     if (e.type == frameEvent_) {
         frameEventPending_ = false;
         pending_ = true;
         return;
     }
+    if (endStatus_ >= 0) {   // the program's last screen shows: a key, a click or a close ends it
+        if (e.type == SDL_QUIT || (e.type == SDL_KEYDOWN && !e.key.repeat) || e.type == SDL_MOUSEBUTTONDOWN)
+            EndProcess(endStatus_);
+        if (e.type == SDL_WINDOWEVENT) force_ = pending_ = true;
+        return;
+    }
     switch (e.type) {
         case SDL_QUIT: Closed(); break;
-        case SDL_KEYDOWN:
-            if (e.key.keysym.sym == SDLK_RETURN && (e.key.keysym.mod & KMOD_ALT)) {
-                if (!e.key.repeat) {
-                    bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
-                    SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-                    force_ = pending_ = true;
-                }
-            } else if (e.key.keysym.sym == SDLK_PRINTSCREEN) {
+        case SDL_KEYDOWN: {
+            const SDL_Keysym& k = e.key.keysym;
+            if (k.sym == SDLK_RETURN && (k.mod & KMOD_ALT)) {
+                if (!e.key.repeat) SetFullscreen(!full_);
+            } else if (k.sym == SDLK_PRINTSCREEN || (k.sym == SDLK_F5 && (k.mod & KMOD_CTRL))) {
                 if (!e.key.repeat) SaveScreen();
-            } else if (std::string name = HostKeyName(e.key.keysym); !name.empty()) {
+            } else if (std::string name = HostKeyName(k); !name.empty()) {
                 KeyboardType(name);
             }
             break;
+        }
         case SDL_MOUSEMOTION: MovePointer(e.motion.x, e.motion.y); break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {
@@ -168,6 +244,12 @@ void WindowFrontEnd::Handle(const SDL_Event& e) {
             break;
         }
         case SDL_WINDOWEVENT:
+            if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED && !managed_ && !full_ &&
+                (e.window.data1 < kWindowUnit.w || e.window.data2 < kWindowUnit.h)) {
+                // Without a window manager nobody keeps to the smallest size but us.
+                SDL_SetWindowSize(window_, std::max(e.window.data1, kWindowUnit.w),
+                                  std::max(e.window.data2, kWindowUnit.h));
+            }
             if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
                 force_ = pending_ = true;
             break;
@@ -175,53 +257,128 @@ void WindowFrontEnd::Handle(const SDL_Event& e) {
     }
 }
 
-// The window's close button (SDL turns SIGTERM into the same event): the close keys, and the
-// power goes off when the program has not ended in time.
+// The window's close button (SDL turns SIGINT and SIGTERM into the same event): the window goes
+// and the sound stops at once; the close keys are typed, and machine time runs free so that
+// whatever the program waits for comes at once; the power goes off when it has not ended in
+// time, or at a second close.
 void WindowFrontEnd::Closed() {
-    if (config_.window.closeKeys.empty()) {
-        std::fprintf(stderr, "machine: powered off: the window was closed\n");
+    if (config_.window.closeKeys.empty() || closing_) {
+        std::fprintf(stderr, "machine: powered off: the window was closed%s\n", closing_ ? " again" : "");
         EndProcess(3);
     }
+    closing_ = true;
+    SDL_HideWindow(window_);
+    AudioMute();
+    ClockRunFree();
     for (const std::string& key : config_.window.closeKeys) KeyboardType(key);
-    if (powerOffAt_ == Clock::time_point::max())
-        powerOffAt_ = Clock::now() + std::chrono::seconds(config_.window.closeGraceSeconds);
+    KeyboardWake();
+    powerOffAt_ = Clock::now() + std::chrono::seconds(config_.window.closeGraceSeconds);
 }
 
-// Pointer in the renderer's logical pixels -> the driver's 640 x 480 screen pixels.
+// The program has ended. A text screen it leaves (a closing text, a message) stays in the
+// window for a moment, as on the PC, and on the terminal too.
+void WindowFrontEnd::Ended(int status) {
+    if (closing_ || config_.window.lastScreenSeconds <= 0 || !ShowsText()) EndProcess(status);
+    endStatus_ = status;
+    endAt_ = Clock::now() + std::chrono::seconds(config_.window.lastScreenSeconds);
+    force_ = pending_ = true;
+}
+
+bool WindowFrontEnd::ShowsText() {
+    std::lock_guard lock(screenMutex_);
+    const Frame& f = screen_.frame;
+    if (f.graphics) return false;
+    for (size_t i = 0; i < f.bytes.size(); i += 2)
+        if (f.bytes[i] != 0 && f.bytes[i] != ' ') return true;
+    return false;
+}
+
+// Alt+Enter. A window manager makes a window full screen; on a bare X server the machine
+// covers the display with the window itself, and puts it back.
+void WindowFrontEnd::SetFullscreen(bool on) {
+    if (on == full_) return;
+    full_ = on;
+    force_ = pending_ = true;
+    if (managed_) {
+        SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+        return;
+    }
+    if (on) {
+        SDL_GetWindowPosition(window_, &windowedX_, &windowedY_);
+        SDL_GetWindowSize(window_, &windowedW_, &windowedH_);
+        SDL_Rect display;
+        if (SDL_GetDisplayBounds(std::max(SDL_GetWindowDisplayIndex(window_), 0), &display) != 0) return;
+        SDL_SetWindowBordered(window_, SDL_FALSE);
+        SDL_SetWindowPosition(window_, display.x, display.y);
+        SDL_SetWindowSize(window_, display.w, display.h);
+        SDL_RaiseWindow(window_);
+    } else {
+        SDL_SetWindowBordered(window_, SDL_TRUE);
+        SDL_SetWindowSize(window_, windowedW_, windowedH_);
+        SDL_SetWindowPosition(window_, windowedX_, windowedY_);
+    }
+}
+
+// A window point -> the driver's 640 x 480 screen pixels, through where the screen is drawn.
 void WindowFrontEnd::MovePointer(int x, int y) {
-    int w = 640, h = 480;
-    SDL_RenderGetLogicalSize(renderer_, &w, &h);
-    if (w <= 0 || h <= 0) return;
-    int px = std::clamp(x, 0, w - 1) * 640 / w, py = std::clamp(y, 0, h - 1) * 480 / h;
+    int windowW = 0, windowH = 0, outputW = 0, outputH = 0;
+    SDL_GetWindowSize(window_, &windowW, &windowH);
+    SDL_GetRendererOutputSize(renderer_, &outputW, &outputH);
+    if (windowW <= 0 || windowH <= 0) return;
+    Box box = ScreenBox({screenW_, screenH_}, {outputW, outputH}, config_.scaling);
+    int px = 0, py = 0;
+    OutputToDriver(box, int(int64_t(x) * outputW / windowW), int(int64_t(y) * outputH / windowH), &px, &py);
     MouseHostMove(px, py);
 }
 
-// Hands the changed rows to the texture and presents it.
+// Hands the changed rows to the texture and presents it: magnified by whole pixels, then, for
+// sharp scaling, smoothed to the size left over.
 void WindowFrontEnd::Present(bool force) {
-    SDL_Rect area{0, 0, 640, 480};
     {
         std::lock_guard lock(screenMutex_);
         if (serial_ == shown_ && !force) return;
         shown_ = serial_;
         const Frame& f = screen_.frame;
-        area.w = std::min(f.width, 640);
-        area.h = std::min(f.height, 480);
-        int top = force ? 0 : std::min(screen_.dirtyTop, area.h);
-        int bottom = force ? area.h : std::min(screen_.dirtyBottom, area.h);
+        screenW_ = std::min(f.width, 640);
+        screenH_ = std::min(f.height, 480);
+        int top = force ? 0 : std::min(screen_.dirtyTop, screenH_);
+        int bottom = force ? screenH_ : std::min(screen_.dirtyBottom, screenH_);
         if (bottom > top && screen_.pixels.size() >= size_t(f.width) * f.height) {
-            SDL_Rect rows{0, top, area.w, bottom - top};
+            SDL_Rect rows{0, top, screenW_, bottom - top};
             SDL_UpdateTexture(texture_, &rows, screen_.pixels.data() + size_t(top) * f.width, f.width * 4);
         }
         screen_.dirtyTop = screen_.dirtyBottom = 0;
     }
-    SDL_RenderSetLogicalSize(renderer_, area.w, area.h);
+    Extent screen{screenW_, screenH_}, output;
+    SDL_GetRendererOutputSize(renderer_, &output.w, &output.h);
+    Box box = ScreenBox(screen, output, config_.scaling);
+    int k = WholeFactor(screen, box);
+    SDL_Texture* source = texture_;
+    SDL_Rect area{0, 0, screenW_, screenH_}, to{box.x, box.y, box.w, box.h};
+    if (config_.scaling == Scaling::Sharp && (box.w != screen.w * k || box.h != screen.h * k)) {
+        if (sharpW_ != screen.w * k || sharpH_ != screen.h * k) {   // tried once for each size
+            if (sharp_) SDL_DestroyTexture(sharp_);
+            sharpW_ = screen.w * k;
+            sharpH_ = screen.h * k;
+            sharp_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET, sharpW_, sharpH_);
+            if (sharp_) SDL_SetTextureScaleMode(sharp_, SDL_ScaleModeLinear);
+        }
+        // A renderer without target textures scales by nearest pixels only.
+        if (sharp_ && SDL_SetRenderTarget(renderer_, sharp_) == 0) {
+            SDL_RenderCopy(renderer_, texture_, &area, nullptr);
+            SDL_SetRenderTarget(renderer_, nullptr);
+            source = sharp_;
+            area = {0, 0, sharpW_, sharpH_};
+        }
+    }
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
-    SDL_RenderCopy(renderer_, texture_, &area, nullptr);
+    SDL_RenderCopy(renderer_, source, &area, &to);
     SDL_RenderPresent(renderer_);
 }
 
-// PrintScreen: what the screen shows, as the next free PREFIX-NNN.png.
+// PrintScreen, Ctrl+F5: what the screen shows, as the next free PREFIX-NNN.png in the pictures
+// folder's Screenshots.
 void WindowFrontEnd::SaveScreen() {
     std::vector<uint32_t> pixels;
     int width, height;
@@ -232,26 +389,22 @@ void WindowFrontEnd::SaveScreen() {
         height = screen_.frame.height;
     }
     if (pixels.size() < size_t(width) * height) return;
-    const std::string& prefix = config_.window.shotPrefix;
-    for (int n = 1; n <= 999; ++n) {
-        char number[8];
-        std::snprintf(number, sizeof number, "-%03d", n);
-        std::string name = prefix + number + ".png";
-        if (access(name.c_str(), F_OK) == 0) continue;
-        if (WritePng(name, pixels.data(), width, height))
-            std::fprintf(stderr, "machine: screen saved as %s\n", name.c_str());
-        else
-            std::fprintf(stderr, "machine: cannot write %s\n", name.c_str());
+    std::string folder = ScreenshotFolder(), error;
+    if (folder.empty()) {
+        std::fprintf(stderr, "machine: no home folder to save the screen in\n");
         return;
     }
-    std::fprintf(stderr, "machine: no free %s-NNN.png name left\n", prefix.c_str());
+    std::string path = SaveScreenshot(folder, config_.window.shotPrefix, pixels.data(), width, height, &error);
+    if (path.empty()) std::fprintf(stderr, "machine: screen not saved: %s\n", error.c_str());
+    else std::fprintf(stderr, "machine: screen saved as %s\n", path.c_str());
 }
 
 void WindowFrontEnd::Teardown() {
+    if (sharp_) SDL_DestroyTexture(sharp_);
     if (texture_) SDL_DestroyTexture(texture_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
-    texture_ = nullptr;
+    sharp_ = texture_ = nullptr;
     renderer_ = nullptr;
     window_ = nullptr;
     SDL_Quit();

@@ -24,18 +24,24 @@ public:
     int Run(ProgramMain program, int argc, char** argv) override;
     // Hands the screen over when it changed.
     void ScreenChanged() override;
-    bool BringsInput() const override { return true; }
+    // Until the window is closed.
+    bool BringsInput() const override { return !closing_; }
     [[noreturn]] void End(int status) override;
 
 private:
     using Clock = std::chrono::steady_clock;
 
     bool Open();
+    void Place();
+    void SetIcon();
     [[noreturn]] void Serve();
     void Handle(const SDL_Event& e);
     void Closed();
+    void Ended(int status);
+    void SetFullscreen(bool on);
     void MovePointer(int x, int y);
     void Present(bool force);
+    bool ShowsText();
     void SaveScreen();
     void Teardown();
     [[noreturn]] void EndProcess(int status);
@@ -44,6 +50,7 @@ private:
     std::thread::id mainThread_;
     uint32_t exitEvent_ = 0, frameEvent_ = 0;
     std::atomic<bool> frameEventPending_{false};
+    std::atomic<bool> closing_{false};   // the window was closed: the program is on its way out
 
     std::mutex screenMutex_;
     HostScreen screen_;       // under screenMutex_: what the screen shows
@@ -52,10 +59,19 @@ private:
     // The main thread's.
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
-    SDL_Texture* texture_ = nullptr;
+    SDL_Texture* texture_ = nullptr;   // the screen, 1:1
+    SDL_Texture* sharp_ = nullptr;     // the screen magnified by whole pixels, for sharp scaling
+    int sharpW_ = 0, sharpH_ = 0;
+    int screenW_ = 640, screenH_ = 480;   // what the texture holds now
+    bool managed_ = true;    // a window manager looks after the window
+    bool full_ = false;
+    int windowedX_ = 0, windowedY_ = 0, windowedW_ = 0, windowedH_ = 0;   // before our own full screen
     uint64_t shown_ = ~uint64_t(0);          // the serial presented last
     bool force_ = true, pending_ = true;     // present everything; a present is due
+    Clock::time_point placeUntil_ = Clock::time_point::min();   // while the frame may still come
     Clock::time_point powerOffAt_ = Clock::time_point::max();
+    int endStatus_ = -1;                     // the program has ended: its status, while its last screen shows
+    Clock::time_point endAt_ = Clock::time_point::max();
 };
 
 }  // namespace machine

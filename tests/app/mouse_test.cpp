@@ -82,16 +82,21 @@ TEST_F(MouseTest, ClicksAreThePollsThatFirstSeeAButtonDown) {
     }
 }
 
-TEST_F(MouseTest, PressAndReleaseBetweenPollsIsNotSeen) {
+// The driver plays back a press and release that both fall between two polls: the first poll
+// sees the button go down, the next sees it up, so a quick tap clicks once.
+TEST_F(MouseTest, PressAndReleaseBetweenPollsClicksOnce) {
     PowerOn();
     CMouse mouse;
     ASSERT_EQ(mouse.Init(), 1);
     mouse.Poll();
     machine::MouseHostButton(machine::kButtonLeft, true);
     machine::MouseHostButton(machine::kButtonLeft, false);
-    mouse.Poll();
-    EXPECT_EQ(mouse.leftClick, 0);
-    EXPECT_EQ(mouse.leftDown, 0);
+    const int clicks[] = {1, 0, 0}, downs[] = {1, 0, 0};
+    for (int i = 0; i < 3; ++i) {
+        mouse.Poll();
+        EXPECT_EQ(mouse.leftClick, clicks[i]) << "poll " << i;
+        EXPECT_EQ(mouse.leftDown, downs[i]) << "poll " << i;
+    }
 }
 
 // Reinit puts the fields back to (150, 150) and drops this poll's clicks, but a button still

@@ -9,8 +9,9 @@ prints one line per thing it reaches past that boundary; exit status 1 when ther
   check_boundary.py --self-test    check the rules on a table of small files
 
 The rules:
-- Program code: the folders below. app/host_main.cpp is the process's entry, the host's side,
-  and is not program code.
+- Program code: the folders below. The files app/host_* are the process's entry and what it
+  does before the machine starts (its command line, finding the issue): the host's side, not
+  program code.
 - Project headers ("..."): the program's own folders, named from the source root
   ("video/vesa.h"), or a file beside the one that includes it; of the machine only its program
   headers (PROGRAM_HEADERS). machine/machine.h is the host's (power, settings, the drive), and the
@@ -32,7 +33,7 @@ import sys
 import tempfile
 
 PROGRAM_FOLDERS = ["app", "format", "ims", "res", "video", "viewer"]
-NOT_PROGRAM = {"app/host_main.cpp"}
+HOST_PREFIX = "app/host_"
 SOURCE_SUFFIXES = (".cpp", ".cc", ".h", ".hpp", ".inc")
 
 # The machine's headers for the program: the run-time, ports, DPMI, memory, the text screen.
@@ -191,7 +192,7 @@ def check_tree(root):
             dirs.sort()
             for name in sorted(files):
                 rel = os.path.relpath(os.path.join(base, name), root).replace(os.sep, "/")
-                if name.endswith(SOURCE_SUFFIXES) and rel not in NOT_PROGRAM:
+                if name.endswith(SOURCE_SUFFIXES) and not rel.startswith(HOST_PREFIX):
                     problems += check_file(root, rel)
     return problems
 
@@ -210,6 +211,7 @@ SELF_TEST = [
     ("app/tools.cpp", '#include "tools/commands.h"\n', "not a header of the program"),
     ("app/tests.cpp", '#include "tests/support/files.h"\n', "not a header of the program"),
     ("app/host_main.cpp", '#include "machine/machine.h"\n#include <cstdlib>\nint main() { exit(0); }\n', None),
+    ("app/host_command_line.cpp", "#include <sys/stat.h>\n#include <filesystem>\n", None),
     ("viewer/sdl.cpp", "#include <SDL.h>\n", "the host is the machine's"),
     ("viewer/sdl2.cpp", "#include <SDL2/SDL.h>\n", "the host is the machine's"),
     ("viewer/png.cpp", "#include <png.h>\n", "the host is the machine's"),

@@ -1,7 +1,9 @@
 // Devices: the retrace port, the millisecond clock, the mouse driver, the key buffer.
 #include "tests/machine/machine_fixture.h"
 
+#include <cctype>
 #include <chrono>
+#include <vector>
 
 #include "machine/ports.h"
 #include "machine/runtime.h"
@@ -123,6 +125,56 @@ TEST_F(MachineTest, MouseButtonBits) {
     machine::MouseHostButton(machine::kButtonRight, false);
     machine::MouseHostButton(machine::kButtonMiddle, false);
     EXPECT_EQ(CallReal(0x33, 3).ebx & 0xFFFF, 0u);
+}
+
+// Host button changes between two status calls, as a string: "L" left down, "l" left up, "R"
+// "r" right, "M" "m" middle, "|" a status call (its BX expected in `bits`), "~" 300 ms pass.
+TEST_F(MachineTest, MouseReportsEveryPressOnceThenItsRelease) {
+    struct Case {
+        const char* events;
+        std::vector<int> bits;
+    } cases[] = {
+        {"Ll|||", {1, 0, 0}},              // a tap between two calls: down once, then up
+        {"LlLl|||", {1, 0, 1}},            // a double tap: two presses, each seen
+        {"L|||l||", {1, 1, 1, 0, 0}},      // held: no extra release
+        {"LlR||r|", {3, 2, 0}},            // each button plays back its own changes
+        {"Mm||", {4, 0}},
+        {"L|l~|", {1, 0}},                 // a release is no change to play back late
+        {"Ll~|", {0}},                     // a tap while nobody polled is gone
+        {"L~|l|", {1, 0}},                 // a press while nobody polled: held now, so down
+    };
+    for (const Case& c : cases) {
+        PowerOn();
+        CallReal(0x33, 0);
+        std::vector<int> bits;
+        for (const char* e = c.events; *e; ++e) {
+            switch (*e) {
+                case '|': bits.push_back(int(CallReal(0x33, 3).ebx & 0xFFFF)); break;
+                case '~': machine::ClockAdvanceTo(machine::ClockNow() + 300 * machine::kTicksPerMs); break;
+                default: {
+                    char lower = char(std::tolower(*e));
+                    int button = lower == 'l' ? machine::kButtonLeft : lower == 'r' ? machine::kButtonRight
+                                                                                    : machine::kButtonMiddle;
+                    machine::MouseHostButton(button, std::isupper(*e) != 0);
+                }
+            }
+        }
+        EXPECT_EQ(bits, c.bits) << c.events;
+        MachinePowerOff();
+        powered_ = false;
+    }
+}
+
+// The reset reports the buttons as they are, with nothing left to play back.
+TEST_F(MachineTest, MouseResetDropsUnreportedChanges) {
+    PowerOn();
+    CallReal(0x33, 0);
+    machine::MouseHostButton(machine::kButtonLeft, true);
+    machine::MouseHostButton(machine::kButtonLeft, false);
+    machine::MouseHostButton(machine::kButtonRight, true);
+    CallReal(0x33, 0);
+    EXPECT_EQ(CallReal(0x33, 3).ebx & 0xFFFF, 2u);
+    EXPECT_EQ(CallReal(0x33, 3).ebx & 0xFFFF, 2u);
 }
 
 TEST_F(MachineTest, NoMouseDriverAnswersZero) {

@@ -8,6 +8,8 @@
 #include "machine/runtime.h"
 #include "tests/support/files.h"
 
+#include "files.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -143,6 +145,44 @@ TEST_F(DriveTest, AMountNameMustBeAPlainFileName) {
         MachineConfig config = Drive((base_ / "top").string(), {{name, (base_ / "beside").string()}});
         EXPECT_EXIT(MachinePowerOn(config), testing::ExitedWithCode(2), "is not a file name to mount") << name;
     }
+}
+
+// What the program could not open is said when it ends with a failure: each name once, in the
+// order tried, at most four of them by name, and where the drive looked.
+TEST_F(DriveTest, FailedOpensAreReportedWhenTheProgramFails) {
+    PowerOn(Drive((base_ / "top").string(), {{"jq_ruvo.dat", (base_ / "beside/jq_ruvo.dat").string()}}));
+    EXPECT_EQ(machine::FilesFailureReport(1), "");
+    for (const char* name : {"top.txt", "sub", "data\\x.btm", "DATA\\X.BTM", "data\\x.btm", "jq_ruvo.dat"}) {
+        int h = DosOpen(name);
+        if (h >= 0) DosClose(h);
+    }
+    const std::string where = "machine: it looked in the folder " + (base_ / "top").string() + " (jq_ruvo.dat: " +
+                              (base_ / "beside/jq_ruvo.dat").string() + ")\n";
+    EXPECT_EQ(machine::FilesFailureReport(1),
+              "machine: the program ended with status 1; it could not open sub, data\\x.btm and DATA\\X.BTM\n" + where);
+    for (const char* name : {"a", "b", "c"}) EXPECT_LT(DosOpen(name), 0);
+    EXPECT_EQ(machine::FilesFailureReport(3),
+              "machine: the program ended with status 3; it could not open sub, data\\x.btm, DATA\\X.BTM, a and 2 more\n" +
+                  where);
+    MachinePowerOff();
+    powered_ = false;
+    // A new power-on starts with a clean slate; DosExit with a failure prints it, a success not.
+    MachineConfig config = Drive((base_ / "top").string());
+    EXPECT_EXIT(
+        {
+            MachinePowerOn(config);
+            DosOpen("jq_ruvo.dat");
+            DosExit(1);
+        },
+        testing::ExitedWithCode(1), "could not open jq_ruvo.dat\nmachine: it looked in the folder .*top\n");
+    EXPECT_EXIT(
+        {
+            MachinePowerOn(config);
+            DosOpen("jq_ruvo.dat");
+            std::fputs("end", stderr);
+            DosExit(0);
+        },
+        testing::ExitedWithCode(0), "^end$");
 }
 
 }  // namespace

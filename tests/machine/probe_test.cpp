@@ -6,6 +6,8 @@
 #include <memory>
 #include <png.h>
 #include <sstream>
+
+#include "tests/support/files.h"
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -155,6 +157,8 @@ TEST_F(ProbeTest, BadSettingsAndShotPathsStopWithStatus2) {
     EXPECT_NE(Slurp(dir_ / "err.txt").find("JQ_VBE"), std::string::npos);
     EXPECT_EQ(Run("", "JQ_DISPLAY=tv"), 2);
     EXPECT_EQ(Run("", "JQ_DISPLAY=headless JQ_SCALE=9"), 2);
+    EXPECT_EQ(Run("", "JQ_DISPLAY=headless JQ_SCALING=smooth"), 2);
+    EXPECT_NE(Slurp(dir_ / "err.txt").find("JQ_SCALING: unknown value 'smooth' (use sharp or integer)"), std::string::npos);
     EXPECT_EQ(Run("", "JQ_DISPLAY=headless JQ_CLOCK=fast"), 2);
     EXPECT_EQ(Run("", "JQ_DISPLAY=headless JQ_MOUSE=maybe"), 2);
     EXPECT_EQ(Run("wait 2\nshot no/such/dir/x.png\n", "JQ_DISPLAY=headless"), 2);
@@ -203,6 +207,24 @@ TEST_F(ProbeTest, WindowCloseIsTwoEscKeysThenPowerOff) {
     EXPECT_EQ(Slurp(dir_ / "out.txt"), "probe \u25A0 start\n");
 }
 
+// A window that no display shows is refused, unless SDL was asked for such a driver.
+TEST_F(ProbeTest, NoDisplayNoWindow) {
+    const std::string end = "wait 3\nkey Esc\nwait 2\nkey Return\n";
+    const std::string window = "JQ_DISPLAY=window SDL_AUDIODRIVER=dummy ";
+    EXPECT_EQ(Run(end, "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " + window + "timeout 20"), 2);
+    EXPECT_NE(Slurp(dir_ / "err.txt").find("cannot open a window: no display (neither DISPLAY nor WAYLAND_DISPLAY"),
+              std::string::npos) << Slurp(dir_ / "err.txt");
+    EXPECT_EQ(Slurp(dir_ / "out.txt"), "");   // the program never started
+    // SDL's try at an X display that is not there leaves memory in libdbus: not the machine's leak.
+    EXPECT_EQ(Run(end, "env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=:none LSAN_OPTIONS=suppressions=" LSAN_SUPPRESSIONS
+                       " " + window + "timeout 20"),
+              2);
+    EXPECT_NE(Slurp(dir_ / "err.txt").find("cannot open a window"), std::string::npos) << Slurp(dir_ / "err.txt");
+    EXPECT_EQ(Run(end, "env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=offscreen " + window + "timeout 20"), 0)
+        << Slurp(dir_ / "err.txt");
+    EXPECT_EQ(Slurp(dir_ / "out.txt"), "probe \u25A0 start\ngot 27\nprobe \u25A0 done\nkey 13\n");
+}
+
 // The window front end under Xvfb: a shot from the script, then Esc and a key end the probe.
 TEST_F(ProbeTest, WindowUnderXvfb) {
     if (std::system("command -v xvfb-run > /dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run not installed";
@@ -217,30 +239,183 @@ TEST_F(ProbeTest, WindowUnderXvfb) {
     EXPECT_EQ(Slurp(dir_ / "out.txt"), "probe \u25A0 start\ngot 27\nprobe \u25A0 done\nkey 13\n");
 }
 
+// The probe on an Xvfb screen of `screen` ("1280x960"), optionally with openbox managing it, and
+// `host` beside it: a shell script that drives the window, found as $w. `geom NAME` in it
+// writes the window's place and size (X Y W H) to NAME; xwd dumps the root window. The probe's
+// status lands in status.txt, the time it ended (date +%s%N) in ended.txt. False when the run
+// could not be made.
+class DesktopTest : public ProbeTest {
+protected:
+    bool RunOnDesktop(const std::string& host, const std::string& screen, const std::string& settings, bool openbox) {
+        std::ofstream(dir_ / "script.txt") << "";
+        std::ofstream(dir_ / "host.sh")
+            << "geom() { xwininfo -id $w | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4} "
+               "/Width:/{w=$2} /Height:/{h=$2} END{print x, y, w, h}' > \"$1\"; }\n"
+            << (openbox ? "openbox > /dev/null 2>&1 & sleep 0.5\n" : "") << "\"$1\" & p=$!\n"
+            << "w=$(xdotool search --sync --name machine_probe | head -1)\n"
+               "sleep 0.5\n"
+            << host << "wait $p; echo $? > status.txt; date +%s%N > ended.txt\n";
+        std::string command = "cd '" + dir_.string() + "' && env JQ_DISPLAY=window SDL_AUDIODRIVER=dummy XDG_PICTURES_DIR='" +
+                              dir_.string() + "' " + settings + " timeout 60 " + XvfbRun() + "-s '-screen 0 " + screen +
+                              "x24' sh host.sh '" + PROBE_PROGRAM + "' > out.txt 2> err.txt";
+        return std::system(command.c_str()) == 0;
+    }
+    std::vector<int> Geometry(const std::string& name) {
+        std::istringstream in(Slurp(dir_ / name));
+        std::vector<int> g(4, -1);
+        in >> g[0] >> g[1] >> g[2] >> g[3];
+        return g;
+    }
+    // The root window's dump.
+    Image Root(const std::string& name) {
+        Image image;
+        EXPECT_TRUE(testsupport::ReadXwd((dir_ / name).string(), &image.width, &image.height, &image.rgb)) << name;
+        return image;
+    }
+    // The probe's pattern magnified `k` times at (x0, y0) of `image`, with its 8 x 8 pointer marker at
+    // driver pixel (mx, my); the count of pixels that differ.
+    int PatternMisses(const Image& image, int x0, int y0, int k, int mx, int my, uint32_t marker) {
+        int misses = 0;
+        for (int y = 0; y < 480 * k; ++y)
+            for (int x = 0; x < 640 * k; ++x) {
+                int sx = x / k, sy = y / k;
+                bool onMarker = sx >= mx && sx < mx + 8 && sy >= my && sy < my + 8;
+                uint32_t want = onMarker ? marker : Widen(Pattern(sx, sy));
+                if (x0 + x >= image.width || y0 + y >= image.height || image.At(x0 + x, y0 + y) != want) ++misses;
+            }
+        return misses;
+    }
+    static bool Has(const char* tools) {
+        return std::system(("command -v " + std::string(tools) + " > /dev/null 2>&1").c_str()) == 0 && XvfbWorks();
+    }
+};
+
 // Host input in the window, driven by xdotool: the pointer mapped through a scale of 2, keys,
-// the wheel as Up and Down, PrintScreen saving the screen.
-TEST_F(ProbeTest, HostInputInTheWindow) {
-    if (std::system("command -v xvfb-run xdotool > /dev/null 2>&1") != 0 || !XvfbWorks())
-        GTEST_SKIP() << "no Xvfb or xdotool";
-    std::ofstream(dir_ / "host.sh") << "\"$1\" & p=$!\n"
-                                        "w=$(xdotool search --sync --name machine_probe | head -1)\n"
-                                        "sleep 0.5\n"
-                                        "xdotool mousemove --window $w 400 200; sleep 0.3\n"
-                                        "xdotool key Print; sleep 0.3\n"
-                                        "xdotool key a shift+b F2; sleep 0.2\n"
-                                        "xdotool click 4; sleep 0.1; xdotool click 5; sleep 0.2\n"
-                                        "xdotool key Escape; sleep 0.3; xdotool key Return\n"
-                                        "wait $p; echo $? > status.txt\n";
-    std::ofstream(dir_ / "script.txt") << "";
-    std::string command = "cd '" + dir_.string() +
-                          "' && env JQ_DISPLAY=window JQ_SCALE=2 SDL_AUDIODRIVER=dummy " + XvfbRun() + "-s '-screen 0 1600x1200x24' "
-                          "sh host.sh '" + PROBE_PROGRAM + "' > out.txt 2> err.txt";
-    ASSERT_EQ(std::system(command.c_str()), 0) << Slurp(dir_ / "err.txt");
+// the wheel as Up and Down, PrintScreen and Ctrl+F5 saving the screen (F5 with Ctrl is no key of
+// the program's).
+TEST_F(DesktopTest, HostInputInTheWindow) {
+    if (!Has("xvfb-run xdotool xwininfo")) GTEST_SKIP() << "no Xvfb, xdotool or xwininfo";
+    ASSERT_TRUE(RunOnDesktop("xdotool mousemove --window $w 400 200; sleep 0.3\n"
+                             "xdotool key Print; sleep 0.3; xdotool key ctrl+F5; sleep 0.3\n"
+                             "xdotool key a shift+b F2; sleep 0.2\n"
+                             "xdotool click 4; sleep 0.1; xdotool click 5; sleep 0.2\n"
+                             "xdotool key Escape; sleep 0.3; xdotool key Return; sleep 0.5; xdotool key space\n",
+                             "1600x1200", "JQ_SCALE=2", false))
+        << Slurp(dir_ / "err.txt");
     EXPECT_EQ(Slurp(dir_ / "status.txt"), "0\n");
     EXPECT_EQ(Slurp(dir_ / "out.txt"), "probe \u25A0 start\ngot 97\ngot 66\ngot 0\ngot 60\ngot 0\ngot 72\ngot 0\ngot 80\n"
                                        "got 27\nprobe \u25A0 done\nkey 13\n");
-    EXPECT_NE(Slurp(dir_ / "err.txt").find("probe-001.png"), std::string::npos);
-    Image saved;
-    ASSERT_TRUE(ReadPng(dir_ / "probe-001.png", &saved));
-    ExpectPatternWithMarker(saved, 200, 100, 0xFFFFFF);
+    for (const char* name : {"probe-001.png", "probe-002.png"}) {
+        std::string path = (dir_ / "Screenshots" / name).string();
+        EXPECT_NE(Slurp(dir_ / "err.txt").find("machine: screen saved as " + path + "\n"), std::string::npos) << name;
+        Image saved;
+        ASSERT_TRUE(ReadPng(path, &saved)) << name;
+        ExpectPatternWithMarker(saved, 200, 100, 0xFFFFFF);
+    }
+}
+
+// Alt+Enter covers the display, with a window manager or without one, and the pointer is where
+// the marker is drawn; Alt+Enter again puts the window back as it was, the pointer still right.
+// The screen is 1280 x 960, so that full screen is exactly 2x, sharp as it is.
+TEST_F(DesktopTest, FullScreenCoversTheDisplayAndThePointerFollows) {
+    if (!Has("xvfb-run xdotool xwininfo xwd")) GTEST_SKIP() << "no Xvfb, xdotool, xwininfo or xwd";
+    for (bool openbox : {false, true}) {
+        if (openbox && !Has("openbox")) continue;
+        SCOPED_TRACE(openbox ? "openbox" : "no window manager");
+        ASSERT_TRUE(RunOnDesktop("geom before.txt\n"
+                                 "xdotool key alt+Return; sleep 1\n"
+                                 "xdotool mousemove 600 400; sleep 0.5; xwd -root -silent > full.xwd\n"
+                                 "xdotool key alt+Return; sleep 1\n"
+                                 "geom after.txt\n"
+                                 "xdotool mousemove --window $w 100 60; sleep 0.5; xwd -root -silent > back.xwd\n"
+                                 "xdotool key Escape; sleep 0.3; xdotool key Return; sleep 0.5; xdotool key space\n",
+                                 "1280x960", "JQ_SCALE=1", openbox))
+            << Slurp(dir_ / "err.txt");
+        EXPECT_EQ(Slurp(dir_ / "status.txt"), "0\n") << Slurp(dir_ / "err.txt");
+        EXPECT_EQ(PatternMisses(Root("full.xwd"), 0, 0, 2, 300, 200, 0xFFFFFF), 0);
+        std::vector<int> before = Geometry("before.txt"), after = Geometry("after.txt");
+        EXPECT_EQ(after, before);
+        EXPECT_EQ(after[2], 640);
+        EXPECT_EQ(after[3], 480);
+        EXPECT_EQ(PatternMisses(Root("back.xwd"), after[0], after[1], 1, 100, 60, 0xFFFFFF), 0);
+    }
+}
+
+// The first size: the largest that fits the screen with the window's frame when no scale is
+// asked for, at most what fits when one is; never off the screen.
+TEST_F(DesktopTest, TheFirstWindowFitsTheScreen) {
+    if (!Has("xvfb-run xdotool xwininfo")) GTEST_SKIP() << "no Xvfb, xdotool or xwininfo";
+    struct Case {
+        const char* screen;
+        const char* settings;
+        int screenW, screenH;
+        int minW;   // at least this wide
+    } cases[] = {
+        {"1366x768", "", 1366, 768, 900},
+        {"1280x1024", "JQ_SCALE=3", 1280, 1024, 1200},
+        {"1280x1024", "JQ_SCALE=3 JQ_SCALING=integer", 1280, 1024, 640},
+        {"1920x1080", "JQ_SCALE=1", 1920, 1080, 640},
+    };
+    for (bool openbox : {false, true}) {
+        if (openbox && !Has("openbox")) continue;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.screen) + " " + c.settings + (openbox ? " openbox" : ""));
+            ASSERT_TRUE(RunOnDesktop("sleep 1; geom first.txt\nxdotool key Escape; sleep 0.3; xdotool key Return\n"
+                                     "sleep 0.5; xdotool key space\n",
+                                     c.screen, c.settings, openbox))
+                << Slurp(dir_ / "err.txt");
+            std::vector<int> g = Geometry("first.txt");
+            EXPECT_GE(g[0], 0);
+            EXPECT_GE(g[1], 0);
+            EXPECT_LE(g[0] + g[2], c.screenW);
+            EXPECT_LE(g[1] + g[3], c.screenH);
+            EXPECT_GE(g[2], c.minW);
+            EXPECT_EQ(g[2] * 3, g[3] * 4);
+            if (std::string(c.settings).find("integer") != std::string::npos) {
+                EXPECT_EQ(g[2] % 640, 0);
+            }
+        }
+    }
+}
+
+// Nobody can make the window smaller than 640 x 480, with a window manager or without one.
+TEST_F(DesktopTest, NoSmallerThan640x480) {
+    if (!Has("xvfb-run xdotool xwininfo")) GTEST_SKIP() << "no Xvfb, xdotool or xwininfo";
+    for (bool openbox : {false, true}) {
+        if (openbox && !Has("openbox")) continue;
+        SCOPED_TRACE(openbox ? "openbox" : "no window manager");
+        ASSERT_TRUE(RunOnDesktop("xdotool windowsize $w 120 90; sleep 1; geom small.txt\n"
+                                 "xdotool windowsize $w 900 500; sleep 1; geom wide.txt\n"
+                                 "xdotool key Escape; sleep 0.3; xdotool key Return; sleep 0.5; xdotool key space\n",
+                                 "1280x1024", "JQ_SCALE=1", openbox))
+            << Slurp(dir_ / "err.txt");
+        std::vector<int> small = Geometry("small.txt"), wide = Geometry("wide.txt");
+        EXPECT_EQ(small[2], 640);
+        EXPECT_EQ(small[3], 480);
+        EXPECT_EQ(wide[2], 900);
+        EXPECT_EQ(wide[3], 500);
+    }
+}
+
+// The text screen the program leaves stays in the window for a moment, until a key here.
+TEST_F(DesktopTest, TheLastTextScreenStaysUntilAKey) {
+    if (!Has("xvfb-run xdotool xwininfo xwd")) GTEST_SKIP() << "no Xvfb, xdotool, xwininfo or xwd";
+    ASSERT_TRUE(RunOnDesktop("geom window.txt\n"
+                             "xdotool key Escape; sleep 0.3; xdotool key Return; sleep 1\n"
+                             "xdotool search --name machine_probe > still.txt; xwd -root -silent > last.xwd\n"
+                             "date +%s%N > key.txt; xdotool key space\n",
+                             "1024x768", "JQ_SCALE=1", false))
+        << Slurp(dir_ / "err.txt");
+    EXPECT_EQ(Slurp(dir_ / "status.txt"), "0\n");
+    EXPECT_FALSE(Slurp(dir_ / "still.txt").empty());
+    // "probe ■ done" in grey on the first text row: at 1x the text screen's own pixels, 40 rows
+    // down in the 640 x 480 window.
+    std::vector<int> g = Geometry("window.txt");
+    Image last = Root("last.xwd");
+    int lit = 0;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 12 * 8; ++x) lit += last.At(g[0] + x, g[1] + 40 + y) == 0xAAAAAA;
+    EXPECT_GT(lit, 100);
+    // The key, not the four seconds, ended it.
+    EXPECT_LT(std::stoll(Slurp(dir_ / "ended.txt")) - std::stoll(Slurp(dir_ / "key.txt")), 3000000000LL);
 }

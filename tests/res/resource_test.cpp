@@ -8,6 +8,7 @@
 
 #include "machine/machine.h"
 #include "tests/support/archive_fixture.h"
+#include "tests/support/run_program.h"
 
 using namespace restest;
 
@@ -184,8 +185,9 @@ TEST_F(ResourceDeathTest, UnfetchableNamesEndTheProgramSilentlyWithStatusOne) {
     broken.size = 1001;  // decompresses to fewer bytes
     WriteFile("a.dat", BuildArchive({broken}));
     ASSERT_EQ(resource.Open("a.dat"), 1);
-    EXPECT_EXIT(resource.Load("missing.txt"), ::testing::ExitedWithCode(1), "^$");
-    EXPECT_EXIT(resource.Load("bad.txt"), ::testing::ExitedWithCode(1), "^$");
+    EXPECT_EXIT(resource.Load("missing.txt"), ::testing::ExitedWithCode(1), testsupport::kOnlyTheFailedOpenReport);
+    EXPECT_EXIT(resource.Load("bad.txt"), ::testing::ExitedWithCode(1), testsupport::kOnlyTheFailedOpenReport);
+    // A name that is not a plain file name is not even tried: nothing to report.
     EXPECT_EXIT(resource.Load("..\\secret.txt"), ::testing::ExitedWithCode(1), "^$");
     // With a loose file the bad entry is stood in for.
     WriteFile("data/bad.txt", "loose");

@@ -29,6 +29,9 @@ public:
 private:
     std::filesystem::path path_;
 };
+// An X window dump (xwd, as of the root window) of 24 or 32 bits per pixel as 8-bit RGB pixels.
+bool ReadXwd(const std::string& path, int* width, int* height, std::vector<uint8_t>* rgb);
+
 // A PNG file as 8-bit RGB (channels 3) or RGBA (channels 4) pixels, row after row.
 bool ReadPng(const std::string& path, int channels, int* width, int* height, std::vector<uint8_t>* pixels);
 

@@ -7,6 +7,11 @@
 
 namespace testsupport {
 
+// A death test's pattern for standard error when the program ended with status 1 for a file it
+// could not open: the machine's two lines and nothing else (the program itself is silent).
+constexpr const char* kOnlyTheFailedOpenReport =
+    "^machine: the program ended with status 1; it could not open [^\n]+\nmachine: it looked in [^\n]+\n$";
+
 struct RunResult {
     int status = -1;   // the exit status, 128 + the signal when one ended it
     std::string out;   // standard output

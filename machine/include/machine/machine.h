@@ -1,11 +1,14 @@
 // Power on the virtual PC and run a DOS program on it: the host's side of the machine.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 
 enum class DisplayKind { Window, Fullscreen, Headless };
 enum class ClockKind { Real, Virtual };
 enum class VbeKind { Vbe20, Vbe12, Vbe12WindowB, Vbe11, None };
+// Sharp: magnified by whole pixels, the rest smoothed; Integer: by whole pixels only.
+enum class Scaling { Sharp, Integer };
 
 // A host file or folder shown in the drive's root under a name of its own.
 struct DriveMount {
@@ -23,9 +26,16 @@ struct DriveConfig {
 // What the window does for the program: keys are named as in scripts ("Esc", "Up").
 struct WindowConfig {
     std::string title = "machine";
-    std::string shotPrefix = "machine";    // PrintScreen saves PREFIX-NNN.png in the current folder
-    std::vector<std::string> closeKeys;    // typed when the window is closed; with none, power off at once
+    // PrintScreen and Ctrl+F5 save PREFIX-NNN.png into Screenshots in the user's pictures folder.
+    std::string shotPrefix = "machine";
+    std::vector<uint8_t> iconPng;          // the window's icon, a PNG file's bytes; empty: none
+    // Closing the window (or SIGINT, SIGTERM) hides it and stops the sound, types these keys and
+    // lets machine time run free; with none, or at a second close, the power goes off at once.
+    std::vector<std::string> closeKeys;
     int closeGraceSeconds = 1;             // after the close keys, power off this much later
+    // When the program ends on a text screen that shows something (a closing text, a message),
+    // the window shows it this long, or until a key or a click, as the PC's screen would.
+    int lastScreenSeconds = 4;
     std::string wheelUp, wheelDown;        // typed for the wheel's turns; empty: the wheel does nothing
 };
 
@@ -33,6 +43,7 @@ struct MachineConfig {
     // The PC's setup, from the JQ_* environment variables (ReadMachineConfig).
     DisplayKind display = DisplayKind::Window;
     int scale = 0;                 // 0: the largest that fits the desktop
+    Scaling scaling = Scaling::Sharp;   // JQ_SCALING
     std::string scriptPath;        // JQ_SCRIPT
     ClockKind clock = ClockKind::Virtual;
     bool mouse = true;             // JQ_MOUSE

@@ -4,6 +4,7 @@
 
 #include "res/resource.h"
 #include "tests/system/malformed/malformed.h"
+#include "tests/support/run_program.h"
 
 namespace malformed {
 namespace {
@@ -111,7 +112,9 @@ TEST_F(ArchiveTable, EachDamagedArchiveHasItsOutcome) {
         }
         ASSERT_EQ(opened, 1);
         if (row.outcome == Outcome::kExits) {
-            EXPECT_EXIT(resource.Load(row.name), ::testing::ExitedWithCode(1), "^$");
+            // A name that climbs out of data\ is not even tried in the folder: nothing to report.
+            const char* report = std::strstr(row.name, "..") ? "^$" : testsupport::kOnlyTheFailedOpenReport;
+            EXPECT_EXIT(resource.Load(row.name), ::testing::ExitedWithCode(1), report);
             continue;
         }
         int32_t length = -1;

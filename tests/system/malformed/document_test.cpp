@@ -7,6 +7,7 @@
 #include "res/resource.h"
 #include "tests/system/malformed/malformed.h"
 #include "viewer/document.h"
+#include "tests/support/run_program.h"
 
 namespace malformed {
 namespace {
@@ -165,7 +166,7 @@ TEST_F(DocumentTable, EachDamagedDocumentHasItsOutcome) {
         CDocument document;
         document.LoadFonts(&resource);
         if (row.exits) {
-            EXPECT_EXIT(document.Open("bad.jqa", row.page, 0), ::testing::ExitedWithCode(1), "^$");
+            EXPECT_EXIT(document.Open("bad.jqa", row.page, 0), ::testing::ExitedWithCode(1), testsupport::kOnlyTheFailedOpenReport);
             continue;
         }
         document.Open("bad.jqa", row.page, 0);

@@ -92,8 +92,11 @@ TEST(ReaderTable, EachDamagedIssueAndCommandLineHasItsOutcome) {
          -1},
         {"switch in capitals", [](e2e::Issue& i) { i.RemoveIntroPictures(); }, {"/NOINTRO"}, "", {}, 0, "", "", 1},
         {"empty argument", [](e2e::Issue& i) { i.RemoveIntroPictures(); }, {""}, "", {}, 1, "", "", -1},
-        {"argument of 5000 characters", [](e2e::Issue& i) { i.RemoveIntroPictures(); }, {std::string(5000, 'i')}, "",
-         {}, 1, "", "", -1},
+        // An option the host does not know goes to the program; a word would be the issue to read.
+        {"argument of 5000 characters", [](e2e::Issue& i) { i.RemoveIntroPictures(); }, {"-" + std::string(4999, 'i')},
+         "", {}, 1, "", "", -1},
+        {"word that names no issue", nullptr, {"nointro", "no-such-issue"}, "", {}, 2, "", "no issue at 'no-such-issue'",
+         -1},
         {"switch among 60 other arguments", [](e2e::Issue& i) { i.RemoveIntroPictures(); },
          [] {
              std::vector<std::string> a(60, "-x");

@@ -55,24 +55,38 @@ logged "$scratch/list.txt" "$usr/bin/jqtool" list "$issue/jq_ruvo.dat"
 grep -q "^mainmenu.jqa " "$scratch/list.txt" || fail "jqtool list shows no mainmenu.jqa"
 
 # Passes the setup screen and the intro, takes a picture of the main screen, quits confirmed.
-run_reader() {  # READER FOLDER SHOT
-    cat >"$3.txt" <<EOF
+run_reader() {  # READER FOLDER SHOT [ARGUMENT...]: the reader started in FOLDER
+    reader=$1 folder=$2 shot=$3
+    shift 3
+    cat >"$shot.txt" <<EOF
 key Return Return
 sleep 9000
 wait 2
-shot $3
+shot $shot
 key Esc
 wait 1
 key Esc
 wait 5
 EOF
-    (cd "$2" && logged "$3.log" env JQ_DISPLAY=headless JQ_SCRIPT="$3.txt" "$1")
-    [ "$(png_size "$3")" = "640 480" ] || fail "$1 took no 640 x 480 screenshot"
+    (cd "$folder" && logged "$shot.log" env JQ_DISPLAY=headless JQ_SCRIPT="$shot.txt" "$reader" "$@")
+    [ "$(png_size "$shot")" = "640 480" ] || fail "$reader $* took no 640 x 480 screenshot"
 }
-run_reader "$usr/bin/jqreader" "$issue" "$scratch/installed.png"
 run_reader "$build/jqreader" "$build/issue" "$scratch/built.png"
-cmp "$scratch/installed.png" "$scratch/built.png" ||
-    fail "the installed reader shows another main screen than the built one"
+# From a folder that holds no issue: the issue named, its archive named, and none (the sample).
+elsewhere=$scratch/elsewhere
+mkdir -p "$elsewhere"
+run_reader "$usr/bin/jqreader" "$elsewhere" "$scratch/named.png" "$issue"
+run_reader "$usr/bin/jqreader" "$elsewhere" "$scratch/archive.png" "$issue/jq_ruvo.dat"
+run_reader "$usr/bin/jqreader" "$elsewhere" "$scratch/sample.png"
+for shot in named archive sample; do
+    cmp "$scratch/$shot.png" "$scratch/built.png" ||
+        fail "the installed reader ($shot) shows another main screen than the built one"
+done
+grep -q "^jqreader: no issue in the current folder; reading the sample issue .*/share/jqreader/jq_ruvo.dat$" \
+    "$scratch/sample.png.log" || fail "no line says the sample issue is read"
+if grep -q "reading the sample issue" "$scratch/named.png.log"; then fail "the issue named was replaced by the sample"; fi
+"$usr/bin/jqreader" --version >"$scratch/version.txt" || fail "jqreader --version"
+grep -q "^jqreader [0-9]" "$scratch/version.txt" || fail "jqreader --version says: $(cat "$scratch/version.txt")"
 
 # ---- desktop entry, metainfo and icon: one name, found where the desktop looks ----
 set -- "$usr"/share/applications/*.desktop
@@ -81,6 +95,7 @@ desktop=$1
 id=$(basename "$desktop" .desktop)
 command=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$desktop")
 [ -x "$usr/bin/$command" ] || fail "Exec=$command is no installed program"
+grep -q "^Exec=$command %f$" "$desktop" || fail "the desktop entry does not hand the reader a file: $(grep ^Exec= "$desktop")"
 icon=$(sed -n 's/^Icon=//p' "$desktop")
 [ -f "$usr/share/icons/hicolor/scalable/apps/$icon.svg" ] || fail "no scalable icon $icon"
 [ -f "$usr/share/icons/hicolor/48x48/apps/$icon.png" ] || fail "no 48x48 icon $icon"
@@ -106,6 +121,9 @@ for page in jqreader jqtool; do
     if has man; then
         logged "$scratch/$page.txt" env LC_ALL=C.UTF-8 MANWIDTH=80 MANPAGER=cat man -l "$gz"
         grep -q "^SYNOPSIS" "$scratch/$page.txt" || fail "man -l $page(1) shows no SYNOPSIS"
+        if [ "$page" = jqreader ]; then
+            grep -q "jqreader \[ISSUE\]" "$scratch/$page.txt" || fail "jqreader(1) has no ISSUE in its SYNOPSIS"
+        fi
     fi
     if has groff; then
         gzip -dc "$gz" | groff -man -ww -z >"$scratch/$page.groff" 2>&1

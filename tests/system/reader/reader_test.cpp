@@ -2,12 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "app/screen.h"
 #include "tests/support/reader_fixture.h"
 #include "tests/support/reader_run.h"
+#include "tests/support/run_program.h"
 
 namespace e2e {
 namespace {
@@ -77,10 +79,11 @@ TEST(Reader, IntroSwitches) {
     const Case cases[] = {
         {{"/nointro"}, true},  {{"nointro"}, true},   {{"-i"}, true},          {{"intro_off"}, true},
         {{"-intro"}, true},    {{"/NOINTRO"}, true},  {{"/Nointro"}, true},    {{"-I"}, true},
-        {{"INTRO_OFF"}, true}, {{"-InTrO"}, true},    {{"x", "-i", "y"}, true}, {{"a", "b", "nointro"}, true},
-        {{}, false},           {{"--nointro"}, false}, {{"nointro1"}, false},  {{"/no"}, false},
-        {{"--i"}, false},      {{"-i2"}, false},      {{"intro"}, false},      {{"x", "y"}, false},
+        {{"INTRO_OFF"}, true}, {{"-InTrO"}, true},    {{"-x", "-i", "-y"}, true}, {{"-a", "-b", "nointro"}, true},
+        {{}, false},           {{"--nointro"}, false}, {{"-nointro"}, false},  {{"-i2"}, false},
+        {{"--i"}, false},      {{"-x", "-y"}, false},
     };
+    // (Other words name the issue to read; the switches among words: IntroSwitch in tests/app.)
     for (const Case& c : cases) {
         Issue issue;
         issue.RemoveIntroPictures();
@@ -178,6 +181,11 @@ TEST(Reader, ClicksButtonsLinksAndKeys) {
         {"key A Return F3 F4 PageUp PageDown Home End F1 F2 F5\nwait 15\n", "S 1/3 x"},
         {"key Right Right\nwait 3\n", "S 3/3 z"},
         {"key Backspace\n", "M 1/2 a"},  // page turns push nothing
+        // A press and release with no frame between them, as a quick tap gives.
+        {"mouse 101 180\ndown left\nup left\n", "S 2/3 y"},
+        {"down right\nup right\n", "M 1/2 a"},
+        {click(101, 180) + "wait 3\nkey Left\n", "S 1/3 x"},
+        {"mouse 500 300\ndown left\nup left\ndown left\nup left\nwait 2\n", "S 3/3 z"},   // two taps
     };
     Issue issue;
     std::string script = kStart;
@@ -358,6 +366,7 @@ TEST(Reader, MusicKeysAndMusicLinks) {
     }
 }
 
+// The program prints nothing; the machine says on standard error what it could not open.
 TEST(Reader, MissingResourceEndsWithStatusOneAndNoMessage) {
     for (const char* name : {EXIT_PICTURE, MAIN_MENU, FONT_WIDTH_NAMES[2], FIRST_MODULE, CLOSING_TEXT}) {
         Issue issue;
@@ -367,7 +376,22 @@ TEST(Reader, MissingResourceEndsWithStatusOneAndNoMessage) {
         EXPECT_EQ(r.out.find(kClosingText), std::string::npos) << name;
         EXPECT_EQ(r.out.find("\xE2\x96\xA0"), std::string::npos) << name;
         EXPECT_EQ(r.out.find("error"), std::string::npos) << name;
+        EXPECT_NE(r.err.find("machine: the program ended with status 1; it could not open jq_ruvo.dat and data\\" +
+                             std::string(name) + "\nmachine: it looked in the folder " + issue.dir() + "\n"),
+                  std::string::npos)
+            << r.err;
     }
+}
+
+// Started in a folder that holds no issue: the same, once the sound setup has been passed.
+TEST(Reader, NoIssueInTheFolder) {
+    testsupport::ScratchFolder empty("jq-empty-");
+    std::ofstream(empty.File("run.script")) << kStart << kQuit;
+    RunResult r = testsupport::RunProgram(JQREADER_PATH, {}, empty.Str(), {"JQ_CLOCK", "JQ_MOUSE", "JQ_VBE", "JQ_WAV"},
+                                          {{"JQ_DISPLAY", "headless"}, {"JQ_SCRIPT", empty.File("run.script")}});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("could not open jq_ruvo.dat and data\\"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("it looked in the folder " + empty.Str() + "\n"), std::string::npos) << r.err;
 }
 
 TEST(Reader, NoMouseDriver) {
@@ -412,6 +436,43 @@ TEST(Reader, ClosingTextStopsAtTheEntryEndWithoutZeroByte) {
     EXPECT_EQ(r.status, 0);
     ASSERT_GE(r.out.size(), text.size());
     EXPECT_EQ(r.out.substr(r.out.size() - text.size()), text);
+}
+
+// The issue named on the command line is the drive, from any folder; --help and --version
+// answer before the machine starts; a missing issue or two of them are refused.
+TEST(Reader, CommandLineOfTheHost) {
+    Issue issue;
+    testsupport::ScratchFolder elsewhere("jq-elsewhere-");
+    std::ofstream(elsewhere.File("run.script")) << kStart << "shot " << elsewhere.File("main.png") << "\n" << kQuit;
+    auto run = [&](const std::vector<std::string>& args) {
+        return testsupport::RunProgram(JQREADER_PATH, args, elsewhere.Str(), {"JQ_CLOCK", "JQ_MOUSE", "JQ_VBE", "JQ_WAV"},
+                                       {{"JQ_DISPLAY", "headless"}, {"JQ_SCRIPT", elsewhere.File("run.script")}});
+    };
+    RunResult r = run({issue.dir(), "nointro"});
+    ExpectCleanEnd(r);
+    Shot shot;
+    ASSERT_TRUE(shot.Load(elsewhere.File("main.png")));
+    EXPECT_EQ(Where(ReadMainScreen(shot)), "M 1/2 a");
+
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        const char* out;   // how standard output starts
+        const char* err;   // a piece of standard error
+    } cases[] = {
+        {{"--help"}, 0, "usage: jqreader [ISSUE]", ""},
+        {{"nointro", "-h"}, 0, "usage: jqreader [ISSUE]", ""},
+        {{"--version"}, 0, "jqreader 0.", ""},
+        {{issue.dir(), "other"}, 2, "", "one issue at a time"},
+        {{"no-such-issue"}, 2, "", "no issue at 'no-such-issue'"},
+        {{elsewhere.Str()}, 2, "", "holds no issue"},
+    };
+    for (const Case& c : cases) {
+        r = run(c.args);
+        EXPECT_EQ(r.status, c.status) << c.args[0];
+        EXPECT_EQ(r.out.rfind(c.out, 0), 0u) << c.args[0] << ": " << r.out;
+        EXPECT_NE(r.err.find(c.err), std::string::npos) << c.args[0] << ": " << r.err;
+    }
 }
 
 }  // namespace
