@@ -14,6 +14,7 @@
 #include "mouse_driver.h"
 #include "png_writer.h"
 #include "power.h"
+#include "window_renderer.h"
 
 namespace machine {
 namespace {
@@ -77,8 +78,7 @@ bool WindowFrontEnd::Open() {
     if (config_.display == DisplayKind::Fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     window_ = SDL_CreateWindow(config_.window.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                640 * scale, 480 * scale, flags);
-    if (window_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
-    if (window_ && !renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (window_) renderer_ = CreateWindowRenderer(window_);
     if (renderer_)
         texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, 640, 480);
     if (!texture_) {
