@@ -8,5 +8,6 @@ namespace machine {
 
 void AudioConfigure(const std::string& wavPath);   // JQ_WAV; empty for none
 void AudioAdvance(Ticks now);                      // program thread: the WAV writer catches up
+void AudioIdle();                                  // program thread, waiting for a key
 
 }  // namespace machine

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <strings.h>
 
+#include "audio_out.h"
 #include "clock.h"
 #include "machine/runtime.h"
 #include "power.h"
@@ -21,6 +22,7 @@ std::mutex g_mutex;
 std::condition_variable g_arrived;
 std::deque<uint16_t> g_buffer;      // ascii | scan << 8
 int g_pendingScan = -1;             // the second half of an extended key
+DosIdleHandler g_idle = nullptr;    // set and called on the program's thread
 
 struct NamedKey {
     const char* name;
@@ -44,12 +46,19 @@ const uint8_t kDigitScan[10] = {11, 2, 3, 4, 5, 6, 7, 8, 9, 10};
 
 bool Available() { return g_pendingScan >= 0 || !g_buffer.empty(); }
 
+// The machine's own work first, then the program's.
+void Idle() {
+    AudioIdle();
+    if (g_idle) g_idle();
+}
+
 }  // namespace
 
 void KeyboardReset() {
     std::lock_guard lock(g_mutex);
     g_buffer.clear();
     g_pendingScan = -1;
+    g_idle = nullptr;
 }
 
 bool KeyboardPush(uint8_t ascii, uint8_t scan) {
@@ -96,6 +105,8 @@ bool KeyByName(const char* name, uint8_t* ascii, uint8_t* scan) {
 
 }  // namespace machine
 
+void DosSetIdleHandler(DosIdleHandler handler) { machine::g_idle = handler; }
+
 int DosKbhit() {
     machine::MachineRunDue(machine::ClockNow());
     std::lock_guard lock(machine::g_mutex);
@@ -126,6 +137,7 @@ int DosGetch() {
         }
         Ticks due = MachineNextDue();
         if (ClockMode() == ClockKind::Virtual && due != kNever) {
+            Idle();
             ClockAdvanceTo(due);
             continue;
         }
@@ -135,6 +147,7 @@ int DosGetch() {
             MachineExit(3);
         }
         MachineBeforeBlock();
+        Idle();
         std::unique_lock lock(g_mutex);
         if (due == kNever) {
             g_arrived.wait(lock, [] { return Available(); });

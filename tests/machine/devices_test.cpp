@@ -168,6 +168,30 @@ TEST(KeyNames, ScanCodesOfThePcKeyboard) {
     EXPECT_FALSE(machine::KeyByName("!", &a, &s));
 }
 
+// The DOS idle call: made while DosGetch waits for a key, not when one is there already, and
+// forgotten at the next power-on.
+int g_idleCalls = 0;
+
+TEST_F(MachineTest, KeyWaitMakesTheIdleCall) {
+    MachineConfig config;
+    config.scriptText = "wait 3\nkey a b\nwait 3\nkey c\n";
+    PowerOn(config);
+    g_idleCalls = 0;
+    DosSetIdleHandler([] { ++g_idleCalls; });
+    EXPECT_EQ(DosGetch(), 'a');
+    EXPECT_EQ(g_idleCalls, 1);
+    EXPECT_EQ(DosGetch(), 'b');
+    EXPECT_EQ(g_idleCalls, 1);
+    DosSetIdleHandler(nullptr);
+    EXPECT_EQ(DosGetch(), 'c');
+    EXPECT_EQ(g_idleCalls, 1);
+    DosSetIdleHandler([] { ++g_idleCalls; });
+    MachinePowerOff();
+    MachinePowerOn(config);
+    EXPECT_EQ(DosGetch(), 'a');
+    EXPECT_EQ(g_idleCalls, 1);
+}
+
 TEST_F(MachineTest, KeyBufferFullDropsKeys) {
     PowerOn();
     int accepted = 0;
