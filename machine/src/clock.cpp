@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "machine/runtime.h"
+#include "power.h"
 
 namespace machine {
 namespace {
@@ -59,10 +60,17 @@ void ClockAdvanceTo(Ticks target) {
         MachineRunDue(now);
         if (now >= target) break;
         Ticks next = MachineNextDue();
+        MachineBeforeSleep();
         SleepUntil(next > now ? std::min(target, next) : target);
     }
     // The change was due: report it even when the host woke us late.
     g_now = std::max(g_now, target);
+}
+
+void ClockSkipTo(Ticks target) {
+    if (g_kind == ClockKind::Virtual) return ClockAdvanceTo(target);
+    g_now = std::max(ClockNow(), target);
+    MachineRunDue(g_now);
 }
 
 }  // namespace machine

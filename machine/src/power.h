@@ -16,6 +16,9 @@ const MachineConfig& Config();
 bool MachineHasHost();
 // The program is about to sleep until the host wakes it: show the screen as it is.
 void MachineBeforeBlock();
+// The program is about to sleep for machine time to pass: the screen it has just drawn goes to
+// the host now rather than at the end of the refresh, once a refresh.
+void MachineBeforeSleep();
 // Sound finished and output flushed; what every way out does first.
 void MachineShutdown();
 
