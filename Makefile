@@ -5,7 +5,7 @@ PACKAGES := build-essential cmake pkg-config libsdl2-dev libopenmpt-dev liblzo2-
             clang libclang-rt-14-dev python3 librsvg2-bin dpkg-dev desktop-file-utils appstream man-db
 JOBS ?= $(shell nproc)
 
-.PHONY: run test bench asan deps build clean fuzz soak deb
+.PHONY: run test bench bench-window asan deps build clean fuzz soak deb
 
 run: build
 	cd build/issue && ../jqreader $(ARGS)
@@ -15,6 +15,10 @@ test: build
 
 bench: build
 	./build/bench/jqbench
+
+# The window's costs under a private Xvfb, beside SDL alone and DOSBox.
+bench-window: build
+	./build/bench/jqbench_window
 
 asan: deps
 	cmake --preset asan >/dev/null

@@ -53,8 +53,17 @@ int64_t HostProcess::CpuNs() const {
     return total;
 }
 
-int64_t HostProcess::StatusKb(const char* field) const {
-    std::ifstream in("/proc/" + std::to_string(pid_) + "/status");
+int64_t HostProcess::Wakes() const {
+    int64_t total = 0;
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid_) + "/task", error))
+        total += StatusKb("voluntary_ctxt_switches:", "/task/" + task.path().filename().string());
+    return total;
+}
+
+// A number field of /proc/PID/status (or of one of its tasks'): kB for the memory fields.
+int64_t HostProcess::StatusKb(const char* field, const std::string& task) const {
+    std::ifstream in("/proc/" + std::to_string(pid_) + task + "/status");
     for (std::string line; std::getline(in, line);) {
         if (line.rfind(field, 0) != 0) continue;
         std::istringstream value(line.substr(std::string(field).size()));

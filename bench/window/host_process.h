@@ -20,12 +20,14 @@ public:
     bool Running();
     // Nanoseconds its live threads have run, user and system together.
     int64_t CpuNs() const;
+    // Times its live threads have gone to sleep and been woken.
+    int64_t Wakes() const;
     int64_t RssKb() const { return StatusKb("VmRSS:"); }
     int64_t PeakRssKb() const { return StatusKb("VmHWM:"); }
     void Stop();      // SIGKILL and reaped; harmless when it has ended
 
 private:
-    int64_t StatusKb(const char* field) const;
+    int64_t StatusKb(const char* field, const std::string& task = "") const;
 
     pid_t pid_ = -1;
 };

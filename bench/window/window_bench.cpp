@@ -89,7 +89,7 @@ bool Ready(benchmark::State& state, Subject subject) {
 
 struct Interval {
     double seconds = 0;
-    int64_t cpuNs = 0, serverNs = 0, frames = 0;
+    int64_t cpuNs = 0, serverNs = 0, frames = 0, wakes = 0;
 };
 
 void SleepUntil(double t) {
@@ -109,7 +109,7 @@ Interval Measure(HostProcess& process, uint32_t window, double seconds, const st
     XDisplay& x = Display();
     x.WatchFrames(window);
     Interval r;
-    const int64_t cpu = process.CpuNs(), server = x.Server().CpuNs();
+    const int64_t cpu = process.CpuNs(), server = x.Server().CpuNs(), wakes = process.Wakes();
     const double start = MonotonicSeconds();
     for (int n = 0; MonotonicSeconds() < start + seconds; ++n) {
         if (tick) tick(n);
@@ -118,6 +118,7 @@ Interval Measure(HostProcess& process, uint32_t window, double seconds, const st
     r.frames = x.TakeFrames();
     r.cpuNs = process.CpuNs() - cpu;
     r.serverNs = x.Server().CpuNs() - server;
+    r.wakes = process.Wakes() - wakes;
     r.seconds = MonotonicSeconds() - start;
     return r;
 }
@@ -138,9 +139,10 @@ void BM_WindowFirstFrame(benchmark::State& state, Subject subject) {
     for (auto _ : state) {
         const double started = MonotonicSeconds();
         auto process = Start(subject, subject == Subject::Reader ? script : "0");
-        // The centre of the screen is inside the window, black until the first frame with content.
-        while (Display().ScreenPixel(512, 384) == 0 && MonotonicSeconds() < started + 10) {
-        }
+        // The centre of the screen is inside the window, black until the first frame with content;
+        // looked at every millisecond, which keeps the X server free for the process's requests.
+        while (Display().ScreenPixel(512, 384) == 0 && MonotonicSeconds() < started + 10)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         state.SetIterationTime(MonotonicSeconds() - started);
         state.counters["rss_mb"] = double(process->RssKb()) / 1024;
     }
@@ -180,19 +182,21 @@ void BM_WindowPointer(benchmark::State& state, Subject subject) {
 WINDOW_CASE(BM_WindowPointer, reader, Subject::Reader, 5);
 WINDOW_CASE(BM_WindowPointer, floor, Subject::Floor, 5);
 
-// Nothing happens: the main screen (the floor: a window waiting for events; the peer: DOSBox
-// at its prompt). The time column is CPU time per second.
+// Nothing happens: the main screen (the floor: a window and a whole screen copied once a
+// refresh, as the reader's frame loop does; the peer: DOSBox at its prompt). The time column
+// is CPU time per second.
 void BM_WindowIdle(benchmark::State& state, Subject subject) {
     if (!Ready(state, subject)) return;
     const std::string script = ReaderScript("");
     for (auto _ : state) {
         const double started = MonotonicSeconds();
-        auto process = Start(subject, subject == Subject::Reader ? script : "0");
+        auto process = Start(subject, subject == Subject::Reader ? script : "copy");
         Interval r = Measure(*process, SettledWindow(subject, *process, started), kIdleSeconds);
         state.SetIterationTime(r.cpuNs * 1e-9 / r.seconds);
         state.counters["core_percent"] = 100.0 * r.cpuNs * 1e-9 / r.seconds;
         state.counters["frames_per_s"] = double(r.frames) / r.seconds;
         state.counters["xvfb_core_percent"] = 100.0 * r.serverNs * 1e-9 / r.seconds;
+        state.counters["wakes_per_s"] = double(r.wakes) / r.seconds;
         state.counters["rss_mb"] = double(process->RssKb()) / 1024;
         state.counters["peak_rss_mb"] = double(process->PeakRssKb()) / 1024;
     }
