@@ -28,13 +28,20 @@ void Counter(void* user, int16_t* samples, int frames) {
     }
 }
 
-bool HotPlugThreadRuns() {
-    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-        std::ifstream comm(task.path() / "comm");
-        std::string name;
-        if (std::getline(comm, name) && name == "SDLHotplugALSA") return true;
+// Whether SDL's ALSA hot-plug thread runs; a thread is named, and leaves the thread list, a
+// moment after it starts or ends, so the answer is `running` if that comes within a second.
+bool HotPlugThreadRuns(bool running) {
+    for (int tries = 0; tries < 100; ++tries) {
+        bool found = false;
+        for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+            std::ifstream comm(task.path() / "comm");
+            std::string name;
+            if (std::getline(comm, name) && name == "SDLHotplugALSA") found = true;
+        }
+        if (found == running) return found;
+        usleep(10000);
     }
-    return false;
+    return !running;
 }
 
 }  // namespace
@@ -98,7 +105,7 @@ TEST_F(MachineTest, AProbeThatFindsNoDeviceLeavesNoSoundThreadBehind) {
     bool available = AudioHostAvailable();
     unsetenv("SDL_AUDIODRIVER");
     if (available) GTEST_SKIP() << "this host has a sound output";
-    if (!HotPlugThreadRuns()) GTEST_SKIP() << "SDL's ALSA driver is not what the probe ran";
+    if (!HotPlugThreadRuns(true)) GTEST_SKIP() << "SDL's ALSA driver is not what the probe ran";
     EXPECT_EQ(DosGetch(), 'a');
-    EXPECT_FALSE(HotPlugThreadRuns());
+    EXPECT_FALSE(HotPlugThreadRuns(false));
 }
