@@ -5,12 +5,14 @@
 // counted by the X server (DAMAGE), CPU time from /proc. Runs build/jqreader from beside this
 // executable (build/bench/jqbench_window), in build/issue/.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -75,7 +77,8 @@ bool Ready(benchmark::State& state, Subject subject) {
         state.SkipWithError("dosbox is not installed");
         return false;
     }
-    if (subject == Subject::Reader && !fs::exists(BuildDir() / "issue" / "jq_ruvo.dat")) {
+    if (subject == Subject::Reader &&
+        (!fs::exists(BuildDir() / "jqreader") || !fs::exists(BuildDir() / "issue" / "jq_ruvo.dat"))) {
         state.SkipWithError("build/jqreader or build/issue/jq_ruvo.dat missing");
         return false;
     }

@@ -203,7 +203,7 @@ bool AudioHostAvailable() {
             want.freq = 44100;
             want.format = AUDIO_S16SYS;
             want.channels = 2;
-            want.samples = 1024;
+            want.samples = 64;   // closing waits for the buffer being played: a short one
             want.callback = [](void*, Uint8* s, int n) { std::memset(s, 0, size_t(n)); };
             SDL_AudioDeviceID d = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
             if (d != 0) {

@@ -17,6 +17,7 @@ bool HasRenderNode() {
     return found;
 }
 
+#ifdef SDL_VIDEO_DRIVER_X11
 // An X client renders on the GPU through DRI3 or DRI2 (NV-GLX with NVIDIA's driver); without
 // them Mesa falls back to drawing on the processor.
 bool XServerRendersDirect(Display* display) {
@@ -26,6 +27,7 @@ bool XServerRendersDirect(Display* display) {
     }
     return false;
 }
+#endif
 
 bool GpuRendering(SDL_Window* window) {
     if (const char* software = SDL_getenv("LIBGL_ALWAYS_SOFTWARE"); software && std::strcmp(software, "0") != 0)
@@ -34,7 +36,9 @@ bool GpuRendering(SDL_Window* window) {
     SDL_VERSION(&info.version);
     if (!SDL_GetWindowWMInfo(window, &info)) return true;
     switch (info.subsystem) {
+#ifdef SDL_VIDEO_DRIVER_X11
         case SDL_SYSWM_X11: return XServerRendersDirect(info.info.x11.display);
+#endif
         case SDL_SYSWM_WAYLAND: return HasRenderNode();
         default: return true;
     }
