@@ -153,34 +153,34 @@ void BM_WindowFirstFrame(benchmark::State& state, Subject subject) {
 WINDOW_CASE(BM_WindowFirstFrame, reader, Subject::Reader, 10);
 WINDOW_CASE(BM_WindowFirstFrame, floor, Subject::Floor, 10);
 
-// Pages turned every frame by the script (the floor: 360 rows of the texture changed a frame).
-void BM_WindowPageTurns(benchmark::State& state, Subject subject) {
+// CPU per presented frame of a settled process, the host pointer moved 60 times a second over
+// the page when `movePointer`.
+void MeasureFrames(benchmark::State& state, Subject subject, const std::string& script, const char* floorRows,
+                   bool movePointer) {
     if (!Ready(state, subject)) return;
-    std::string turns = "wait 60\n";
-    for (int i = 0; i < 2000; ++i) turns += "key Right\nwait 1\nkey Left\nwait 1\n";
-    const std::string script = ReaderScript(turns);
     for (auto _ : state) {
         const double started = MonotonicSeconds();
-        auto process = Start(subject, subject == Subject::Reader ? script : "360");
-        Report(state, Measure(*process, SettledWindow(subject, *process, started), kMeasureSeconds));
-    }
-}
-WINDOW_CASE(BM_WindowPageTurns, reader, Subject::Reader, 5);
-WINDOW_CASE(BM_WindowPageTurns, floor, Subject::Floor, 5);
-
-// The host pointer moved 60 times a second over the page (the floor: 16 rows changed a frame).
-void BM_WindowPointer(benchmark::State& state, Subject subject) {
-    if (!Ready(state, subject)) return;
-    const std::string script = ReaderScript("");
-    for (auto _ : state) {
-        const double started = MonotonicSeconds();
-        auto process = Start(subject, subject == Subject::Reader ? script : "16");
+        auto process = Start(subject, subject == Subject::Reader ? script : floorRows);
         const uint32_t window = SettledWindow(subject, *process, started);
         auto move = [&](int n) {
             Display().MovePointer(window, int(320 + 200 * std::cos(n / 30.0)), int(240 + 120 * std::sin(n / 20.0)));
         };
-        Report(state, Measure(*process, window, kMeasureSeconds, move));
+        Report(state, Measure(*process, window, kMeasureSeconds, movePointer ? move : std::function<void(int)>()));
     }
+}
+
+// Pages turned every frame by the script (the floor: 360 rows of the texture changed a frame).
+void BM_WindowPageTurns(benchmark::State& state, Subject subject) {
+    std::string turns = "wait 60\n";
+    for (int i = 0; i < 2000; ++i) turns += "key Right\nwait 1\nkey Left\nwait 1\n";
+    MeasureFrames(state, subject, ReaderScript(turns), "360", false);
+}
+WINDOW_CASE(BM_WindowPageTurns, reader, Subject::Reader, 5);
+WINDOW_CASE(BM_WindowPageTurns, floor, Subject::Floor, 5);
+
+// The pointer moving (the floor: 16 rows changed a frame).
+void BM_WindowPointer(benchmark::State& state, Subject subject) {
+    MeasureFrames(state, subject, ReaderScript(""), "16", true);
 }
 WINDOW_CASE(BM_WindowPointer, reader, Subject::Reader, 5);
 WINDOW_CASE(BM_WindowPointer, floor, Subject::Floor, 5);
