@@ -1,5 +1,5 @@
 # The README's two commands: `make run` and `make test`.
-PACKAGES := build-essential cmake pkg-config libsdl2-dev libopenmpt-dev liblzo2-dev libpng-dev \
+PACKAGES := build-essential cmake pkg-config libsdl2-dev libx11-dev libxcb1-dev libopenmpt-dev liblzo2-dev libpng-dev \
             libfreetype-dev libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth python3-lzo kbd \
             fonts-dejavu-core console-setup-linux xdotool libvorbis-dev libasound2-dev chromium nodejs \
             clang libclang-rt-14-dev python3 librsvg2-bin dpkg-dev desktop-file-utils appstream man-db
