@@ -1,12 +1,12 @@
 # The README's two commands: `make run` and `make test`.
-PACKAGES := build-essential cmake pkg-config libsdl2-dev libopenmpt-dev liblzo2-dev libpng-dev \
+PACKAGES := build-essential cmake pkg-config libsdl2-dev libx11-dev libxcb1-dev libopenmpt-dev liblzo2-dev libpng-dev \
             libfreetype-dev libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth python3-lzo kbd \
             fonts-dejavu-core fonts-liberation console-setup-linux xdotool libvorbis-dev libasound2-dev chromium nodejs \
             clang libclang-rt-14-dev python3 librsvg2-bin dpkg-dev desktop-file-utils appstream man-db \
             libx11-dev x11-utils x11-apps openbox
 JOBS ?= $(shell nproc)
 
-.PHONY: run test bench asan deps build clean fuzz soak deb web
+.PHONY: run test bench bench-window asan deps build clean fuzz soak deb web
 
 run: build
 	cd build/issue && ../jqreader $(ARGS)
@@ -18,6 +18,10 @@ test: build web
 
 bench: build
 	./build/bench/jqbench
+
+# The window's costs under a private Xvfb, beside SDL alone and DOSBox.
+bench-window: build
+	./build/bench/jqbench_window
 
 asan: deps
 	cmake --preset asan >/dev/null

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <vector>
 
 #include "ims/ims.h"
 #include "ims/xm_check.h"
@@ -31,7 +32,40 @@ void Unlock() {
     if (g_player.open && g_player.kind != ImsDeviceKind::None) AudioUnlock();
 }
 
+// The smallest XM module: one channel, one empty pattern of one row, no instruments.
+std::vector<uint8_t> EmptyXm() {
+    std::vector<uint8_t> xm(60 + 276 + 9, 0);
+    std::memcpy(xm.data(), "Extended Module: ", 17);
+    xm[37] = 0x1A;
+    auto put16 = [&](size_t at, uint16_t value) {
+        xm[at] = uint8_t(value);
+        xm[at + 1] = uint8_t(value >> 8);
+    };
+    put16(58, 0x0104);   // version
+    put16(60, 276);      // header size
+    put16(64, 1);        // song length
+    put16(68, 1);        // channels
+    put16(70, 1);        // patterns
+    put16(74, 1);        // linear frequencies
+    put16(76, 6);        // speed
+    put16(78, 125);      // tempo
+    put16(336, 9);       // the pattern's header size
+    put16(341, 1);       // its rows; no packed data
+    return xm;
+}
+
 }  // namespace
+
+int PlayerWarmUp() {
+    static int state = -1;   // not tried yet
+    if (state >= 0) return state;
+    const std::vector<uint8_t> xm = EmptyXm();
+    openmpt_module* module = openmpt_module_create_from_memory2(
+        xm.data(), xm.size(), openmpt_log_func_silent, nullptr, openmpt_error_func_ignore, nullptr, nullptr, nullptr, nullptr);
+    state = module ? 1 : 0;
+    if (module) openmpt_module_destroy(module);
+    return state;
+}
 
 void PlayerMix(void*, int16_t* samples, int frames) {
     const ImsOutput& out = g_player.output;

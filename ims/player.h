@@ -19,5 +19,10 @@ int PlayerOpen(ImsDeviceKind kind, const ImsOutput& output);
 void PlayerClose();        // stops and closes; harmless when closed
 int PlayerIsOpen();
 
+// The mixer library's one-time set-up (its first module takes a few hundredths of a second
+// longer than the others), done on the first call; the next calls do nothing. 1 when the
+// library is set up, 0 when it refused the module that sets it up.
+int PlayerWarmUp();
+
 // The mixer's callback, for the devices and for measuring the mix.
 void PlayerMix(void* user, int16_t* samples, int frames);

@@ -239,5 +239,10 @@ private:
 int ImsSetupScreen(const ImsDeviceEntry* devices, int count, int* device, ImsInitRecord* record) {
     if (!devices || count <= 0 || !device || !record) return 0;
     SetupScreen screen(devices, count, *record);
-    return screen.Run(device, record);
+    // The mixer library sets itself up while the screen waits for its keys, so that the first
+    // tune starts on time.
+    DosSetIdleHandler([] { PlayerWarmUp(); });
+    int result = screen.Run(device, record);
+    DosSetIdleHandler(nullptr);
+    return result;
 }

@@ -86,7 +86,11 @@ bool IsFolder(const std::string& path) {
 // reports a missing card by offering no host device instead.
 void QuietAlsa(const char*, int, const char*, int, const char*, ...) {}
 
+// SDL's audio stays up once started, until the process ends: shutting it down waits for its
+// ALSA hot-plug thread to wake, up to a tenth of a second, which the probe and each close would
+// otherwise add.
 int InitHostAudio() {
+    if (SDL_WasInit(SDL_INIT_AUDIO)) return 0;
     snd_lib_error_set_handler(QuietAlsa);
     return SDL_InitSubSystem(SDL_INIT_AUDIO);
 }
@@ -100,10 +104,7 @@ bool OpenHost() {
     want.samples = Uint16(std::clamp(g_format.bufferFrames, 64, 32768));  // SDL counts in 16 bits
     want.callback = HostCallback;
     g_device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-    if (g_device == 0) {
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        return false;
-    }
+    if (g_device == 0) return false;
     SDL_PauseAudioDevice(g_device, 0);
     return true;
 }
@@ -131,6 +132,14 @@ void AudioAdvance(Ticks now) {
         g_wav.framesWritten += frames;
     }
     g_inCallback = false;
+}
+
+// SDL's audio, started only to find that no device opens, is shut down while the program
+// waits for a key anyway: ALSA's hot-plug thread would wake the process ten times a second
+// for the rest of the run.
+void AudioIdle() {
+    if (g_hostAvailable == 0 && g_open != Open::Host && SDL_WasInit(SDL_INIT_AUDIO))
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 }  // namespace machine
@@ -162,7 +171,6 @@ void AudioClose() {
     using namespace machine;
     if (g_open == Open::Host) {
         SDL_CloseAudioDevice(g_device);
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
         g_device = 0;
     } else if (g_open == Open::Wav) {
         WriteHeader();
@@ -204,14 +212,13 @@ bool AudioHostAvailable() {
             want.freq = 44100;
             want.format = AUDIO_S16SYS;
             want.channels = 2;
-            want.samples = 1024;
+            want.samples = 64;   // closing waits for the buffer being played: a short one
             want.callback = [](void*, Uint8* s, int n) { std::memset(s, 0, size_t(n)); };
             SDL_AudioDeviceID d = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
             if (d != 0) {
                 g_hostAvailable = 1;
                 SDL_CloseAudioDevice(d);
             }
-            SDL_QuitSubSystem(SDL_INIT_AUDIO);
         }
     }
     return g_hostAvailable == 1;

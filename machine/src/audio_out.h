@@ -9,5 +9,6 @@ namespace machine {
 void AudioConfigure(const std::string& wavPath);   // JQ_WAV; empty for none
 void AudioAdvance(Ticks now);                      // program thread: the WAV writer catches up
 void AudioMute();                                  // any thread: the host's speakers fall silent now
+void AudioIdle();                                  // program thread, waiting for a key
 
 }  // namespace machine

@@ -7,6 +7,7 @@
 
 #include "host_wait.h"
 #include "machine/runtime.h"
+#include "power.h"
 
 namespace machine {
 namespace {
@@ -59,6 +60,7 @@ void ClockAdvanceTo(Ticks target) {
             return;
         }
         Ticks next = MachineNextDue();
+        MachineBeforeSleep();
         SleepUntil(next > now ? std::min(target, next) : target);
     }
     while (g_now < target) {
@@ -67,6 +69,12 @@ void ClockAdvanceTo(Ticks target) {
         g_now = next > g_now ? std::min(target, next) : target;
         MachineRunDue(g_now);
     }
+    MachineRunDue(g_now);
+}
+
+void ClockSkipTo(Ticks target) {
+    if (ClockMode() == ClockKind::Virtual) return ClockAdvanceTo(target);
+    g_now = std::max(ClockNow(), target);
     MachineRunDue(g_now);
 }
 

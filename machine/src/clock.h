@@ -24,6 +24,9 @@ Ticks ClockNow();                     // the real clock follows the host's monot
 // Lets time pass until `target`: the virtual clock jumps, the real one sleeps; whatever
 // falls due on the way (script commands, sound, frames, power-off) runs at its time.
 void ClockAdvanceTo(Ticks target);
+// The same without waiting for the host: the real clock runs ahead of the host's, by at most
+// the step, until a later wait lets the host catch up. For steps of a few milliseconds.
+void ClockSkipTo(Ticks target);
 
 // Supplied by the machine: the next time something is due, and running what is due.
 Ticks MachineNextDue();

@@ -11,8 +11,9 @@ public:
     virtual ~FrontEnd() = default;
     // Runs `program` on the powered machine; the process's exit status.
     virtual int Run(ProgramMain program, int argc, char** argv) = 0;
-    // Program thread, at each display refresh and before it sleeps for the host: what the
-    // screen shows may have changed.
+    // Program thread, once a display refresh (as the program goes to sleep, or as the refresh
+    // ends when it does not) and before it waits for the host: what the screen shows may have
+    // changed.
     virtual void ScreenChanged() = 0;
     // The host can bring input while the program waits for it.
     virtual bool BringsInput() const = 0;

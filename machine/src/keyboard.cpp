@@ -9,6 +9,7 @@
 #include <mutex>
 #include <strings.h>
 
+#include "audio_out.h"
 #include "clock.h"
 #include "host_wait.h"
 #include "machine/runtime.h"
@@ -22,6 +23,7 @@ std::mutex g_mutex;
 std::condition_variable g_arrived;
 std::deque<uint16_t> g_buffer;      // ascii | scan << 8
 int g_pendingScan = -1;             // the second half of an extended key
+DosIdleHandler g_idle = nullptr;    // set and called on the program's thread
 
 struct NamedKey {
     const char* name;
@@ -45,12 +47,19 @@ const uint8_t kDigitScan[10] = {11, 2, 3, 4, 5, 6, 7, 8, 9, 10};
 
 bool Available() { return g_pendingScan >= 0 || !g_buffer.empty(); }
 
+// The machine's own work first, then the program's.
+void Idle() {
+    AudioIdle();
+    if (g_idle) g_idle();
+}
+
 }  // namespace
 
 void KeyboardReset() {
     std::lock_guard lock(g_mutex);
     g_buffer.clear();
     g_pendingScan = -1;
+    g_idle = nullptr;
 }
 
 bool KeyboardPush(uint8_t ascii, uint8_t scan) {
@@ -97,6 +106,8 @@ bool KeyByName(const char* name, uint8_t* ascii, uint8_t* scan) {
 
 }  // namespace machine
 
+void DosSetIdleHandler(DosIdleHandler handler) { machine::g_idle = handler; }
+
 int DosKbhit() {
     machine::MachineRunDue(machine::ClockNow());
     std::lock_guard lock(machine::g_mutex);
@@ -127,6 +138,7 @@ int DosGetch() {
         }
         Ticks due = MachineNextDue();
         if (ClockMode() == ClockKind::Virtual && due != kNever) {
+            Idle();
             ClockAdvanceTo(due);
             continue;
         }
@@ -136,6 +148,7 @@ int DosGetch() {
             MachineExit(3);
         }
         MachineBeforeBlock();
+        Idle();
         auto until = HostClock::time_point::max();
         if (due != kNever)
             until = HostClock::now() + std::chrono::microseconds((due - ClockNow()) * 1000000 / kTicksPerSecond + 1);

@@ -41,6 +41,7 @@ struct State {
     bool powerOffRule = false;
     bool running = false;     // inside MachineRunDue
     Ticks lastRefresh = -1;
+    bool shown = false;       // the screen went to the front end in this refresh
 };
 
 State g;
@@ -155,8 +156,11 @@ void MachineRunDue(Ticks now) {
     while (!ScriptEnded() && g.script.commands[g.next].due <= now) Execute(g.script.commands[g.next++]);
     AudioAdvance(now);
     if (now / kRefreshTicks != g.lastRefresh) {
+        // Each refresh shows the screen, unless the program handed it over in the refresh that
+        // ended, as one that sleeps once a frame does just after drawing.
         g.lastRefresh = now / kRefreshTicks;
-        g.frontEnd->ScreenChanged();
+        if (!g.shown) g.frontEnd->ScreenChanged();
+        g.shown = false;
     }
     g.running = false;
     if (g.powerOffRule && ScriptEnded() && now >= g.script.end + kPowerOffAfter) {
@@ -167,7 +171,16 @@ void MachineRunDue(Ticks now) {
 
 bool MachineHasHost() { return g.frontEnd->BringsInput(); }
 
-void MachineBeforeBlock() { g.frontEnd->ScreenChanged(); }
+void MachineBeforeBlock() {
+    g.frontEnd->ScreenChanged();
+    g.shown = true;
+}
+
+void MachineBeforeSleep() {
+    if (g.shown) return;
+    g.frontEnd->ScreenChanged();
+    g.shown = true;
+}
 
 int ProgramEnded(int status) {
     if (status != 0) std::fputs(FilesFailureReport(status).c_str(), stderr);

@@ -19,6 +19,9 @@ void MachineBeforeBlock();
 // The program has ended with `status` (returned, or DosExit): when it failed, says on standard
 // error what it could not open. Returns `status`.
 int ProgramEnded(int status);
+// The program is about to sleep for machine time to pass: the screen it has just drawn goes to
+// the host now rather than at the end of the refresh, once a refresh.
+void MachineBeforeSleep();
 // Sound finished and output flushed; what every way out does first.
 void MachineShutdown();
 

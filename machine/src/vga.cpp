@@ -30,9 +30,11 @@ uint8_t inp(uint16_t port) {
     MachineRunDue(now);
     int retrace = InRetrace(now);
     if (retrace == g_lastRetrace) {
-        // Polling for a change: let time pass until it happens.
+        // Polling for a change: let time pass until it happens. The end of a retrace passes at
+        // once: a wait for the next start follows it, so the process wakes once a refresh.
         Ticks change = NextRetraceChange(now);
-        ClockAdvanceTo(change);
+        if (retrace) ClockSkipTo(change);
+        else ClockAdvanceTo(change);
         retrace = InRetrace(change);
     }
     g_lastRetrace = retrace;

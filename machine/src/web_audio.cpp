@@ -30,6 +30,7 @@ std::vector<int16_t> g_block;
 
 void AudioConfigure(const std::string&) {}
 void AudioAdvance(Ticks) {}
+void AudioIdle() {}
 
 }  // namespace machine
 

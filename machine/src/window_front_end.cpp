@@ -18,6 +18,7 @@
 #include "screenshot.h"
 #include "window_geometry.h"
 #include "window_manager.h"
+#include "window_renderer.h"
 
 namespace machine {
 namespace {
@@ -103,8 +104,7 @@ bool WindowFrontEnd::Open() {
     window_ = SDL_CreateWindow(config_.window.title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
                                kWindowUnit.w, kWindowUnit.h,
                                SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-    if (window_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
-    if (window_ && !renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (window_) renderer_ = CreateWindowRenderer(window_);
     if (renderer_)
         texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, 640, 480);
     if (!texture_) {

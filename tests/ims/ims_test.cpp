@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "ims/ims.h"
+#include "ims/player.h"
 #include "machine/memory.h"
 #include "machine/text_screen.h"
 #include "tests/support/files.h"
@@ -150,6 +151,13 @@ TEST(ImsPlayer, StopFreeAndSetLoopingAreHarmlessWhenNothingPlays) {
     ImsFree(&module);
     ImsClose();
     ImsClose();
+}
+
+// The setup screen's idle work: the module that sets the mixer library up is one it takes.
+TEST(ImsPlayer, WarmUpSetsTheLibraryUpOnce) {
+    EXPECT_EQ(PlayerWarmUp(), 1);
+    EXPECT_EQ(PlayerWarmUp(), 1);
+    EXPECT_EQ(ImsLiveModules(), 0);
 }
 
 // The kit renders from its own copy: the file's bytes may go away once the module is loaded.

@@ -1,4 +1,4 @@
-// The sound card's WAV writer: paced by machine time, header finished on close.
+// The sound card's WAV writer: paced by machine time, header finished on close; the host probe.
 #include "tests/machine/machine_fixture.h"
 
 #include <filesystem>
@@ -8,6 +8,7 @@
 
 #include "machine/audio.h"
 #include "machine/ports.h"
+#include "machine/runtime.h"
 #include "tests/support/files.h"
 
 namespace {
@@ -26,6 +27,22 @@ void Counter(void* user, int16_t* samples, int frames) {
         samples[i * 2] = int16_t(*next);
         samples[i * 2 + 1] = int16_t(-*next);
     }
+}
+
+// Whether SDL's ALSA hot-plug thread runs; a thread is named, and leaves the thread list, a
+// moment after it starts or ends, so the answer is `running` if that comes within a second.
+bool HotPlugThreadRuns(bool running) {
+    for (int tries = 0; tries < 100; ++tries) {
+        bool found = false;
+        for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+            std::ifstream comm(task.path() / "comm");
+            std::string name;
+            if (std::getline(comm, name) && name == "SDLHotplugALSA") found = true;
+        }
+        if (found == running) return found;
+        usleep(10000);
+    }
+    return !running;
 }
 
 }  // namespace
@@ -77,4 +94,19 @@ TEST_F(MachineTest, WavSinkNeedsAPath) {
         EXPECT_EQ(AudioOpen(AudioSink::Host, AudioFormat{}, Counter, &next), 0);
     }
     AudioClose();
+}
+
+// A probe that finds no output device leaves no sound thread behind once the program has waited
+// for a key: ALSA's hot-plug thread would wake the process ten times a second.
+TEST_F(MachineTest, AProbeThatFindsNoDeviceLeavesNoSoundThreadBehind) {
+    setenv("SDL_AUDIODRIVER", "alsa", 1);
+    MachineConfig config;
+    config.scriptText = "wait 2\nkey a\n";
+    PowerOn(config);
+    bool available = AudioHostAvailable();
+    unsetenv("SDL_AUDIODRIVER");
+    if (available) GTEST_SKIP() << "this host has a sound output";
+    if (!HotPlugThreadRuns(true)) GTEST_SKIP() << "SDL's ALSA driver is not what the probe ran";
+    EXPECT_EQ(DosGetch(), 'a');
+    EXPECT_FALSE(HotPlugThreadRuns(false));
 }

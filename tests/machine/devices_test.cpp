@@ -3,14 +3,17 @@
 
 #include <cctype>
 #include <chrono>
+#include <cstdlib>
 #include <vector>
 
 #include "machine/ports.h"
 #include "machine/runtime.h"
 
 #include "clock.h"
+#include "front_end.h"
 #include "keyboard.h"
 #include "mouse_driver.h"
+#include "power.h"
 
 namespace {
 
@@ -67,6 +70,34 @@ TEST_F(MachineTest, EveryRepeatingPollJumpsToTheNextChange) {
     }
     EXPECT_EQ(set, 100);
     EXPECT_EQ(clear, 100);
+}
+
+// The front end is handed the screen once a refresh: just before the program sleeps in its
+// retrace wait (real clock), or as the refresh ends when the program never sleeps (virtual).
+class CountingFrontEnd : public machine::FrontEnd {
+public:
+    int Run(ProgramMain, int, char**) override { return 0; }
+    void ScreenChanged() override { ++screens; }
+    bool BringsInput() const override { return false; }
+    [[noreturn]] void End(int status) override { std::exit(status); }
+    int screens = 0;
+};
+
+TEST(ScreenHandover, OnceARefresh) {
+    for (ClockKind clock : {ClockKind::Real, ClockKind::Virtual}) {
+        SCOPED_TRACE(clock == ClockKind::Real ? "real" : "virtual");
+        CountingFrontEnd frontEnd;
+        MachineConfig config;
+        config.clock = clock;
+        machine::PowerOn(config, &frontEnd, false);
+        WaitRetrace();
+        frontEnd.screens = 0;
+        for (int i = 0; i < 10; ++i) WaitRetrace();
+        // A host that wakes the program late may let a refresh go by unseen.
+        EXPECT_GE(frontEnd.screens, 8);
+        EXPECT_LE(frontEnd.screens, 10);
+        MachinePowerOff();
+    }
 }
 
 TEST_F(MachineTest, MillisecondsStepInHundredths) {
@@ -218,6 +249,30 @@ TEST(KeyNames, ScanCodesOfThePcKeyboard) {
     uint8_t a, s;
     EXPECT_FALSE(machine::KeyByName("F13", &a, &s));
     EXPECT_FALSE(machine::KeyByName("!", &a, &s));
+}
+
+// The DOS idle call: made while DosGetch waits for a key, not when one is there already, and
+// forgotten at the next power-on.
+int g_idleCalls = 0;
+
+TEST_F(MachineTest, KeyWaitMakesTheIdleCall) {
+    MachineConfig config;
+    config.scriptText = "wait 3\nkey a b\nwait 3\nkey c\n";
+    PowerOn(config);
+    g_idleCalls = 0;
+    DosSetIdleHandler([] { ++g_idleCalls; });
+    EXPECT_EQ(DosGetch(), 'a');
+    EXPECT_EQ(g_idleCalls, 1);
+    EXPECT_EQ(DosGetch(), 'b');
+    EXPECT_EQ(g_idleCalls, 1);
+    DosSetIdleHandler(nullptr);
+    EXPECT_EQ(DosGetch(), 'c');
+    EXPECT_EQ(g_idleCalls, 1);
+    DosSetIdleHandler([] { ++g_idleCalls; });
+    MachinePowerOff();
+    MachinePowerOn(config);
+    EXPECT_EQ(DosGetch(), 'a');
+    EXPECT_EQ(g_idleCalls, 1);
 }
 
 TEST_F(MachineTest, KeyBufferFullDropsKeys) {

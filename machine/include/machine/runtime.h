@@ -6,6 +6,10 @@
 // Keyboard: a BIOS-style buffer. DosGetch returns 0 and then the scan code for extended keys.
 int DosKbhit();
 int DosGetch();   // waits for a key
+// The DOS idle call (int 28h): DosGetch calls the handler each time it is about to wait for a
+// key, after the screen is shown, so that work can be done while the reader decides.
+using DosIdleHandler = void (*)();
+void DosSetIdleHandler(DosIdleHandler handler);   // nullptr: none
 
 // Milliseconds since the program started, from the time of day in hundredths of a second.
 uint32_t DosMilliseconds();

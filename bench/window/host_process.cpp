@@ -1,0 +1,88 @@
+#include "bench/window/host_process.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+HostProcess::HostProcess(const std::vector<std::string>& argv, const std::string& folder,
+                         const std::vector<std::string>& env) {
+    pid_ = fork();
+    if (pid_ != 0) return;
+    if (chdir(folder.c_str()) != 0) _exit(120);
+    int null = open("/dev/null", O_RDWR);
+    dup2(null, 0);
+    dup2(null, 1);
+    dup2(null, 2);
+    for (const std::string& setting : env) {
+        size_t equals = setting.find('=');
+        if (equals == std::string::npos) unsetenv(setting.c_str());
+        else setenv(setting.substr(0, equals).c_str(), setting.c_str() + equals + 1, 1);
+    }
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+}
+
+HostProcess::~HostProcess() { Stop(); }
+
+bool HostProcess::Running() {
+    if (pid_ <= 0) return false;
+    int status;
+    if (waitpid(pid_, &status, WNOHANG) == 0) return true;
+    pid_ = -1;
+    return false;
+}
+
+int64_t HostProcess::CpuNs() const {
+    int64_t total = 0;
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid_) + "/task", error)) {
+        std::ifstream in(task.path() / "schedstat");
+        int64_t ns = 0;
+        if (in >> ns) total += ns;
+    }
+    return total;
+}
+
+int64_t HostProcess::Wakes() const {
+    int64_t total = 0;
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid_) + "/task", error))
+        total += StatusKb("voluntary_ctxt_switches:", "/task/" + task.path().filename().string());
+    return total;
+}
+
+// A number field of /proc/PID/status (or of one of its tasks'): kB for the memory fields.
+int64_t HostProcess::StatusKb(const char* field, const std::string& task) const {
+    std::ifstream in("/proc/" + std::to_string(pid_) + task + "/status");
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind(field, 0) != 0) continue;
+        std::istringstream value(line.substr(std::string(field).size()));
+        int64_t kb = 0;
+        value >> kb;
+        return kb;
+    }
+    return 0;
+}
+
+void HostProcess::Stop() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+}
+
+double MonotonicSeconds() {
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
