@@ -6,6 +6,7 @@
 
 #include "format/byte_view.h"
 #include "tools/commands.h"
+#include "tools/pictures/picture_convert.h"
 #include "tools/pictures/png_io.h"
 #include "tools/pictures/rgb565.h"
 
@@ -38,21 +39,8 @@ int CmdPng2Btm(int argc, char** argv) {
     }
     if (argc != 3) return Fail(name, "expected IN.png OUT.btm (see --help)");
     std::string error;
-    PngImage image;
-    if (!ReadPng(argv[1], &image, &error)) return Fail(name, std::string(argv[1]) + ": " + error);
-
-    std::vector<uint8_t> btm(4 + size_t(2) * image.width * image.height);
-    btm[0] = uint8_t(image.width);
-    btm[1] = uint8_t(image.width >> 8);
-    btm[2] = uint8_t(image.height);
-    btm[3] = uint8_t(image.height >> 8);
-    const uint8_t* p = image.pixels.data();
-    uint8_t* q = btm.data() + 4;
-    for (size_t i = 0, n = size_t(image.width) * image.height; i < n; ++i, p += 4, q += 2) {
-        uint16_t pixel = p[3] == 0 ? 0 : InkRgb565(p[0], p[1], p[2]);
-        q[0] = uint8_t(pixel);
-        q[1] = uint8_t(pixel >> 8);
-    }
+    std::vector<uint8_t> btm;
+    if (!PictureFromPngFile(argv[1], &btm, &error)) return Fail(name, std::string(argv[1]) + ": " + error);
     if (!WriteWholeFile(argv[2], btm.data(), btm.size())) return Fail(name, std::string(argv[2]) + ": cannot write");
     return 0;
 }
