@@ -27,11 +27,19 @@ int CmdDoc(int argc, char** argv) {
         }
     }
     if (fileCount != 2) return ToolError("doc", "needs SOURCE and OUT.jqa (jqtool doc --help)");
+    options.name = files[1].substr(files[1].rfind('/') + 1);
 
     DocCompileResult result;
     std::string error;
     if (!CompileDocumentFile(files[0], options, &result, &error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    // Another document's anchors are known only to a build of the whole issue.
+    if (!result.anchorLinks.empty()) {
+        const AnchorLink& link = result.anchorLinks.front();
+        std::fprintf(stderr, "%s:%d: the link to %s#%s: another document's anchors are known only to jqtool build\n",
+                     files[0].c_str(), link.line, link.document.c_str(), link.anchor.c_str());
         return 1;
     }
     FILE* out = std::fopen(files[1].c_str(), "wb");

@@ -5,6 +5,8 @@
 #include <iconv.h>
 #include <strings.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -21,18 +23,20 @@ namespace {
 
 constexpr size_t kMaxName = DOC_NAME_BYTES - 1, kMaxTitle = DOC_TITLE_BYTES - 1;
 
-// One glyph or one breakable space of a paragraph.
+// One glyph or one breakable space of a paragraph; a space with tabs jumps that many tab stops.
 struct Item {
     bool space;
     uint8_t code;
     int font;   // 1 to 5
     int link;   // index into targets, or -1
     int line;
+    int tabs = 0;
 };
 
 struct Word {
     std::vector<Item> glyphs;
     bool hasSpace = false;
+    bool leading = false;   // the space is the paragraph's leading tab, kept at the line's start
     Item space{};   // the space before the word, when not first on its line
 };
 
@@ -41,7 +45,27 @@ struct Target {
     int32_t page = 0;
     int line = 0;
     bool closed = false;
+    std::string anchor;   // "doc.jqa#NAME": resolved at the end, or by the build for other documents
+    int column = 1;
 };
+
+// The page field's place in a link record: after x1, y1, x2, y2.
+constexpr size_t kLinkPageField = 16;
+
+// A name of `@anchor` and of links to one: letters, digits, '-' and '_'.
+bool AnchorName(const std::string& name) {
+    if (name.empty()) return false;
+    for (char c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_') return false;
+    return true;
+}
+
+// The column, from 1, of byte `at` of a UTF-8 line: characters count, not bytes.
+int Column(const std::string& line, size_t at) {
+    int column = 1;
+    for (size_t k = 0; k < at && k < line.size(); k++) column += (static_cast<uint8_t>(line[k]) & 0xC0) != 0x80;
+    return column;
+}
 
 struct OutLink {
     int32_t x1, y1, x2, y2;
@@ -195,7 +219,10 @@ private:
         }
         if (trimmed.empty()) return started_ ? EndParagraph(n) : true;
         if (!started_ && !Start(n)) return false;
-        if (trimmed[0] == '@') return Directive(trimmed, n);
+        if (trimmed[0] == '@') {
+            line_ = raw;
+            return Directive(trimmed, n);
+        }
         return TextLine(raw, n);
     }
 
@@ -292,6 +319,12 @@ private:
         items_.push_back(Item{true, 32, font_, link_, line});
     }
 
+    // A tab takes in the spaces next to it; one at the paragraph's start is kept.
+    void AddTab(int line) {
+        if (items_.empty() || !items_.back().space) items_.push_back(Item{true, 32, font_, link_, line});
+        items_.back().tabs++;
+    }
+
     bool TextLine(const std::string& raw, int n) {
         std::string s = raw;
         while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.pop_back();
@@ -303,7 +336,10 @@ private:
         AddSpace(n);   // joins this line to the paragraph's previous one
         for (size_t i = 0; i < s.size();) {
             char c = s[i];
-            if (c == ' ' || c == '\t') {
+            if (c == '\t' && !tabStops_.empty()) {
+                AddTab(n);
+                i++;
+            } else if (c == ' ' || c == '\t') {
                 AddSpace(n);
                 i++;
             } else if (c == '\\') {
@@ -312,6 +348,8 @@ private:
                 i += 2;
                 if (e == ' ') {
                     if (!AddGlyph(32, n)) return false;
+                } else if (e == 't') {
+                    tabStops_.empty() ? AddSpace(n) : AddTab(n);
                 } else if (std::strchr("{}[]()\\#@", e)) {
                     if (!AddGlyph(static_cast<uint8_t>(e), n)) return false;
                 } else {
@@ -325,7 +363,7 @@ private:
             } else if (c == '[') {
                 if (link_ >= 0) return Fail(n, "'[' inside a link");
                 link_ = static_cast<int>(targets_.size());
-                targets_.push_back(Target{"", 0, n, false});
+                targets_.push_back(Target{"", 0, n, false, "", Column(s, i)});
                 i++;
             } else if (c == ']' && link_ >= 0) {
                 if (i + 1 >= s.size() || s[i + 1] != '(') return Fail(n, "expected '(' after ']'");
@@ -352,8 +390,19 @@ private:
         size_t hash = text.find('#');
         if (hash != std::string::npos) {
             name = text.substr(0, hash);
-            if (!ParseInt(text.substr(hash + 1), &page) || page < 1 || page > DOC_MOST_PAGES)
+            std::string after = text.substr(hash + 1);
+            if (!after.empty() && !std::isdigit(static_cast<unsigned char>(after[0]))) {
+                if (!AnchorName(after))
+                    return Fail(n, "an anchor's name is letters, digits, '-' and '_': '" + text + "'");
+                if (name.empty()) {
+                    if (options_.name.empty()) return Fail(n, "a link to '#" + after + "' needs the document's own name");
+                    name = options_.name;
+                }
+                target->anchor = after;
+                page = 1;
+            } else if (!ParseInt(after, &page) || page < 1 || page > DOC_MOST_PAGES) {
                 return Fail(n, "a link's page is 1 to 999: '" + text + "'");
+            }
         }
         if (name.empty() || name.size() > kMaxName)
             return Fail(n, "a link's target name has 1 to 12 characters: '" + name + "'");
@@ -419,14 +468,70 @@ private:
         return TEXT_LEFT + (left_ - TEXT_LEFT + space - 1) / space * space;
     }
 
-    // Whether `word` placed at pen x keeps every cell inside the page and ends by the margin.
-    bool Fits(const Word& word, int x, int* end) const {
-        for (const Item& g : word.glyphs) {
+    // The spaces that a separator puts at pen x: itself, or for a tab the spaces that reach the
+    // next stop (past the last stop a tab is one space). The spaces come from whichever fonts reach
+    // the stop exactly, or else pass it by the least; the separator's own font is used first.
+    std::vector<Item> Separator(const Item& sep, int x) const {
+        if (sep.tabs == 0) return {sep};
+        int target = x;
+        for (int t = 0; t < sep.tabs; t++) {
+            auto stop = std::upper_bound(tabStops_.begin(), tabStops_.end(), target);
+            target = stop != tabStops_.end() ? *stop : target + Width(sep.font, 32);
+        }
+        const int distance = target - x;
+        int widths[FONT_COUNT], order[FONT_COUNT] = {sep.font};
+        for (int f = 1, k = 1; f <= FONT_COUNT; f++)
+            if (f != sep.font) order[k++] = f;
+        for (int k = 0; k < FONT_COUNT; k++) widths[k] = Width(order[k], 32);
+        // reach[s]: the fewest spaces of the other fonts that add up to s (-1: none do).
+        const int most = distance + GLYPH_WIDTH;
+        std::vector<int> reach(most + 1, -1), last(most + 1, -1);
+        reach[0] = 0;
+        for (int v = 1; v <= most; v++)
+            for (int k = 1; k < FONT_COUNT; k++)
+                if (widths[k] > 0 && widths[k] <= v && reach[v - widths[k]] >= 0 &&
+                    (reach[v] < 0 || reach[v - widths[k]] + 1 < reach[v])) {
+                    reach[v] = reach[v - widths[k]] + 1;
+                    last[v] = k;
+                }
+        for (int total = distance; total <= most; total++)
+            for (int own = widths[0] ? total / widths[0] : 0; own >= 0; own--) {
+                int rest = total - own * widths[0];
+                if (reach[rest] < 0) continue;
+                std::vector<Item> spaces(own, Item{true, 32, order[0], sep.link, sep.line});
+                for (int v = rest; v > 0; v -= widths[last[v]])
+                    spaces.push_back(Item{true, 32, order[last[v]], sep.link, sep.line});
+                return spaces;
+            }
+        return {};
+    }
+
+    // The items of a line from pen x: each word's separator (but the first word's, unless it is a
+    // leading tab) expanded into its spaces, then the word's glyphs.
+    std::vector<Item> LineItems(const std::vector<const Word*>& line, int x) const {
+        std::vector<Item> items;
+        for (size_t w = 0; w < line.size(); w++) {
+            if (w > 0 || line[w]->leading)
+                for (const Item& space : Separator(line[w]->space, x)) {
+                    items.push_back(space);
+                    x += Width(space.font, space.code);
+                }
+            for (const Item& g : line[w]->glyphs) {
+                items.push_back(g);
+                x += Width(g.font, g.code);
+            }
+        }
+        return items;
+    }
+
+    // Whether every cell of the items from pen x lies inside the page; *end is the pen after them.
+    bool Inside(const std::vector<Item>& items, int x, int* end) const {
+        for (const Item& item : items) {
             if (x + GLYPH_WIDTH > PAGE_WIDTH) return false;
-            x += Width(g.font, g.code);
+            x += Width(item.font, item.code);
         }
         *end = x;
-        return x <= right_;
+        return x <= PAGE_WIDTH;
     }
 
     bool LayOut(int n, bool hardBreak) {
@@ -436,6 +541,9 @@ private:
                 if (!words.back().glyphs.empty()) {
                     words.emplace_back();
                     words.back().hasSpace = true;
+                    words.back().space = item;
+                } else if (item.tabs > 0 && words.size() == 1) {
+                    words.back().hasSpace = words.back().leading = true;
                     words.back().space = item;
                 }
             } else {
@@ -453,14 +561,14 @@ private:
         }
 
         std::vector<const Word*> line;
-        int start = 0, x = 0;
+        int start = 0;
         for (const Word& word : words) {
             int end;
             if (!line.empty()) {
-                int at = x + Width(word.space.font, 32);
-                if (x + GLYPH_WIDTH <= PAGE_WIDTH && Fits(word, at, &end)) {
+                std::vector<const Word*> longer = line;
+                longer.push_back(&word);
+                if (Inside(LineItems(longer, start), start, &end) && end <= right_) {
                     line.push_back(&word);
-                    x = end;
                     continue;
                 }
                 if (!PlaceLine(line, start, n)) return false;
@@ -469,47 +577,33 @@ private:
             bool ok;
             start = LineStart(word.glyphs[0].font, word.glyphs[0].line, &ok);
             if (!ok) return false;
-            if (!Fits(word, start, &end)) return Fail(word.glyphs[0].line, "a word wider than the line");
             line.push_back(&word);
-            x = end;
+            if (!Inside(LineItems(line, start), start, &end) || end > right_)
+                return Fail(word.glyphs[0].line, "a word wider than the line");
         }
         return PlaceLine(line, start, n);
     }
 
-    // Every cell of the line inside the page when it starts at pen x.
-    bool CellsInside(const std::vector<const Word*>& line, int x) const {
-        for (size_t w = 0; w < line.size(); w++) {
-            if (w > 0) {
-                if (x + GLYPH_WIDTH > PAGE_WIDTH) return false;
-                x += Width(line[w]->space.font, 32);
-            }
-            for (const Item& g : line[w]->glyphs) {
-                if (x + GLYPH_WIDTH > PAGE_WIDTH) return false;
-                x += Width(g.font, g.code);
-            }
-        }
-        return x <= PAGE_WIDTH;
-    }
-
     bool PlaceLine(const std::vector<const Word*>& line, int start, int n) {
-        std::vector<Item> items;
-        for (size_t w = 0; w < line.size(); w++) {
-            if (w > 0) items.push_back(line[w]->space);
-            items.insert(items.end(), line[w]->glyphs.begin(), line[w]->glyphs.end());
-        }
+        std::vector<Item> items = LineItems(line, start);
+        bool tabbed = false;
+        for (const Word* word : line) tabbed |= word->space.tabs > 0;
         int width = 0;
         for (const Item& item : items) width += Width(item.font, item.code);
 
-        // Alignment and the left margin are made of spaces in the first glyph's font.
-        int padFont = items[0].font, space = Width(padFont, 32);
+        // Alignment and the left margin are made of spaces in the first glyph's font; a line with
+        // tabs keeps to the left, where its stops are.
+        int padFont = line[0]->glyphs[0].font, space = Width(padFont, 32);
         int pads = space ? (start - TEXT_LEFT) / space : 0;
-        if (space && align_ != Align::Left) {
+        if (space && align_ != Align::Left && !tabbed) {
             int room = right_ - start - width;
             int extra = (align_ == Align::Center ? room / 2 : room) / space;
-            while (extra > 0 && !CellsInside(line, start + extra * space)) extra--;
+            int end;
+            while (extra > 0 && !Inside(items, start + extra * space, &end)) extra--;
             pads += extra;
         }
         if (!Room(n)) return false;
+        LandAnchors();
         OutPage& page = Page();
         while (page.penLine < page.lines) {
             page.text.push_back(13);
@@ -562,6 +656,8 @@ private:
         if (d == "@margin") return MarginDirective(args, n);
         if (d == "@picture") return PictureDirective(args, n);
         if (d == "@area") return AreaDirective(args, n);
+        if (d == "@anchor") return AnchorDirective(args, n);
+        if (d == "@tabs") return TabsDirective(args, n);
         return Fail(n, "unknown directive " + d);
     }
 
@@ -624,6 +720,7 @@ private:
         if (x + w > PAGE_WIDTH || y + h > PAGE_HEIGHT)
             return Fail(n, "the picture " + name + " (" + std::to_string(w) + " x " + std::to_string(h) +
                                ") does not fit the page at " + std::to_string(x) + ", " + std::to_string(y));
+        LandAnchors();
         Page().pictures.push_back(PictureRecord{name, static_cast<int32_t>(x),
                                                 static_cast<int32_t>(PictureRowOfPageRow(y)), args.size() == 5 ? 1 : 0});
         return true;
@@ -637,9 +734,11 @@ private:
             return false;
         Target target;
         target.line = n;
+        target.column = Column(line_, line_.find(args[5]));
         if (!ParseTarget(args[5], n, &target)) return false;
         if (static_cast<int>(Page().links.size()) == DOC_LINKS)
             return Fail(n, "more than 40 links on page " + std::to_string(pages_.size()));
+        LandAnchors();
         targets_.push_back(target);
         Page().links.push_back(OutLink{static_cast<int32_t>(x - 1), static_cast<int32_t>(LinkRowOfPageRow(y - 1)),
                                        static_cast<int32_t>(x + w), static_cast<int32_t>(LinkRowOfPageRow(y + h)),
@@ -647,10 +746,52 @@ private:
         return true;
     }
 
+    // An anchor lands on the page of what follows it: the next line of text, picture or area.
+    bool AnchorDirective(const std::vector<std::string>& args, int n) {
+        if (args.size() != 2 || !AnchorName(args[1]))
+            return Fail(n, "usage: @anchor NAME (letters, digits, '-' and '_')");
+        if (!anchorLines_.emplace(args[1], n).second)
+            return Fail(n, "anchor '" + args[1] + "' is already on line " + std::to_string(anchorLines_[args[1]]));
+        pendingAnchors_.push_back(args[1]);
+        return true;
+    }
+
+    void LandAnchors() {
+        for (const std::string& name : pendingAnchors_) out_->anchors[name] = static_cast<int32_t>(pages_.size());
+        pendingAnchors_.clear();
+    }
+
+    bool TabsDirective(const std::vector<std::string>& args, int n) {
+        std::vector<int> stops;
+        for (size_t k = 1; k < args.size(); k++) {
+            int64_t stop;
+            if (!Number(args, n, k, stops.empty() ? TEXT_LEFT : stops.back() + 1, PAGE_WIDTH - GLYPH_WIDTH, &stop))
+                return Fail(n, "usage: @tabs STOP... (rising page columns from 8 to 630; none: tabs are spaces again)");
+            stops.push_back(static_cast<int>(stop));
+        }
+        tabStops_ = stops;
+        return true;
+    }
+
     bool Finish(int n) {
         if (!EndParagraph(n)) return false;
         for (const Target& t : targets_)
             if (!t.closed) return Fail(t.line, "unclosed '['");
+        LandAnchors();
+        // Links to this document's anchors get their pages now; those to other documents wait.
+        std::map<int, size_t> pending;   // target -> index into anchorLinks
+        for (size_t k = 0; k < targets_.size(); k++) {
+            Target& t = targets_[k];
+            if (t.anchor.empty()) continue;
+            if (!options_.name.empty() && strcasecmp(t.name.c_str(), options_.name.c_str()) == 0) {
+                auto found = out_->anchors.find(t.anchor);
+                if (found == out_->anchors.end()) return Fail(t.line, "no '@anchor " + t.anchor + "' in this document");
+                t.page = found->second;
+            } else {
+                pending[static_cast<int>(k)] = out_->anchorLinks.size();
+                out_->anchorLinks.push_back(AnchorLink{t.name, t.anchor, t.line, t.column, {}});
+            }
+        }
 
         std::vector<DocumentPage> pages;
         for (const OutPage& page : pages_) {
@@ -665,6 +806,17 @@ private:
         const int32_t count = static_cast<int32_t>(pages_.size());
         out_->document = WriteDocument(title_, count, pages);
         out_->pages = count;
+        ByteView view(out_->document.data(), out_->document.size());
+        for (int32_t p = 0; p < count && !pending.empty(); p++) {
+            int32_t record = -1;
+            FindPageRecord(view, p + 1, &record);
+            size_t links = record + 4 + DOC_PICTURE_BYTES * pages[p].pictures.size() + 4;
+            for (size_t k = 0; k < pages_[p].links.size(); k++) {
+                auto anchor = pending.find(pages_[p].links[k].target);
+                if (anchor != pending.end())
+                    out_->anchorLinks[anchor->second].offsets.push_back(links + DOC_LINK_BYTES * k + kLinkPageField);
+            }
+        }
         return true;
     }
 
@@ -684,6 +836,10 @@ private:
     Align align_ = Align::Left;
     std::vector<Item> items_;
     std::vector<Target> targets_;
+    std::vector<int> tabStops_;
+    std::vector<std::string> pendingAnchors_;
+    std::map<std::string, int> anchorLines_;
+    std::string line_;   // the directive's line as written
     std::vector<OutPage> pages_;
 };
 
@@ -706,4 +862,9 @@ bool CompileDocumentFile(const std::string& path, const DocCompileOptions& optio
     std::stringstream text;
     text << in.rdbuf();
     return CompileDocumentText(path, text.str(), options, out, error);
+}
+
+void SetLinkPage(std::vector<uint8_t>* document, size_t offset, int32_t page) {
+    uint32_t v = static_cast<uint32_t>(page);
+    for (size_t i = 0; i < 4 && offset + i < document->size(); i++) (*document)[offset + i] = static_cast<uint8_t>(v >> (8 * i));
 }

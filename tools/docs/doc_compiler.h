@@ -1,7 +1,9 @@
 // The document compiler behind `jqtool doc`: a hand-written UTF-8 source (its format is in README.md)
 // laid out with the fonts' real widths into the bytes of a ".jqa" document.
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -9,6 +11,7 @@ struct DocCompileOptions {
     std::string fontsDir;      // empty: the source's `fonts:` line, else the source's folder
     std::string picturesDir;   // empty: the source's `pictures:` line, else the source's folder
     std::string codepage;      // empty: the source's `codepage:` line, else 437
+    std::string name;          // the document's own resource name, for links to "#ANCHOR"
 };
 
 // Where the compiler put one character: page from 1, pen column and top row on the page.
@@ -21,10 +24,21 @@ struct PlacedChar {
     int32_t link;   // links in source order from 0; -1 outside links
 };
 
+// A link to an anchor of another document: only a build of all documents knows its page, so the
+// link records hold page 1 until SetLinkPage puts the anchor's page at each offset.
+struct AnchorLink {
+    std::string document;        // the target as written
+    std::string anchor;
+    int line = 0, column = 0;    // of the link in the source, from 1
+    std::vector<size_t> offsets; // of the records' page fields in the document's bytes
+};
+
 struct DocCompileResult {
     std::vector<uint8_t> document;
     std::vector<PlacedChar> chars;
     int32_t pages = 0;
+    std::map<std::string, int32_t> anchors;   // each `@anchor` and the page it lands on
+    std::vector<AnchorLink> anchorLinks;      // links to other documents' anchors
 };
 
 // Compiles `text` as if read from `path` (messages and relative folders use it). False with
@@ -33,3 +47,6 @@ bool CompileDocumentText(const std::string& path, const std::string& text, const
                          DocCompileResult* out, std::string* error);
 bool CompileDocumentFile(const std::string& path, const DocCompileOptions& options, DocCompileResult* out,
                          std::string* error);
+
+// Writes `page` into the link record page field at `offset` of a compiled document.
+void SetLinkPage(std::vector<uint8_t>* document, size_t offset, int32_t page);

@@ -157,6 +157,98 @@ TEST_F(CompilerTest, LayoutRules) {
     viewer.ReleaseFonts();
 }
 
+// Links to anchors follow the anchor wherever the text around it flows.
+TEST_F(CompilerTest, AnchorsResolveToThePageTheyLandOn) {
+    DocCompileOptions options;
+    options.name = "self.jqa";
+    auto compile = [&](const std::string& before, DocCompileResult* result) {
+        std::string error;
+        std::string source = std::string(kHeader) + "@anchor top\n[up](#top) [down](#late) [same](SELF.JQA#late) " +
+                             "[there](other.jqa#far) [page](other.jqa#2)\n\n" + before + "@anchor late\nlate text\n";
+        EXPECT_TRUE(CompileDocumentText((folder_ / "src/src.txt").string(), source, options, result, &error)) << error;
+    };
+    // The page field of each link on page 1, in the order the links were written.
+    auto pages = [](const DocCompileResult& result) {
+        ByteView view(result.document.data(), result.document.size());
+        int32_t record = -1;
+        PageRecords records;
+        if (FindPageRecord(view, 1, &record)) ReadPageRecords(view, record, &records);
+        std::vector<int32_t> out;
+        for (const LinkRecord& l : records.links) out.push_back(l.page);
+        return out;
+    };
+    std::string filler;
+    for (int k = 0; k < 30; k++) filler += "line \\\n";
+
+    DocCompileResult one, two;
+    compile("", &one);
+    compile(filler, &two);
+    EXPECT_EQ(one.anchors, (std::map<std::string, int32_t>{{"top", 1}, {"late", 1}}));
+    EXPECT_EQ(two.anchors, (std::map<std::string, int32_t>{{"top", 1}, {"late", 2}}));
+    EXPECT_EQ(pages(one), (std::vector<int32_t>{1, 1, 1, 1, 2}));
+    EXPECT_EQ(pages(two), (std::vector<int32_t>{1, 2, 2, 1, 2}));
+
+    // Another document's anchor is left to the build: page 1 until SetLinkPage writes it.
+    ASSERT_EQ(two.anchorLinks.size(), 1u);
+    const AnchorLink& far = two.anchorLinks[0];
+    EXPECT_EQ(far.document, "other.jqa");
+    EXPECT_EQ(far.anchor, "far");
+    EXPECT_EQ(far.line, 7);
+    EXPECT_EQ(far.column, 48);
+    ASSERT_EQ(far.offsets.size(), 1u);
+    SetLinkPage(&two.document, far.offsets[0], 7);
+    EXPECT_EQ(pages(two), (std::vector<int32_t>{1, 2, 2, 7, 2}));
+
+    // An anchor that ends a full page lands where the next line goes; one before a picture on
+    // the picture's page.
+    DocCompileResult result;
+    std::string error, full;
+    for (int k = 0; k < 24; k++) full += "row \\\n";
+    ASSERT_TRUE(CompileDocumentText((folder_ / "src/src.txt").string(),
+                                    std::string(kHeader) + full + "@anchor next\nmore\n@page\n@anchor pic\n@picture pic.btm 0 0\n",
+                                    options, &result, &error)) << error;
+    EXPECT_EQ(result.anchors, (std::map<std::string, int32_t>{{"next", 2}, {"pic", 3}}));
+}
+
+// Tab stops: the pen jumps to the next stop, exactly when the fonts' spaces can make the
+// distance, and the reader's own viewer draws the text there.
+TEST_F(CompilerTest, TabsJumpToTheNextStop) {
+    Bytes narrow = FontWidths(2);
+    narrow[0] = 5;   // font 2's space: 5 pixels, the others' 6
+    WriteTo("src/fonts/font2.jqs", narrow);
+    Write("font2.jqs", narrow);
+    DocCompileResult result;
+    std::string error;
+    auto xOf = [&](uint8_t code) {
+        for (const PlacedChar& c : result.chars)
+            if (c.code == code) return c.x;
+        return -1;
+    };
+    ASSERT_TRUE(Compile(std::string(kHeader) + "@tabs 8 203 400 500\n@align center\na\tb \\t\tc\\\n\td\t\te\t\t\tf\n",
+                        &result, &error)) << error;
+    EXPECT_EQ(xOf('a'), 8);
+    EXPECT_EQ(xOf('b'), 203);   // 29 spaces of 6 and 3 of 5 from 14
+    EXPECT_EQ(xOf('c'), 500);   // two stops on; the line keeps left though centred
+    EXPECT_EQ(xOf('d'), 203);   // a leading tab
+    EXPECT_EQ(xOf('e'), 500);
+    EXPECT_EQ(xOf('f'), 506 + 3 * 6);   // past the last stop each tab is one space
+    for (const PlacedChar& c : result.chars) EXPECT_TRUE(c.code == ' ' || c.font == 1) << c.code;
+
+    Write("tabs.jqa", result.document);
+    CDocument viewer;
+    viewer.LoadFonts(&resource);
+    viewer.Open("tabs.jqa", 1, 0);
+    EXPECT_TRUE(Filled(viewer.pagePicture, 203, 209, 5, InkOf(1, 'b')));
+    EXPECT_TRUE(Filled(viewer.pagePicture, 500, 506, 5, InkOf(1, 'c')));
+    EXPECT_TRUE(Filled(viewer.pagePicture, 203, 209, 18, InkOf(1, 'd')));
+    viewer.ReleaseFonts();
+
+    // Without stops a tab is a space, as it always was; `@tabs` alone ends the stops.
+    ASSERT_TRUE(Compile(std::string(kHeader) + "a\tb\n\n@tabs 300\n@tabs\nc\td\n", &result, &error)) << error;
+    EXPECT_EQ(xOf('b'), 8 + 6 + 6);
+    EXPECT_EQ(xOf('d'), 8 + 6 + 6);
+}
+
 TEST_F(CompilerTest, SourcesThatDoNotFitAreErrorsWithTheirLine) {
     std::string links;
     for (int k = 0; k < 41; k++) links += "[x](a.jqa) ";
@@ -178,6 +270,12 @@ TEST_F(CompilerTest, SourcesThatDoNotFitAreErrorsWithTheirLine) {
         {"{7}\n", 6, "{1} to {5}"},
         {"text\ntitle: again\n", 7, "must come before the text"},
         {"back\\slash\n", 6, "unknown escape"},
+        {"@anchor a\ntext\n@anchor a\n", 8, "already on line 6"},
+        {"@anchor a.b\n", 6, "usage: @anchor"},
+        {"[x](#nowhere)\n", 6, "a link to '#nowhere' needs the document's own name"},
+        {"[x](a.jqa#no.t)\n", 6, "an anchor's name"},
+        {"@tabs 300 200\n", 6, "@tabs: argument 2 must be a number from 301"},
+        {"@tabs 8 631\n", 6, "@tabs: argument 2 must be a number from 9 to 630"},
     };
     for (const auto& c : cases) {
         DocCompileResult result;
@@ -245,6 +343,21 @@ TEST_F(CompilerTest, JqtoolCompilesDumpsAndRenders) {
     EXPECT_EQ(Shell(tool + " doc src/bad.txt bad.jqa", &err), 1);
     EXPECT_EQ(err.rfind("src/bad.txt:7: ", 0), 0u) << err;
     EXPECT_FALSE(fs::exists("bad.jqa"));
+    // Its own anchors are known to doc, another document's only to a build of the issue.
+    WriteTo("src/anchors.txt", Bytes(kHeader, kHeader + sizeof kHeader - 1));
+    {
+        std::ofstream out(folder_ / "src/anchors.txt", std::ios::app);
+        out << "@anchor here\n[back](#here) [on](anchors.jqa#here)\n";
+    }
+    EXPECT_EQ(Shell(tool + " doc src/anchors.txt anchors.jqa", &err), 0) << err;
+    {
+        std::ofstream out(folder_ / "src/anchors.txt", std::ios::app);
+        out << "[away](other.jqa#there)\n";
+    }
+    EXPECT_EQ(Shell(tool + " doc src/anchors.txt src/anchors.jqa", &err), 1);
+    EXPECT_EQ(err, "src/anchors.txt:8: the link to other.jqa#there: another document's anchors are known only to "
+                   "jqtool build\n");
+    EXPECT_FALSE(fs::exists("src/anchors.jqa"));
     EXPECT_EQ(Shell(tool + " render data nothere.jqa 1 x.png", &err), 1);
     EXPECT_NE(err.find("nothere.jqa"), std::string::npos) << err;
 }
