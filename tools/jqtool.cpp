@@ -44,6 +44,13 @@ const Command kCommands[] = {
     {"export", CmdExport, "SOURCE DIR [--codepage CP]",
      "the issue as a static web site in DIR: a page per document page, links, text, Ogg audio;\n"
      "           code page of the fonts default 437; notes also in DIR/report.txt"},
+    {"new", CmdNew, "DIR",
+     "a starter issue project in DIR (new or empty) that builds and checks clean: placeholder\n"
+     "           pictures, five DejaVu fonts, the reader's documents, two tunes, a README"},
+    {"build", CmdBuild, "DIR [OUT] [--work FOLDER]",
+     "an issue project (DIR/issue.txt and its sources) into OUT (default DIR/jq_ruvo.dat):\n"
+     "           compiled, packed, checked; only what changed is redone, in FOLDER (default work/\n"
+     "           beside OUT); errors as FILE:LINE:COLUMN: message, and then OUT is not written"},
 };
 
 const Command* FindCommand(const char* name) {
