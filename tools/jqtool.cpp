@@ -51,6 +51,12 @@ const Command kCommands[] = {
      "an issue project (DIR/issue.txt and its sources) into OUT (default DIR/jq_ruvo.dat):\n"
      "           compiled, packed, checked; only what changed is redone, in FOLDER (default work/\n"
      "           beside OUT); errors as FILE:LINE:COLUMN: message, and then OUT is not written"},
+    {"preview", CmdPreview,
+     "DIR [OUT] [--work FOLDER] [--port N] [--open DOC.jqa[#PAGE]] [--window | --no-window]\n"
+     "           [--no-web]",
+     "build, then build again on every save of a source, and show the page being edited: the\n"
+     "           reader in its window restarted there, and the web export on http://127.0.0.1:N/\n"
+     "           (default 8765), which follows; errors in the terminal and over the web page"},
 };
 
 const Command* FindCommand(const char* name) {

@@ -23,6 +23,7 @@
 #include "tools/commands.h"
 #include "tools/docs/issue_machine.h"
 #include "tools/export/export_audio.h"
+#include "tools/export/export_issue.h"
 #include "tools/export/export_site.h"
 #include "tools/export/export_text.h"
 #include "tools/pictures/png_io.h"
@@ -57,8 +58,9 @@ struct Module {
 
 class Exporter {
 public:
-    Exporter(CResource* resource, const CodePage& codePage, fs::path out, bool progress)
-        : resource_(resource), codePage_(codePage), out_(std::move(out)), progress_(progress) {}
+    Exporter(CResource* resource, const CodePage& codePage, fs::path out, const ExportOptions& options)
+        : resource_(resource), codePage_(codePage), out_(std::move(out)), progress_(options.progress),
+          keepAudio_(options.keepAudio), quiet_(options.quiet), fastImages_(options.fastImages) {}
 
     int Run();
 
@@ -82,7 +84,7 @@ private:
     CResource* resource_;
     const CodePage& codePage_;
     fs::path out_;
-    bool progress_;
+    bool progress_, keepAudio_, quiet_, fastImages_;
     std::map<std::string, bool> exists_;
     std::deque<Doc> docs_;                // stable addresses, discovery order
     std::deque<Module> modules_;
@@ -226,6 +228,11 @@ void Exporter::RenderAudio() {
         std::vector<uint8_t> bytes;
         Fetch(m.name, &bytes);
         std::string file = "audio/" + moduleNames_.Base(m.name) + ".ogg";
+        if (keepAudio_ && fs::exists(out_ / file, ec)) {
+            m.ok = true;
+            m.file = file;
+            continue;
+        }
         ExportAudioResult result;
         std::string error;
         if (progress_) std::printf("export: %-12s  audio\n", m.name.c_str()), std::fflush(stdout);
@@ -305,7 +312,7 @@ bool Exporter::RenderPage(CDocument* viewer, Doc* doc, const ExportPage& page, c
         }
     }
     std::string error;
-    if (!WritePngRgb(path, kScreenW, kScreenH, rgb.data(), &error)) {
+    if (!WritePngRgb(path, kScreenW, kScreenH, rgb.data(), &error, fastImages_)) {
         Note(error);
         failed_ = true;
     }
@@ -605,9 +612,11 @@ int Exporter::Run() {
     for (const Doc& d : docs_) documents += d.valid;
     int tunes = 0;
     for (const Module& m : modules_) tunes += m.ok;
-    std::printf("export: %d document%s, %d page%s, %d module%s (%.0f s of audio), %zu note%s -> %s\n", documents,
-                documents == 1 ? "" : "s", pagesWritten_, pagesWritten_ == 1 ? "" : "s", tunes, tunes == 1 ? "" : "s",
-                audioSeconds_, notes_.size(), notes_.size() == 1 ? "" : "s", out_.string().c_str());
+    if (!quiet_)
+        std::printf("export: %d document%s, %d page%s, %d module%s (%.0f s of audio), %zu note%s -> %s\n",
+                    documents, documents == 1 ? "" : "s", pagesWritten_, pagesWritten_ == 1 ? "" : "s", tunes,
+                    tunes == 1 ? "" : "s", audioSeconds_, notes_.size(), notes_.size() == 1 ? "" : "s",
+                    out_.string().c_str());
     if (failed_) return ToolError("export", "some files could not be written");
     return 0;
 }
@@ -632,24 +641,31 @@ int CmdExport(int argc, char** argv) {
     std::string error;
     if (!codePage.Load(codepageName, &error)) return ToolError("export", "%s", error.c_str());
 
+    ExportOptions options;
+    options.progress = isatty(1) != 0;
+    return ExportIssue(positional[0], positional[1], codePage, options);
+}
+
+int ExportIssue(const std::string& sourcePath, const std::string& outPath, const CodePage& codePage,
+                const ExportOptions& options) {
     std::error_code ec;
-    fs::path source = fs::absolute(positional[0], ec);
+    fs::path source = fs::absolute(sourcePath, ec);
     bool folder = fs::is_directory(source, ec);
-    if (!folder && !fs::is_regular_file(source, ec)) return ToolError("export", "cannot read %s", positional[0].c_str());
-    fs::path out = fs::absolute(positional[1], ec).lexically_normal();
+    if (!folder && !fs::is_regular_file(source, ec)) return ToolError("export", "cannot read %s", sourcePath.c_str());
+    fs::path out = fs::absolute(outPath, ec).lexically_normal();
     if (fs::exists(out, ec) && !fs::is_directory(out, ec))
-        return ToolError("export", "%s exists and is not a folder", positional[1].c_str());
+        return ToolError("export", "%s exists and is not a folder", outPath.c_str());
     fs::create_directories(out, ec);
-    if (ec) return ToolError("export", "cannot make %s: %s", positional[1].c_str(), ec.message().c_str());
+    if (ec) return ToolError("export", "cannot make %s: %s", outPath.c_str(), ec.message().c_str());
 
     IssueMachine machine(source, folder);
     int status = 0;
     {
         CResource resource;
         if (!resource.Open(machine.ArchiveName())) {
-            status = ToolError("export", "%s is not an archive", positional[0].c_str());
+            status = ToolError("export", "%s is not an archive", sourcePath.c_str());
         } else {
-            Exporter exporter(&resource, codePage, out, isatty(1) != 0);
+            Exporter exporter(&resource, codePage, out, options);
             status = exporter.Run();
         }
         resource.Close();

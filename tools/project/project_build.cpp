@@ -148,6 +148,7 @@ private:
         }
         result_.ok = !HasErrors(result_.diagnostics);
         result_.entries = static_cast<int>(entries_.size());
+        result_.codepage = manifest_.codepage;
         for (const Document& d : documents_) result_.documents.push_back(BuiltDocument{d.name, d.source});
         return result_;
     }

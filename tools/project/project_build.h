@@ -27,6 +27,7 @@ struct BuildResult {
     bool written = false;                  // OUT was written (false: it was up to date, or failed)
     std::vector<std::string> remade;       // what was made anew: "n_panel.btm", "font1", "help.jqa" ...
     std::vector<BuiltDocument> documents;
+    std::string codepage;                  // the manifest's
     int entries = 0;                       // in the archive
 };
 
