@@ -534,6 +534,15 @@ private:
         return x <= PAGE_WIDTH;
     }
 
+    // Whether `word` placed at pen *x (after its separator unless it starts the line) keeps every
+    // cell inside the page and ends by the margin; *x moves past it.
+    bool Fits(const Word& word, bool starts, int* x) const {
+        std::vector<Item> items;
+        if (!starts || word.leading) items = Separator(word.space, *x);
+        items.insert(items.end(), word.glyphs.begin(), word.glyphs.end());
+        return Inside(items, *x, x) && *x <= right_;
+    }
+
     bool LayOut(int n, bool hardBreak) {
         std::vector<Word> words(1);
         for (const Item& item : items_) {
@@ -561,14 +570,13 @@ private:
         }
 
         std::vector<const Word*> line;
-        int start = 0;
+        int start = 0, x = 0;
         for (const Word& word : words) {
-            int end;
             if (!line.empty()) {
-                std::vector<const Word*> longer = line;
-                longer.push_back(&word);
-                if (Inside(LineItems(longer, start), start, &end) && end <= right_) {
+                int end = x;
+                if (Fits(word, false, &end)) {
                     line.push_back(&word);
+                    x = end;
                     continue;
                 }
                 if (!PlaceLine(line, start, n)) return false;
@@ -577,9 +585,9 @@ private:
             bool ok;
             start = LineStart(word.glyphs[0].font, word.glyphs[0].line, &ok);
             if (!ok) return false;
+            x = start;
+            if (!Fits(word, true, &x)) return Fail(word.glyphs[0].line, "a word wider than the line");
             line.push_back(&word);
-            if (!Inside(LineItems(line, start), start, &end) || end > right_)
-                return Fail(word.glyphs[0].line, "a word wider than the line");
         }
         return PlaceLine(line, start, n);
     }

@@ -4,6 +4,7 @@
 #include <time.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -71,7 +72,7 @@ void BuildState::Load(const std::string& path, const std::string& tool) {
     while (std::getline(in, line)) {
         std::vector<std::string> f = Fields(line);
         if (f.size() == 5 && f[0] == "file") {
-            files_[f[1]] = File{std::stoll(f[2]), std::stoll(f[3]), Hex(f[4])};
+            files_[f[1]] = File{std::strtoll(f[2].c_str(), nullptr, 10), std::strtoll(f[3].c_str(), nullptr, 10), Hex(f[4])};
         } else if (f.size() == 4 && f[0] == "step") {
             step = &steps_[f[1]];
             *step = Step{Hex(f[2]), Hex(f[3]), {}};

@@ -7,10 +7,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include "app/screen.h"
@@ -42,7 +44,7 @@ bool CompileForProject(const std::string& path, const DocCompileOptions& options
     if (error.compare(0, path.size() + 1, path + ":") == 0) {
         size_t at = path.size() + 1, end = error.find(": ", at);
         if (end != std::string::npos && end > at && error.find_first_not_of("0123456789", at) == end) {
-            d.line = std::stoi(error.substr(at, end - at));
+            d.line = static_cast<int>(std::strtol(error.c_str() + at, nullptr, 10));
             d.message = error.substr(end + 2);
         }
     }
@@ -53,6 +55,11 @@ bool CompileForProject(const std::string& path, const DocCompileOptions& options
 std::string Lower(std::string s) {
     for (char& c : s) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
     return s;
+}
+
+// A number of the state file; 0 where there is none.
+int32_t Number(const std::string& text) {
+    return static_cast<int32_t>(std::strtol(text.c_str(), nullptr, 10));
 }
 
 std::string Extension(const fs::path& path) {
@@ -117,7 +124,9 @@ public:
         }
         state_.Load(StatePath(), tool_);
         if (!ReadManifest(options_.project, work_, &manifest_, &result_.diagnostics)) return Finish();
+        manifestRead_ = true;
         Pictures();
+        Tidy({"pictures"});   // before the documents look for theirs
         Fonts();
         Documents();
         ClosingText();
@@ -138,7 +147,22 @@ private:
         result_.diagnostics.push_back(Diagnostic{file, line, column, message, false});
     }
 
+    // Outputs of sources that went are removed, so that no document finds a picture that is gone.
+    void Tidy(std::initializer_list<const char*> folders) {
+        std::set<std::string> keep;
+        for (const Entry& e : entries_) {
+            keep.insert(fs::path(e.file).lexically_normal().string());
+            keep.insert(fs::path(Work("packed", e.name)).lexically_normal().string());
+        }
+        for (const char* sub : folders) {
+            std::error_code ec;
+            for (const fs::directory_entry& f : fs::directory_iterator(fs::path(work_) / sub, ec))
+                if (!keep.count(f.path().lexically_normal().string())) fs::remove(f.path(), ec);
+        }
+    }
+
     BuildResult Finish() {
+        if (manifestRead_) Tidy({"fonts", "docs", "packed"});
         std::vector<std::string> files;
         for (const Entry& e : entries_) files.push_back(e.source);
         for (const std::string& f : read_) files.push_back(f);
@@ -335,10 +359,10 @@ private:
             std::istringstream in(line);
             for (std::string field; std::getline(in, field, '\t');) f.push_back(field);
             if (f.size() == 3 && f[0] == "anchor") {
-                doc->anchors[f[1]] = std::stoi(f[2]);
+                doc->anchors[f[1]] = Number(f[2]);
             } else if (f.size() >= 5 && f[0] == "link") {
-                AnchorLink link{f[1], f[2], std::stoi(f[3]), std::stoi(f[4]), {}};
-                for (size_t k = 5; k < f.size(); k++) link.offsets.push_back(std::stoul(f[k]));
+                AnchorLink link{f[1], f[2], Number(f[3]), Number(f[4]), {}};
+                for (size_t k = 5; k < f.size(); k++) link.offsets.push_back(static_cast<size_t>(std::strtoull(f[k].c_str(), nullptr, 10)));
                 doc->links.push_back(link);
             }
         }
@@ -436,9 +460,9 @@ private:
             *out = PackedEntry();
             out->stored = std::move(stored);
             std::memcpy(out->record.name, entry.name.data(), entry.name.size());
-            out->record.flags = static_cast<uint32_t>(std::stoul(made->lines[0]));
-            out->record.size = std::stoi(made->lines[1]);
-            out->record.packedSize = std::stoi(made->lines[2]);
+            out->record.flags = static_cast<uint32_t>(Number(made->lines[0]));
+            out->record.size = Number(made->lines[1]);
+            out->record.packedSize = Number(made->lines[2]);
             return true;
         }
         std::vector<uint8_t> plain;
@@ -531,7 +555,7 @@ private:
     std::map<std::string, std::string> names_;   // lower-case entry name -> its source
     std::vector<std::string> steps_, read_;      // what this build used, kept in the state
     Hasher widths_, pictures_;                   // what the documents are laid out with
-    bool fontsOk_ = false;
+    bool manifestRead_ = false, fontsOk_ = false;
 };
 
 }  // namespace

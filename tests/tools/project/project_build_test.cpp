@@ -110,8 +110,13 @@ TEST_F(ProjectTest, OnlyWhatChangedIsMadeAgain) {
     EXPECT_EQ(std::set<std::string>(remade.begin(), remade.end()),
               (std::set<std::string>{"font4", "article.jqa", "help.jqa", "mainmenu.jqa", "morvala.jqa", "music.jqa"}));
 
-    // A source that goes takes its entry with it.
+    // A source that goes takes its entry and what the work folder made of it with it.
     fs::remove(Path("pictures/a_frame.png"));
+    BuildResult missing = Build();
+    EXPECT_FALSE(missing.ok);
+    ASSERT_FALSE(missing.diagnostics.empty());
+    EXPECT_EQ(FormatDiagnostic(missing.diagnostics[0]).rfind(Path("docs/article.txt") + ":7: cannot read the picture", 0), 0u);
+    EXPECT_FALSE(fs::exists(Path("work/pictures/a_frame.btm")));
     Replace("docs/article.txt", "@picture a_frame.btm 220 70\n", "");
     BuildResult gone = Build();
     ASSERT_TRUE(gone.ok);
