@@ -18,6 +18,7 @@
 #include "app/screen.h"
 #include "format/document.h"
 #include "format/page_text.h"
+#include "tools/archive/host_archive.h"
 #include "tools/check/issue_source.h"
 #include "tools/export/export_site.h"
 #include "tools/project/build_state.h"
@@ -184,16 +185,29 @@ private:
         }
         if (!result.ok) {
             std::printf("preview: %d error%s; still showing the last good build\n", count, count == 1 ? "" : "s");
-            std::fflush(stdout);
             if (options_.web) server_.Publish("", "", errors);
+            failed_ = true;
+            return;
+        }
+        if (!result.written && shown_) {
+            // The issue is the one shown (a comment changed, or a failed build was undone).
+            std::printf("preview: the issue is as it was\n");
+            if (failed_ && options_.web) server_.Publish("", "", "");
+            failed_ = false;
             return;
         }
         FollowEdit(result, changed);
-        bool shown = Show(result);
-        std::printf("preview: built in %lld ms%s; showing %s page %d\n", NowMs() - start,
-                    result.written ? "" : " (nothing changed)", target_.first.c_str(), target_.second);
-        if (!shown) std::printf("preview: no way from the contents leads there; the reader shows the contents\n");
-        std::fflush(stdout);
+        if (!routed_) {
+            std::printf("preview: nothing leads from the contents to %s page %d: showing the contents\n",
+                        target_.first.c_str(), target_.second);
+            target_ = {MAIN_MENU, 1};
+            route_ = RouteScript({}, kWindowSettleMs);
+        }
+        Show(result);
+        shown_ = true;
+        failed_ = false;
+        std::printf("preview: built in %lld ms; showing %s page %d\n", NowMs() - start, target_.first.c_str(),
+                    target_.second);
     }
 
     // The page being edited: in the document whose source changed, the first page that shows
@@ -223,21 +237,25 @@ private:
         if (pages.count(target_.first))
             target_.second = std::min<int>(target_.second, std::max<int>(1, static_cast<int>(pages[target_.first].size())));
         pages_ = pages;
-        modules_.clear();
-        for (const std::string& name : {std::string(FIRST_MODULE), std::string(SECOND_MODULE)}) {
-            std::vector<uint8_t> bytes;
-            issue.Fetch(name, &bytes, &error);
-            modules_ += name + ":" + std::to_string(Hasher().Add(bytes.data(), bytes.size()).Value()) + " ";
-        }
+        // The tunes, whose audio the web export keeps while they are the same.
+        Hasher tunes;
+        HostArchive archive;
+        if (archive.Read(out_, &error) == HostArchive::READ)
+            for (int32_t i = 0; i < archive.count; i++) {
+                std::string name = Lower(EntryName(archive.directory[i]));
+                std::vector<uint8_t> bytes;
+                if (name.size() > 3 && name.compare(name.size() - 3, 3, ".xm") == 0 && archive.Fetch(i, &bytes, &error))
+                    tunes.Add(name).Add(bytes.data(), bytes.size());
+            }
+        modules_ = std::to_string(tunes.Value());
         std::vector<RouteStep> route;
         routed_ = FindRoute(issue, target_.first, target_.second, &route);
         route_ = RouteScript(route, kWindowSettleMs);
     }
 
-    bool Show(const BuildResult& result) {
+    void Show(const BuildResult& result) {
         if (options_.web) ShowWeb(result);
         if (options_.window) RestartReader();
-        return routed_;
     }
 
     // The export goes to the other of two folders, so that the one served stays whole; the tunes'
@@ -292,9 +310,10 @@ private:
         if (reader_ < 0) std::fprintf(stderr, "jqtool preview: cannot start %s\n", options_.reader.c_str());
     }
 
+    // At once: the reader keeps nothing, and its confirmed exit would take a second.
     void StopReader() {
         if (reader_ <= 0) return;
-        kill(reader_, SIGTERM);
+        kill(reader_, SIGKILL);
         waitpid(reader_, nullptr, 0);
         reader_ = -1;
     }
@@ -312,7 +331,7 @@ private:
     std::pair<std::string, int> target_;
     std::map<std::string, std::vector<std::string>> pages_;   // of the last good build
     std::string modules_, exportedModules_, site_, route_;
-    bool routed_ = false;
+    bool routed_ = false, shown_ = false, failed_ = false;
     pid_t reader_ = -1;
 };
 

@@ -178,6 +178,10 @@ void PreviewServer::Answer(Client* c, const std::string& path, const std::string
         return;
     }
     if (path == "/__preview.js") return Send(c, "200 OK", "text/javascript", kScript);
+    if (path == "/" && page_.empty())   // no good build yet: its errors, and the page once there is one
+        return Send(c, "200 OK", "text/html; charset=utf-8",
+                    "<!DOCTYPE html>\n<html>\n<head><meta charset=\"utf-8\"><title>jqtool preview</title></head>\n"
+                    "<body>\n<p>No good build yet.</p>\n<script src=\"/__preview.js\"></script>\n</body>\n</html>\n");
     if (path == "/") return Send(c, "302 Found", "text/plain", "", "Location: /" + page_ + "\r\n");
     // A file of the site; nothing outside it.
     if (site_.empty() || path.find("..") != std::string::npos || path.find('\\') != std::string::npos)
