@@ -115,13 +115,18 @@ public:
 
     BuildResult Run() {
         BuildPaths(options_, &result_.out, &result_.work);
-        work_ = result_.work;
         std::error_code ec;
-        for (const char* sub : {"", "pictures", "fonts", "docs", "packed"}) fs::create_directories(fs::path(work_) / sub, ec);
-        if (ec) {
-            Error(work_, "cannot make the work folder: " + ec.message());
+        if (!fs::is_directory(options_.project, ec)) {
+            Error(options_.project, "no such folder");
             return Finish();
         }
+        for (const char* sub : {"", "pictures", "fonts", "docs", "packed"})
+            fs::create_directories(fs::path(result_.work) / sub, ec);
+        if (ec) {
+            Error(result_.work, "cannot make the work folder: " + ec.message());
+            return Finish();
+        }
+        work_ = result_.work;
         state_.Load(StatePath(), tool_);
         if (!ReadManifest(options_.project, work_, &manifest_, &result_.diagnostics)) return Finish();
         manifestRead_ = true;
@@ -561,7 +566,10 @@ private:
 }  // namespace
 
 void BuildPaths(const BuildOptions& options, std::string* out, std::string* work) {
-    *out = !options.out.empty() ? options.out : (fs::path(options.project) / ARCHIVE_NAME).string();
+    std::error_code ec;
+    *out = options.out.empty()                   ? (fs::path(options.project) / ARCHIVE_NAME).string()
+           : fs::is_directory(options.out, ec) ? (fs::path(options.out) / ARCHIVE_NAME).string()
+                                                 : options.out;
     fs::path folder = fs::path(*out).parent_path();
     *work = !options.work.empty() ? options.work : (folder / "work").string();
 }

@@ -240,6 +240,14 @@ TEST(ProjectCommands, NewBuildCheck) {
     EXPECT_EQ(checked.status, 0) << checked.out;
     EXPECT_EQ(run({"build", "x"}).out, "x/jq_ruvo.dat: up to date (34 entries)\n");
     EXPECT_EQ(run({"new", "x"}).status, 1);   // not over a project
+    testsupport::RunResult typo = run({"build", "nosuch"});
+    EXPECT_EQ(typo.status, 1);
+    EXPECT_EQ(typo.err.rfind("nosuch: no such folder\n", 0), 0u) << typo.err;
+    EXPECT_FALSE(fs::exists(scratch.File("nosuch")));
+    // OUT may be a folder to put the archive in.
+    fs::create_directories(scratch.File("out"));
+    EXPECT_EQ(run({"build", "x", "out"}).status, 0);
+    EXPECT_TRUE(fs::exists(scratch.File("out/jq_ruvo.dat")));
 
     std::ofstream(scratch.File("x/docs/help.txt"), std::ios::app) << "[broken](nowhere.jqa#here)\n";
     testsupport::RunResult failed = run({"build", "x"});
