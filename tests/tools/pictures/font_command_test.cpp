@@ -369,11 +369,11 @@ TEST(FontBuilder, DefaultSizeKeepsEveryGlyphOfTextWhole) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.source + " size " + std::to_string(c.size) + (c.shadow ? " shadow" : ""));
-        FontOptions options;
+        FontRecipe options;
         options.source = c.source;
         options.shadow = c.shadow;
         options.size = c.size;
-        FontBuild build;
+        BuiltFont build;
         std::string error;
         ASSERT_TRUE(BuildFont(options, &build, &error)) << error;
         std::string sides, rows;
@@ -407,13 +407,13 @@ TEST(FontBuilder, DefaultSizeKeepsEveryGlyphOfTextWhole) {
 }
 
 TEST(FontBuilder, ShadowColour) {
-    FontOptions options;
+    FontRecipe options;
     options.source = DEJAVU;
     options.shadow = true;
     options.top = options.bottom = {255, 255, 255};
     options.background = {0, 0, 0};
     options.shadowColour = {255, 0, 0};
-    FontBuild build;
+    BuiltFont build;
     std::string error;
     ASSERT_TRUE(BuildFont(options, &build, &error)) << error;
     FontFiles f;
