@@ -104,11 +104,14 @@ struct Entry {
     uint64_t hash = 0;
 };
 
-// A compiled document and the anchors it offers and asks for.
+// A compiled document: the anchors it offers and asks for, the source lines of its pictures and
+// links (for the checker's messages), and the compiler's warnings.
 struct Document {
     std::string name, source, file;
     std::map<std::string, int32_t> anchors;
     std::vector<AnchorLink> links;
+    std::vector<std::vector<int>> pictureLines, linkLines;
+    std::vector<DocDiagnostic> warnings;
     std::vector<uint8_t> bytes;   // when compiled in this build or read for its anchors
     bool loaded = false;
 };
@@ -325,7 +328,7 @@ private:
             std::string name = source.stem().string() + ".jqa", path = source.string();
             uint64_t input;
             if (!Name(name, path) || !Hash(path, &input)) continue;
-            Document doc{name, path, Work("docs", name), {}, {}, {}, false};
+            Document doc{name, path, Work("docs", name), {}, {}, {}, {}, {}, {}, false};
             uint64_t key = Key("document")
                                .Add(input)
                                .Add(manifest_.codepage)
@@ -336,7 +339,8 @@ private:
             Entry entry{name, path, doc.file, 0};
             const std::string step = "docs/" + name;
             if (Reuse(step, key, doc.file, &entry.hash)) {
-                ReadAnchors(*state_.Find(step), &doc);
+                ReadDocumentState(*state_.Find(step), &doc);
+                result_.diagnostics.insert(result_.diagnostics.end(), doc.warnings.begin(), doc.warnings.end());
             } else {
                 DocCompileOptions options;
                 options.fontsDir = Work("fonts", "");
@@ -347,18 +351,23 @@ private:
                 if (!CompileForProject(path, options, &compiled, &result_.diagnostics)) continue;
                 doc.anchors = compiled.anchors;
                 doc.links = compiled.anchorLinks;
+                doc.pictureLines = compiled.pictureLines;
+                doc.linkLines = compiled.linkLines;
+                for (const DocDiagnostic& d : compiled.diagnostics)
+                    if (d.severity == DocDiagnostic::WARNING) doc.warnings.push_back(d);
                 doc.bytes = compiled.document;
                 doc.loaded = true;
                 Made(step, key, doc.file, doc.bytes, name, &entry.hash);
-                if (BuildState::Step* made = state_.Find(step)) WriteAnchors(doc, made);
+                if (BuildState::Step* made = state_.Find(step)) WriteDocumentState(doc, made);
             }
             entries_.push_back(entry);
             documents_.push_back(doc);
         }
     }
 
-    // A document's anchors and anchor links, as the state keeps them with its step.
-    static void WriteAnchors(const Document& doc, BuildState::Step* step) {
+    // What the state keeps of a document with its step: its anchors, anchor links, the source
+    // lines of each page's pictures and links, and the compiler's warnings.
+    static void WriteDocumentState(const Document& doc, BuildState::Step* step) {
         for (const auto& [anchor, page] : doc.anchors) step->lines.push_back("anchor\t" + anchor + "\t" + std::to_string(page));
         for (const AnchorLink& link : doc.links) {
             std::string line = "link\t" + link.document + "\t" + link.anchor + "\t" + std::to_string(link.line) + "\t" +
@@ -366,9 +375,17 @@ private:
             for (size_t offset : link.offsets) line += "\t" + std::to_string(offset);
             step->lines.push_back(line);
         }
+        for (const auto* list : {&doc.pictureLines, &doc.linkLines})
+            for (const std::vector<int>& page : *list) {
+                std::string line = list == &doc.pictureLines ? "pictures" : "links";
+                for (int n : page) line += "\t" + std::to_string(n);
+                step->lines.push_back(line);
+            }
+        for (const DocDiagnostic& d : doc.warnings)
+            step->lines.push_back("warning\t" + std::to_string(d.line) + "\t" + std::to_string(d.column) + "\t" + d.message);
     }
 
-    static void ReadAnchors(const BuildState::Step& step, Document* doc) {
+    static void ReadDocumentState(const BuildState::Step& step, Document* doc) {
         for (const std::string& line : step.lines) {
             std::vector<std::string> f = TabFields(line, SIZE_MAX);
             if (f.size() == 3 && f[0] == "anchor") {
@@ -377,6 +394,12 @@ private:
                 AnchorLink link{f[1], f[2], Number(f[3]), Number(f[4]), {}};
                 for (size_t k = 5; k < f.size(); k++) link.offsets.push_back(static_cast<size_t>(std::strtoull(f[k].c_str(), nullptr, 10)));
                 doc->links.push_back(link);
+            } else if (!f.empty() && (f[0] == "pictures" || f[0] == "links")) {
+                std::vector<int>& page = (f[0] == "pictures" ? doc->pictureLines : doc->linkLines).emplace_back();
+                for (size_t k = 1; k < f.size(); k++) page.push_back(Number(f[k]));
+            } else if (f.size() >= 4 && f[0] == "warning") {
+                f = TabFields(line, 4);   // the message is the rest of the line, tabs and all
+                doc->warnings.push_back(DocDiagnostic{DocDiagnostic::WARNING, doc->source, Number(f[1]), Number(f[2]), f[3]});
             }
         }
     }
@@ -504,7 +527,13 @@ private:
         const BuildState::Step* made = state_.Fresh("archive", key);
         if (made && state_.FileHash(result_.out, &existing) && existing == made->hash) {
             read_.push_back(result_.out);
-            return;   // up to date
+            // Up to date; what the check warned of then still holds.
+            for (const std::string& line : made->lines) {
+                std::vector<std::string> f = TabFields(line, 4);
+                if (f.size() == 4 && f[0] == "warning")
+                    result_.diagnostics.push_back(DocDiagnostic{DocDiagnostic::WARNING, f[2], Number(f[1]), 0, f[3]});
+            }
+            return;
         }
         if (lzo_init() != LZO_E_OK) {
             Error("", "the LZO library failed its initialisation check");
@@ -533,13 +562,16 @@ private:
             std::remove(part.c_str());
             return;
         }
-        state_.Made("archive", key, Hasher().Add(bytes.data(), bytes.size()).Value());
+        BuildState::Step& step = state_.Made("archive", key, Hasher().Add(bytes.data(), bytes.size()).Value());
+        for (const DocDiagnostic& d : checkWarnings_)
+            step.lines.push_back("warning\t" + std::to_string(d.line) + "\t" + d.file + "\t" + d.message);
         state_.FileHash(result_.out, &existing);
         read_.push_back(result_.out);
         result_.written = true;
     }
 
-    // The archive as the reader would use it; each problem at the source of the entry it names.
+    // The archive as the reader would use it. Each problem is put at the source line of the record
+    // it is about where the compiler told which, else at the source of the entry it names.
     bool Check(const std::string& path) {
         IssueSource source;
         std::string error;
@@ -547,13 +579,22 @@ private:
             Error(path, error);
             return false;
         }
-        CheckReport report = CheckIssue(source);
+        CheckOptions options;
+        for (const Document& d : documents_) options.sources[d.name] = {d.source, d.pictureLines, d.linkLines};
+        CheckReport report = CheckIssue(source, options);
         for (const CheckProblem& problem : report.problems) {
-            std::string name = Lower(problem.text.substr(0, problem.text.find_first_of(": ")));
-            auto from = names_.find(name);
-            result_.diagnostics.push_back(DocDiagnostic{problem.error ? DocDiagnostic::ERROR : DocDiagnostic::WARNING,
-                                                        from != names_.end() ? from->second : options_.project, 0, 0,
-                                                        problem.text});
+            DocDiagnostic d{problem.error ? DocDiagnostic::ERROR : DocDiagnostic::WARNING, "", 0, 0, problem.text};
+            size_t colon = problem.source.rfind(':');
+            if (colon != std::string::npos) {
+                d.file = problem.source.substr(0, colon);
+                d.line = Number(problem.source.substr(colon + 1));
+            } else {
+                std::string name = Lower(problem.text.substr(0, problem.text.find_first_of(": ")));
+                auto from = names_.find(name);
+                d.file = from != names_.end() ? from->second : options_.project;
+            }
+            result_.diagnostics.push_back(d);
+            if (!problem.error) checkWarnings_.push_back(d);
         }
         return report.errors == 0;
     }
@@ -567,6 +608,7 @@ private:
     std::vector<Document> documents_;
     std::map<std::string, std::string> names_;   // lower-case entry name -> its source
     std::vector<std::string> steps_, read_;      // what this build used, kept in the state
+    std::vector<DocDiagnostic> checkWarnings_;   // kept with the archive's step
     Hasher widths_, pictures_;                   // what the documents are laid out with
     bool manifestRead_ = false, fontsOk_ = false;
 };

@@ -197,6 +197,47 @@ TEST_F(ProjectTest, ProblemsOfTheArchiveAreReportedAtTheirSources) {
     EXPECT_NE(problems[Dir()].find("morvala.jqa: missing"), std::string::npos);
 }
 
+// Warnings are said by every build, also when nothing is made again; what the check finds in a
+// document is put at the source line of its record.
+TEST_F(ProjectTest, WarningsComeWithEveryBuildAndCheckProblemsAtTheirSourceLine) {
+    auto formatted = [](const BuildResult& result, DocDiagnostic::Severity severity) {
+        std::multiset<std::string> out;
+        for (const DocDiagnostic& d : result.diagnostics)
+            if (d.severity == severity) out.insert(FormatDiagnostic(d));
+        return out;
+    };
+    std::vector<uint8_t> opaque(8 * 8 * 4, 255);
+    std::string error;
+    ASSERT_TRUE(WritePngRgba(Path("pictures/n_spare.png"), 8, 8, opaque.data(), &error)) << error;
+    Write("docs/help.txt", Read("docs/help.txt") + "@page\n");
+    BuildResult first = Build();
+    ASSERT_TRUE(first.ok);
+    const std::multiset<std::string> warnings = formatted(first, DocDiagnostic::WARNING);
+    const std::string help = Path("docs/help.txt"), spare = Path("pictures/n_spare.png");
+    auto has = [&](const std::string& start, const std::string& part) {
+        for (const std::string& w : warnings)
+            if (w.rfind(start, 0) == 0 && w.find(part) != std::string::npos) return true;
+        return false;
+    };
+    EXPECT_TRUE(has(help + ":22: warning: ", "which shows nothing")) << *warnings.begin();
+    EXPECT_TRUE(has(spare + ": warning: n_spare.btm", "")) << *warnings.begin();
+
+    BuildResult again = Build();
+    ASSERT_TRUE(again.ok);
+    EXPECT_FALSE(again.written);
+    EXPECT_EQ(formatted(again, DocDiagnostic::WARNING), warnings);
+    Replace("docs/music.txt", "plays on F2.", "plays on F2. ");   // help.jqa taken from the work folder
+    EXPECT_EQ(formatted(Build(), DocDiagnostic::WARNING), warnings);
+
+    Write("docs/help.txt", Read("docs/help.txt") + "[gone](nothere.jqa)\n");
+    BuildResult failed = Build();
+    EXPECT_FALSE(failed.ok);
+    std::multiset<std::string> errors = formatted(failed, DocDiagnostic::ERROR);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors.begin()->rfind(help + ":23: error: help.jqa", 0), 0u) << *errors.begin();
+    EXPECT_NE(errors.begin()->find("nothere.jqa"), std::string::npos) << *errors.begin();
+}
+
 TEST_F(ProjectTest, ManifestProblemsAreReportedAtTheirLineAndColumn) {
     const std::string manifest = Read("issue.txt");
     const struct {
