@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "tools/codepage/code_page.h"
+#include "tools/pictures/picture_convert.h"
 
 namespace fs = std::filesystem;
 
@@ -106,6 +107,8 @@ private:
             *path = Path(value);
         } else if (key == "codepage") {
             CodePageLine(value, n, column);
+        } else if (key == "picture-options") {
+            PictureOptionsLine(Split(line, colon + 1), n);
         } else if (key == "fonts") {
             fontOptions_ = Split(line, colon + 1);
             fontOptionsLine_ = n;
@@ -116,7 +119,7 @@ private:
             out_->fontRecipes[f] = value;
             if (fontWords_[f].text.empty()) Problem(n, column, "'" + key + ":' needs a font file");
         } else {
-            Problem(n, column, "unknown key '" + key + "' (codepage, fonts, font1 to font5, docs, pictures, music, closing)");
+            Problem(n, column, "unknown key '" + key + "' (codepage, fonts, font1 to font5, docs, pictures, picture-options, music, closing)");
         }
     }
 
@@ -133,6 +136,24 @@ private:
             return;
         }
         out_->codepage = name;
+    }
+
+    // The options of png2btm for every PNG: --background #RRGGBB, --dither.
+    void PictureOptionsLine(const Words& words, int n) {
+        out_->pictureRecipe.clear();
+        for (size_t i = 0; i < words.text.size(); i++) {
+            std::string error;
+            size_t at = i;
+            int taken = TakePictureOption(words.text, &i, &out_->pictureOptions, &error);
+            if (taken <= 0) {
+                Problem(n, words.columns[at],
+                        taken < 0 ? error
+                                  : "unknown picture option '" + words.text[at] + "' (--background #RRGGBB, --dither)");
+                return;
+            }
+            for (size_t k = at; k <= i; k++)
+                out_->pictureRecipe += (out_->pictureRecipe.empty() ? "" : " ") + words.text[k];
+        }
     }
 
     // Font f's recipe: the common options, then its own; its source found.

@@ -7,6 +7,7 @@
 
 #include "format/font_cells.h"
 #include "tools/pictures/font_builder.h"
+#include "tools/pictures/picture_convert.h"
 #include "tools/docs/doc_diagnostic.h"
 
 constexpr const char* MANIFEST_NAME = "issue.txt";
@@ -18,6 +19,8 @@ struct ProjectManifest {
     std::string fontRecipes[FONT_COUNT];   // each recipe as written (its source and options)
     int fontLines[FONT_COUNT] = {};
     std::string docs, pictures, music, closing;   // folders and the closing text's file
+    PictureOptions pictureOptions;    // how PNG pictures are converted
+    std::string pictureRecipe;        // those options as written
 };
 
 // Reads DIR/issue.txt; `work` is the build's own folder, which `$WORK` in a path names. False

@@ -251,7 +251,7 @@ private:
             uint64_t input;
             if (!Name(name, path) || !Hash(path, &input)) continue;
             Entry entry{name, path, Work("pictures", name), 0};
-            uint64_t key = Key("picture").Add(input).Value();
+            uint64_t key = Key("picture").Add(input).Add(manifest_.pictureRecipe).Value();
             if (!Reuse("pictures/" + name, key, entry.file, &entry.hash)) {
                 std::vector<uint8_t> bytes;
                 if (Extension(source) == ".png" ? !Picture(path, &bytes) : !ReadWholeFile(path, &bytes)) {
@@ -265,12 +265,19 @@ private:
         }
     }
 
-    // A PNG as a picture, as png2btm converts it.
+    // A PNG as a picture, converted with the manifest's picture options.
     bool Picture(const std::string& path, std::vector<uint8_t>* bytes) {
+        PngImage image;
         std::string error;
-        if (PictureFromPngFile(path, PictureOptions(), bytes, &error)) return true;
-        Error(path, error);
-        return false;
+        if (!ReadPng(path, &image, &error)) {
+            Error(path, error);
+            return false;
+        }
+        if (!PictureFromPng(image, manifest_.pictureOptions, bytes, &error)) {
+            Error(path, error + " (in " + MANIFEST_NAME + ": 'picture-options: --background #RRGGBB')");
+            return false;
+        }
+        return true;
     }
 
     void Fonts() {

@@ -238,6 +238,37 @@ TEST_F(ProjectTest, WarningsComeWithEveryBuildAndCheckProblemsAtTheirSourceLine)
     EXPECT_NE(errors.begin()->find("nothere.jqa"), std::string::npos) << *errors.begin();
 }
 
+// A PNG with soft edges needs the colour it will be shown on: the manifest's picture options,
+// which png2btm takes.
+TEST_F(ProjectTest, SoftEdgesAreBlendedOnTheManifestsBackground) {
+    const uint8_t rgba[] = {255, 255, 255, 0, 255, 255, 255, 128, 255, 255, 255, 255};
+    std::string error;
+    ASSERT_TRUE(WritePngRgba(Path("pictures/a_soft.png"), 3, 1, rgba, &error)) << error;
+    std::vector<DocDiagnostic> refused = Errors(Build());
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_EQ(refused[0].file, Path("pictures/a_soft.png"));
+    EXPECT_NE(refused[0].message.find("1 pixel is partly transparent"), std::string::npos) << refused[0].message;
+    EXPECT_NE(refused[0].message.find("picture-options: --background"), std::string::npos) << refused[0].message;
+
+    Replace("issue.txt", "codepage: 437\n", "codepage: 437\npicture-options: --background #000000\n");
+    ASSERT_TRUE(Build().ok);
+    IssueSource source;
+    std::vector<uint8_t> btm;
+    ASSERT_TRUE(source.Open(Out(), &error)) << error;
+    ASSERT_EQ(source.Fetch("a_soft.btm", &btm, &error), IssueSource::FOUND) << error;
+    ASSERT_EQ(btm.size(), 4u + 3 * 2);
+    const uint16_t half = 16 << 11 | 32 << 5 | 16;   // white at alpha 128 over black
+    EXPECT_EQ(btm[4] | btm[5] << 8, 0);               // alpha 0: the key
+    EXPECT_EQ(btm[6] | btm[7] << 8, half);
+    EXPECT_EQ(btm[8] | btm[9] << 8, 0xFFFF);
+
+    Replace("issue.txt", "picture-options: --background #000000", "picture-options: --background #000000 --sharpen");
+    std::vector<DocDiagnostic> wrong = Errors(Build());
+    ASSERT_EQ(wrong.size(), 1u);
+    EXPECT_EQ(FormatDiagnostic(wrong[0]), Path("issue.txt") + ":3:39: error: unknown picture option '--sharpen' "
+                                                               "(--background #RRGGBB, --dither)");
+}
+
 TEST_F(ProjectTest, ManifestProblemsAreReportedAtTheirLineAndColumn) {
     const std::string manifest = Read("issue.txt");
     const struct {
