@@ -387,15 +387,6 @@ bool OpenSource(const std::vector<uint8_t>& bytes, const char32_t* map, Options*
     return true;
 }
 
-// A note on the glyphs a cell could not hold whole.
-void NoteCut(std::vector<std::string>* notes, const std::vector<char32_t>& cut, const std::string& where) {
-    if (cut.empty()) return;
-    std::string list;
-    for (size_t k = 0; k < cut.size() && k < 8; ++k) list += (k ? " " : "") + DescribeChar(cut[k]);
-    notes->push_back(std::to_string(cut.size()) + " glyph" + (cut.size() == 1 ? "" : "s") + " cut at the cell's " +
-                     where + ": " + list + (cut.size() > 8 ? " ..." : "") + "; a smaller --size keeps them whole");
-}
-
 // Every cell of the code page drawn, with its width; characters the font lacks stay blank with
 // the advance of a space.
 void DrawCells(GlyphSource* source, const char32_t* map, int baseline, const Options& o, BuiltFont* out) {
@@ -403,12 +394,12 @@ void DrawCells(GlyphSource* source, const char32_t* map, int baseline, const Opt
     int spaceWidth = source->Get(U' ', &space) ? std::clamp(space.advance, 1, GLYPH_WIDTH) : 4;
     out->glyphs.assign(size_t(FONT_CELLS) * GLYPH_BYTES, 0);
     out->widths.assign(FONT_CELLS, uint8_t(spaceWidth));
-    std::vector<char32_t> missing, sides, rows;
     for (int i = 0; i < MAPPED_CELLS; ++i) {
         if (map[i] == 0) continue;   // no character there: blank, the width of a space
+        const uint8_t byte = uint8_t(i + 32);
         Glyph g;
         if (!source->Get(map[i], &g)) {
-            missing.push_back(map[i]);
+            out->flaws.push_back(FontFlaw{FontFlaw::MISSING, byte, map[i]});
             continue;
         }
         CellFit fit = DrawCell(g, baseline, o, &out->glyphs[size_t(i) * GLYPH_BYTES]);
@@ -416,15 +407,9 @@ void DrawCells(GlyphSource* source, const char32_t* map, int baseline, const Opt
         // Line and block drawings and the integral's halves reach past the cell by design, to
         // join their neighbours.
         if ((map[i] >= 0x2500 && map[i] < 0x25A0) || map[i] == 0x2320 || map[i] == 0x2321) continue;
-        if (fit.cutSides) sides.push_back(map[i]);
-        if (fit.cutRows) rows.push_back(map[i]);
+        if (fit.cutSides) out->flaws.push_back(FontFlaw{FontFlaw::CUT_SIDES, byte, map[i]});
+        if (fit.cutRows) out->flaws.push_back(FontFlaw{FontFlaw::CUT_ROWS, byte, map[i]});
     }
-    NoteCut(&out->notes, sides, "sides (10 columns)");
-    NoteCut(&out->notes, rows, "top or bottom (13 rows)");
-    if (!missing.empty())
-        out->notes.push_back(std::to_string(missing.size()) + " character" + (missing.size() == 1 ? "" : "s") +
-                             " of code page " + o.codepage + " not in " + o.source + " (first " +
-                             DescribeChar(missing[0]) + "): blank cells");
 }
 
 }  // namespace
@@ -508,3 +493,32 @@ bool FontOptionReader::Finish(std::string* error) const {
     return true;
 }
 
+std::string FontFlaw::What(const FontRecipe& recipe) const {
+    switch (kind) {
+        case CUT_SIDES: return "cut at the cell's sides (10 columns)";
+        case CUT_ROWS: return "cut at the cell's top or bottom (13 rows)";
+        default: return "not in " + recipe.source + ": a blank cell";
+    }
+}
+
+std::vector<std::string> FlawNotes(const BuiltFont& font, const FontRecipe& recipe) {
+    std::vector<std::string> notes;
+    for (FontFlaw::Kind kind : {FontFlaw::CUT_SIDES, FontFlaw::CUT_ROWS, FontFlaw::MISSING}) {
+        std::vector<char32_t> chars;
+        for (const FontFlaw& flaw : font.flaws)
+            if (flaw.kind == kind) chars.push_back(flaw.character);
+        if (chars.empty()) continue;
+        const size_t n = chars.size();
+        if (kind == FontFlaw::MISSING) {
+            notes.push_back(std::to_string(n) + " character" + (n == 1 ? "" : "s") + " of code page " + recipe.codepage +
+                            " not in " + recipe.source + " (first " + DescribeChar(chars[0]) + "): blank cells");
+            continue;
+        }
+        std::string list;
+        for (size_t k = 0; k < n && k < 8; ++k) list += (k ? " " : "") + DescribeChar(chars[k]);
+        notes.push_back(std::to_string(n) + " glyph" + (n == 1 ? "" : "s") + " cut at the cell's " +
+                        (kind == FontFlaw::CUT_SIDES ? "sides (10 columns)" : "top or bottom (13 rows)") + ": " + list +
+                        (n > 8 ? " ..." : "") + "; a smaller --size keeps them whole");
+    }
+    return notes;
+}

@@ -35,14 +35,27 @@ private:
     bool colour_ = false, gradient_ = false;
 };
 
+// A character of the code page that its cell does not show whole: its glyph is cut, or the
+// source lacks it. Line and block drawings, which reach the cell's edges by design, are none.
+struct FontFlaw {
+    enum Kind { CUT_SIDES, CUT_ROWS, MISSING };
+    Kind kind;
+    uint8_t byte;          // its code in the code page
+    char32_t character;
+    std::string What(const FontRecipe& recipe) const;   // "cut at the cell's sides (10 columns)"
+};
+
 struct BuiltFont {
     std::vector<uint8_t> glyphs;      // the .jqf: 256 cells
     std::vector<uint8_t> widths;      // the .jqs: 256 widths, then the code page mark
     std::string kind;                 // "size 12", "BDF" or "bitmap strike"
     int baseline = 0;                 // rows above the baseline
-    std::vector<std::string> notes;   // glyphs cut or missing, one line each
+    std::vector<FontFlaw> flaws;      // in the order of the cells
+    std::vector<std::string> notes;   // anything else the maker should know, one line each
 };
 
 // False, with a one-line reason, when the source or an option cannot be used.
 bool BuildFont(const FontRecipe& recipe, BuiltFont* out, std::string* error);
 
+// The flaws summed up, a line for the cut sides, one for the cut rows, one for the missing.
+std::vector<std::string> FlawNotes(const BuiltFont& font, const FontRecipe& recipe);

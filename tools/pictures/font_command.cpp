@@ -145,7 +145,9 @@ int CmdFont(int argc, char** argv) {
         return Fail(o.out + ".jqs: cannot write");
     if (!o.preview.empty() && !WritePreview(o, font.glyphs, font.widths, &error))
         return Fail(o.preview + ": " + error);
-    for (const std::string& note : font.notes) std::fprintf(stderr, "jqtool font: %s\n", note.c_str());
+    std::vector<std::string> notes = FlawNotes(font, o);
+    notes.insert(notes.begin(), font.notes.begin(), font.notes.end());
+    for (const std::string& note : notes) std::fprintf(stderr, "jqtool font: %s\n", note.c_str());
     std::printf("%s.jqf, %s.jqs: %d cells, %s%s, baseline under row %d, code page %s\n", o.out.c_str(),
                 o.out.c_str(), FONT_CELLS, font.kind.c_str(), o.bold ? " bold" : "", font.baseline - 1,
                 o.codepage.c_str());

@@ -301,8 +301,16 @@ private:
         Entry widths{names[1], manifest_.path, Work("fonts", names[1]), 0};
         bool reused = Reuse(step, key.Value(), glyphs.file, &glyphs.hash);
         reused = Reuse("fonts/" + names[1], key.Value(), widths.file, &widths.hash) && reused;
+        std::vector<FontFlaw>& flaws = flaws_[f];
         if (reused) {
-            for (const std::string& note : state_.Find(step)->lines) Warning(line, note);
+            for (const std::string& kept : state_.Find(step)->lines) {
+                std::vector<std::string> field = TabFields(kept, 4);
+                if (field[0] == "note" && field.size() >= 2)
+                    Warning(line, kept.substr(5));
+                else if (field[0] == "flaw" && field.size() == 4)
+                    flaws.push_back(FontFlaw{FontFlaw::Kind(Number(field[1])), uint8_t(Number(field[2])),
+                                             char32_t(Number(field[3]))});
+            }
         } else {
             BuiltFont font;
             std::string error;
@@ -315,9 +323,15 @@ private:
             BuildState::Step* made = state_.Find(step);
             for (const std::string& note : font.notes) {
                 Warning(line, label + ": " + note);
-                if (made) made->lines.push_back(label + ": " + note);
+                if (made) made->lines.push_back("note\t" + label + ": " + note);
             }
+            flaws = font.flaws;
+            for (const FontFlaw& flaw : flaws)
+                if (made)
+                    made->lines.push_back("flaw\t" + std::to_string(flaw.kind) + "\t" + std::to_string(flaw.byte) + "\t" +
+                                          std::to_string(uint32_t(flaw.character)));
         }
+        for (const FontFlaw& flaw : flaws) flawKey_.Add(uint64_t(f) << 40 | uint64_t(flaw.kind) << 32 | flaw.byte);
         widths_.Add(widths.hash);
         entries_.push_back(glyphs);
         entries_.push_back(widths);
@@ -341,6 +355,7 @@ private:
                                .Add(manifest_.codepage)
                                .Add(name)
                                .Add(widths_.Value())
+                               .Add(flawKey_.Value())
                                .Add(pictures_.Value())
                                .Value();
             Entry entry{name, path, doc.file, 0};
@@ -362,6 +377,7 @@ private:
                 doc.linkLines = compiled.linkLines;
                 for (const DocDiagnostic& d : compiled.diagnostics)
                     if (d.severity == DocDiagnostic::WARNING) doc.warnings.push_back(d);
+                FlawWarnings(compiled, &doc);
                 doc.bytes = compiled.document;
                 doc.loaded = true;
                 Made(step, key, doc.file, doc.bytes, name, &entry.hash);
@@ -369,6 +385,27 @@ private:
             }
             entries_.push_back(entry);
             documents_.push_back(doc);
+        }
+    }
+
+    // Characters that a font does not show whole, where the document draws them in it: one warning
+    // for each font, character and flaw, at the first line that draws it.
+    void FlawWarnings(const DocCompileResult& compiled, Document* doc) {
+        std::set<const FontFlaw*> told;
+        for (const PlacedChar& c : compiled.chars) {
+            if (c.font < 1 || c.font > FONT_COUNT) continue;
+            for (const FontFlaw& flaw : flaws_[c.font - 1]) {
+                if (flaw.byte != c.code || !told.insert(&flaw).second) continue;
+                const int f = c.font - 1;
+                std::string message = "font" + std::to_string(c.font) + ": " + DescribeChar(flaw.character) + " is " +
+                                      flaw.What(manifest_.fonts[f]);
+                if (flaw.kind != FontFlaw::MISSING)
+                    message += "; a smaller --size on line " + std::to_string(manifest_.fontLines[f]) + " of " +
+                               MANIFEST_NAME + " keeps it whole";
+                DocDiagnostic d{DocDiagnostic::WARNING, doc->source, c.line, 0, message};
+                doc->warnings.push_back(d);
+                result_.diagnostics.push_back(d);
+            }
         }
     }
 
@@ -617,6 +654,8 @@ private:
     std::vector<std::string> steps_, read_;      // what this build used, kept in the state
     std::vector<DocDiagnostic> checkWarnings_;   // kept with the archive's step
     Hasher widths_, pictures_;                   // what the documents are laid out with
+    std::vector<FontFlaw> flaws_[FONT_COUNT];    // what each font does not show whole
+    Hasher flawKey_;
     bool manifestRead_ = false, fontsOk_ = false;
 };
 

@@ -377,7 +377,7 @@ TEST(FontBuilder, DefaultSizeKeepsEveryGlyphOfTextWhole) {
         std::string error;
         ASSERT_TRUE(BuildFont(options, &build, &error)) << error;
         std::string sides, rows;
-        for (const std::string& note : build.notes) {
+        for (const std::string& note : FlawNotes(build, options)) {
             if (note.find("sides") != std::string::npos) sides = note;
             if (note.find("13 rows") != std::string::npos) rows = note;
         }
@@ -388,6 +388,10 @@ TEST(FontBuilder, DefaultSizeKeepsEveryGlyphOfTextWhole) {
             EXPECT_EQ(rows, "");
         }
         for (const std::string& glyph : c.cut) EXPECT_NE(sides.find(glyph), std::string::npos) << sides;
+        // The same, glyph by glyph, with its code: what a project build holds against the text.
+        bool wCut = false;
+        for (const FontFlaw& flaw : build.flaws) wCut |= flaw.kind == FontFlaw::CUT_SIDES && flaw.byte == 'W';
+        EXPECT_EQ(wCut, !c.cut.empty());
 
         FontFiles f;
         f.glyphs = build.glyphs;

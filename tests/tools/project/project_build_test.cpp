@@ -3,6 +3,7 @@
 // with nothing written.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -236,6 +237,41 @@ TEST_F(ProjectTest, WarningsComeWithEveryBuildAndCheckProblemsAtTheirSourceLine)
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors.begin()->rfind(help + ":23: error: help.jqa", 0), 0u) << *errors.begin();
     EXPECT_NE(errors.begin()->find("nothere.jqa"), std::string::npos) << *errors.begin();
+}
+
+// A glyph its cell cannot hold whole is worth a warning where a document draws it, not before:
+// the starter's fonts cut only the peseta sign, which no page uses.
+TEST_F(ProjectTest, CutGlyphsAreWarnedOfWhereTheTextUsesThem) {
+    auto warnings = [](const BuildResult& result) {
+        std::vector<std::string> out;
+        for (const DocDiagnostic& d : result.diagnostics)
+            if (d.severity == DocDiagnostic::WARNING) out.push_back(FormatDiagnostic(d));
+        return out;
+    };
+    BuildResult clean = Build();
+    ASSERT_TRUE(clean.ok);
+    EXPECT_EQ(warnings(clean), std::vector<std::string>{});
+
+    Replace("docs/music.txt", "The second tune{1}](music2.xm) plays on F2.",
+            "Wild West{1}](music2.xm) plays on F2, for 100 \xE2\x82\xA7.");
+    Replace("issue.txt", "font3: DejaVuSans.ttf --color #6CC4FF", "font3: DejaVuSans.ttf --color #6CC4FF --size 11");
+    const std::vector<std::string> expected = {
+        Path("docs/music.txt") + ":7: warning: font1: '\xE2\x82\xA7' (U+20A7) is cut at the cell's sides (10 columns); "
+                                 "a smaller --size on line 6 of issue.txt keeps it whole",
+        Path("docs/music.txt") + ":7: warning: font3: 'W' (U+0057) is cut at the cell's sides (10 columns); "
+                                 "a smaller --size on line 8 of issue.txt keeps it whole",
+    };
+    BuildResult cut = Build();
+    ASSERT_TRUE(cut.ok);
+    std::vector<std::string> said = warnings(cut);
+    for (const std::string& w : expected)
+        EXPECT_NE(std::find(said.begin(), said.end(), w), said.end()) << w << "\n" << testing::PrintToString(said);
+    EXPECT_EQ(said.size(), expected.size()) << testing::PrintToString(said);
+    // Said again from the work folder; gone with a size that fits.
+    EXPECT_EQ(warnings(Build()), said);
+    Replace("issue.txt", "--color #6CC4FF --size 11", "--color #6CC4FF");
+    Replace("docs/music.txt", "for 100 \xE2\x82\xA7", "for 100 pesetas");
+    EXPECT_EQ(warnings(Build()), std::vector<std::string>{});
 }
 
 // A PNG with soft edges needs the colour it will be shown on: the manifest's picture options,
