@@ -24,14 +24,14 @@ const char kManifest[] =
     "# The manifest of this issue: `jqtool build` reads it (format: the README beside it).\n"
     "codepage: 437\n"
     "\n"
-    "# The five fonts, from Debian's fonts-dejavu-core, blended on the panel's page colour.\n"
+    "# The five fonts (fonts-dejavu-core) on the panel's page colour; without --size, the largest size\n"
+    "# at which every letter fits the cell whole. The build warns where a page uses a letter cut.\n"
     "fonts: --background #101421\n"
     "font1: DejaVuSans.ttf --color #D8DEEC\n"
     "font2: DejaVuSans-Bold.ttf --gradient #FFE6A8 #E89A3C --shadow\n"
     "font3: DejaVuSans.ttf --color #6CC4FF\n"
     "font4: DejaVuSans.ttf --color #F4D58D\n"
-    "# At 9 pixels every letter of the code page fits the cell whole (at 10, one would be clipped).\n"
-    "font5: DejaVuSansMono.ttf --color #9FE0B8 --size 9\n";
+    "font5: DejaVuSansMono.ttf --color #9FE0B8\n";
 
 const char kMainMenu[] =
     "# The contents: the reader opens it first, and the Menu button comes back here.\n"

@@ -254,12 +254,12 @@ TEST_F(ProjectTest, CutGlyphsAreWarnedOfWhereTheTextUsesThem) {
 
     Replace("docs/music.txt", "The second tune{1}](music2.xm) plays on F2.",
             "Wild West{1}](music2.xm) plays on F2, for 100 \xE2\x82\xA7.");
-    Replace("issue.txt", "font3: DejaVuSans.ttf --color #6CC4FF", "font3: DejaVuSans.ttf --color #6CC4FF --size 11");
+    Replace("issue.txt", "--color #6CC4FF\n", "--color #6CC4FF --size 11\n");
     const std::vector<std::string> expected = {
         Path("docs/music.txt") + ":7: warning: font1: '\xE2\x82\xA7' (U+20A7) is cut at the cell's sides (10 columns); "
-                                 "a smaller --size on line 6 of issue.txt keeps it whole",
+                                 "a smaller --size on line 7 of issue.txt keeps it whole",
         Path("docs/music.txt") + ":7: warning: font3: 'W' (U+0057) is cut at the cell's sides (10 columns); "
-                                 "a smaller --size on line 8 of issue.txt keeps it whole",
+                                 "a smaller --size on line 9 of issue.txt keeps it whole",
     };
     BuildResult cut = Build();
     ASSERT_TRUE(cut.ok);
@@ -315,14 +315,14 @@ TEST_F(ProjectTest, ManifestProblemsAreReportedAtTheirLineAndColumn) {
         {"codepage: 437", "codepage: klingon", 2, 1, "codepage: code page 'klingon' is not known to iconv"},
         {"codepage: 437", "codepage: 437\ncodepage: 850", 3, 1, "'codepage:' is already on line 2"},
         {"codepage: 437", "colours: many", 2, 1, "unknown key 'colours'"},
-        {"font3: DejaVuSans.ttf --color #6CC4FF", "font3: DejaVuSans.ttf --color red", 8, 23, "--color needs a colour"},
-        {"font3: DejaVuSans.ttf --color #6CC4FF", "font3: DejaVuSans.ttf --codepage 850", 8, 23,
+        {"font3: DejaVuSans.ttf --color #6CC4FF", "font3: DejaVuSans.ttf --color red", 9, 23, "--color needs a colour"},
+        {"font3: DejaVuSans.ttf --color #6CC4FF", "font3: DejaVuSans.ttf --codepage 850", 9, 23,
          "the code page is the manifest's"},
-        {"font3: DejaVuSans.ttf --color #6CC4FF", "font3: NoSuchFont.ttf", 8, 8, "no font file 'NoSuchFont.ttf'"},
-        {"font3: DejaVuSans.ttf --color #6CC4FF", "font3: DejaVuSans.ttf --color #6CC4FF --gradient #000000 #FFFFFF", 8,
+        {"font3: DejaVuSans.ttf --color #6CC4FF", "font3: NoSuchFont.ttf", 9, 8, "no font file 'NoSuchFont.ttf'"},
+        {"font3: DejaVuSans.ttf --color #6CC4FF", "font3: DejaVuSans.ttf --color #6CC4FF --gradient #000000 #FFFFFF", 9,
          8, "--color and --gradient exclude each other"},
-        {"font5: DejaVuSansMono.ttf --color #9FE0B8 --size 9", "", 0, 0, "no 'font5:' line"},
-        {"fonts: --background #101421", "fonts: --wobbly", 5, 8, "unknown font option '--wobbly'"},
+        {"font5: DejaVuSansMono.ttf --color #9FE0B8", "", 0, 0, "no 'font5:' line"},
+        {"fonts: --background #101421", "fonts: --wobbly", 6, 8, "unknown font option '--wobbly'"},
     };
     for (const auto& c : cases) {
         std::string text = manifest;
