@@ -274,6 +274,39 @@ TEST_F(ProjectTest, CutGlyphsAreWarnedOfWhereTheTextUsesThem) {
     EXPECT_EQ(warnings(Build()), std::vector<std::string>{});
 }
 
+// The manifest's code page is the issue's: codepage.txt, the marks on the fonts and documents, the
+// documents' bytes; the closing text is in the text screen's 437 whatever it is.
+TEST_F(ProjectTest, TheManifestsCodePageIsTheIssuesAndTheClosingTextIs437) {
+    Replace("issue.txt", "codepage: 437", "codepage: 852");
+    Replace("docs/help.txt", "{2}Keys{1}", "{2}Kl\xC3\xA1vesy{1}");   // Klávesy: 'á' is 0xA0 in 852
+    Replace("closing.txt", "Thank you", "Voil\xC3\xA0, thank you");     // 'à' is 0x85 in 437, not in 852
+    BuildResult built = Build();
+    ASSERT_TRUE(built.ok);
+    for (const DocDiagnostic& d : built.diagnostics) ADD_FAILURE() << FormatDiagnostic(d);
+    IssueSource source;
+    std::string error;
+    ASSERT_TRUE(source.Open(Out(), &error)) << error;
+    auto entry = [&](const std::string& name) {
+        std::vector<uint8_t> bytes;
+        EXPECT_EQ(source.Fetch(name, &bytes, &error), IssueSource::FOUND) << name;
+        return std::string(bytes.begin(), bytes.end());
+    };
+    auto endsWith = [](const std::string& s, const std::string& end) {
+        return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
+    };
+    EXPECT_EQ(entry("codepage.txt"), "852\n");
+    for (const char* name : {"font1.jqs", "font5.jqs", "help.jqa", "mainmenu.jqa"})
+        EXPECT_TRUE(endsWith(entry(name), "codepage 852\n")) << name;
+    EXPECT_NE(entry("help.jqa").find("Kl\xA0vesy"), std::string::npos);
+    EXPECT_EQ(entry("oskel.txt").rfind("Voil\x85, thank you", 0), 0u);
+
+    // jqtool check holds all of it together: no code-page problem, nothing at all.
+    testsupport::RunResult checked = testsupport::RunProgram(JQTOOL_PATH, {"check", Out()}, scratch_.Str(), {}, {});
+    EXPECT_EQ(checked.status, 0) << checked.out;
+    EXPECT_NE(checked.out.find("clean"), std::string::npos) << checked.out;
+    EXPECT_NE(checked.out.find("code page 852"), std::string::npos) << checked.out;
+}
+
 // A PNG with soft edges needs the colour it will be shown on: the manifest's picture options,
 // which png2btm takes.
 TEST_F(ProjectTest, SoftEdgesAreBlendedOnTheManifestsBackground) {
@@ -349,9 +382,11 @@ TEST(ProjectCommands, NewBuildCheck) {
     ASSERT_EQ(made.status, 0) << made.err;
     testsupport::RunResult built = run({"build", "x"});
     ASSERT_EQ(built.status, 0) << built.err;
+    EXPECT_EQ(built.err, "");   // not a warning
     EXPECT_NE(built.out.find("x/jq_ruvo.dat: 34 entries, checked clean"), std::string::npos) << built.out;
     testsupport::RunResult checked = run({"check", "x/jq_ruvo.dat"});
     EXPECT_EQ(checked.status, 0) << checked.out;
+    EXPECT_EQ(checked.out, "x/jq_ruvo.dat: clean (5 documents, 6 pages, code page 437)\n");
     EXPECT_EQ(run({"build", "x"}).out, "x/jq_ruvo.dat: up to date (34 entries)\n");
     EXPECT_EQ(run({"new", "x"}).status, 1);   // not over a project
     testsupport::RunResult typo = run({"build", "nosuch"});
