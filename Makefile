@@ -71,7 +71,7 @@ fuzz: deps
 	cmake --build build-fuzz -j $(JOBS) --target fuzz_targets sample_issue
 	rm -rf build-fuzz/seeds && build-fuzz/fuzz/make_seeds build-fuzz/seeds
 	cp build-fuzz/issue/work/docs/*.jqa build-fuzz/seeds/document/
-	cp build-fuzz/issue/work/music*.xm build-fuzz/seeds/xm/
+	cp build-fuzz/issue/work/music/*.xm build-fuzz/seeds/xm/
 	for t in $(FUZZ_TARGETS); do \
 	  mkdir -p build-fuzz/corpus/$$t && \
 	  build-fuzz/fuzz/$${t}_fuzz -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \

@@ -49,6 +49,20 @@ const Command kCommands[] = {
      "           of each tune once through (at most N s, default 600; 0: no limit); notes also in\n"
      "           DIR/report.txt; --live: the web build's reader (build-web/site) in DIR/live with\n"
      "           the issue, linked from every page"},
+    {"new", CmdNew, "DIR",
+     "a starter issue project in DIR (new or empty) that builds and checks clean: placeholder\n"
+     "           pictures, five DejaVu fonts, the reader's documents, two tunes, a README"},
+    {"build", CmdBuild, "DIR [OUT] [--work FOLDER]",
+     "an issue project (DIR/issue.txt and its sources) into OUT (default DIR/jq_ruvo.dat):\n"
+     "           compiled, packed, checked; only what changed is redone, in FOLDER (default work/\n"
+     "           beside OUT); every error and warning as FILE:LINE:COLUMN: error|warning: message;\n"
+     "           OUT is not written on an error"},
+    {"preview", CmdPreview,
+     "DIR [OUT] [--work FOLDER] [--port N] [--open DOC.jqa[#PAGE]] [--window | --no-window]\n"
+     "           [--no-web]",
+     "build, then build again on every save of a source, and show the page being edited: the\n"
+     "           reader in its window restarted there, and the web export on http://127.0.0.1:N/\n"
+     "           (default 8765), which follows; errors in the terminal and over the web page"},
 };
 
 const Command* FindCommand(const char* name) {

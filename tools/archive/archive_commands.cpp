@@ -31,11 +31,6 @@ bool WriteHostFile(const std::string& path, const std::vector<uint8_t>& bytes, s
     return ok;
 }
 
-void PutI32(std::vector<uint8_t>* out, int32_t value) {
-    uint32_t v = static_cast<uint32_t>(value);
-    for (int i = 0; i < 4; i++) out->push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-
 // An entry name as text: up to 12 characters, with anything unprintable shown as \xNN.
 std::string ShownName(const ArchiveEntry& entry) {
     return entry.name[0] != 0 ? PrintableName(EntryName(entry)) : std::string();
@@ -86,9 +81,7 @@ int CmdPack(int argc, char** argv) {
         return ToolError(cmd, "too many files");
     if (lzo_init() != LZO_E_OK) return ToolError(cmd, "the LZO library failed its initialisation check");
 
-    std::vector<ArchiveEntry> directory;
-    std::vector<std::vector<uint8_t>> stored;
-    std::vector<uint8_t> work(LZO1X_999_MEM_COMPRESS);
+    std::vector<PackedEntry> entries;
     int64_t total = ARCHIVE_HEADER_BYTES + static_cast<int64_t>(ARCHIVE_ENTRY_BYTES) * paths.size();
     for (const std::string& path : paths) {
         size_t slash = path.find_last_of('/');
@@ -97,10 +90,8 @@ int CmdPack(int argc, char** argv) {
             return ToolError(cmd, "%s: name '%s' is longer than 12 characters", path.c_str(), name.c_str());
         if (!PlainFileName(name.c_str()))
             return ToolError(cmd, "%s: '%s' is not a plain file name", path.c_str(), name.c_str());
-        ArchiveEntry entry = {};
-        std::memcpy(entry.name, name.data(), name.size());
-        for (const ArchiveEntry& earlier : directory)
-            if (ResourceNamesMatch(earlier.name, entry.name))
+        for (const PackedEntry& earlier : entries)
+            if (ResourceNamesMatch(earlier.record.name, name.c_str()))
                 return ToolError(cmd, "%s: entry name '%s' given twice (names ignore case)", path.c_str(),
                                  name.c_str());
 
@@ -110,40 +101,13 @@ int CmdPack(int argc, char** argv) {
         std::vector<uint8_t> data;
         std::string why;
         if (!ReadHostFile(path, &data, &why)) return ToolError(cmd, "%s: %s", path.c_str(), why.c_str());
-        entry.size = static_cast<int32_t>(data.size());
-        entry.packedSize = 0;
-        if (!store && !data.empty()) {
-            std::vector<uint8_t> packed(data.size() + data.size() / 16 + 64 + 3);
-            lzo_uint packedLength = packed.size();
-            if (lzo1x_999_compress(data.data(), data.size(), packed.data(), &packedLength, work.data()) != LZO_E_OK)
-                return ToolError(cmd, "%s: compression failed", path.c_str());
-            if (packedLength < data.size()) {
-                packed.resize(packedLength);
-                std::vector<uint8_t> check(data.size());
-                if (!ArchiveDecompress(packed.data(), static_cast<int32_t>(packedLength), check.data(), entry.size) ||
-                    check != data)
-                    return ToolError(cmd, "%s: compressed data does not read back", path.c_str());
-                entry.flags = ARCHIVE_COMPRESSED;
-                entry.packedSize = static_cast<int32_t>(packedLength);
-                data.swap(packed);
-            }
-        }
-        total += static_cast<int64_t>(data.size());
+        PackedEntry& entry = entries.emplace_back();
+        if (!PackEntry(name, data, store, &entry, &why)) return ToolError(cmd, "%s: %s", path.c_str(), why.c_str());
+        total += static_cast<int64_t>(entry.stored.size());
         if (total > INT32_MAX) return ToolError(cmd, "archive would be larger than 2 GiB");
-        directory.push_back(entry);
-        stored.push_back(std::move(data));
     }
 
-    std::vector<uint8_t> archive;
-    archive.reserve(static_cast<size_t>(total));
-    PutI32(&archive, static_cast<int32_t>(directory.size()));
-    for (const ArchiveEntry& entry : directory) {
-        archive.insert(archive.end(), entry.name, entry.name + sizeof entry.name);
-        PutI32(&archive, static_cast<int32_t>(entry.flags));
-        PutI32(&archive, entry.size);
-        PutI32(&archive, entry.packedSize);
-    }
-    for (const std::vector<uint8_t>& data : stored) archive.insert(archive.end(), data.begin(), data.end());
+    std::vector<uint8_t> archive = ArchiveBytes(entries);
     std::string error;
     if (!WriteHostFile(out, archive, &error)) return ToolError(cmd, "%s", error.c_str());
     return 0;

@@ -1,5 +1,8 @@
 #include "tools/archive/host_archive.h"
 
+#include <lzo/lzo1x.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -104,4 +107,49 @@ bool HostArchive::Fetch(int32_t i, std::vector<uint8_t>* out, std::string* why) 
                    : "its bytes run past the end of the archive";
     }
     return ok;
+}
+
+bool PackEntry(const std::string& name, const std::vector<uint8_t>& plain, bool store, PackedEntry* out,
+               std::string* why) {
+    *out = PackedEntry();
+    std::memcpy(out->record.name, name.data(), std::min(name.size(), sizeof out->record.name));
+    out->record.size = static_cast<int32_t>(plain.size());
+    out->stored = plain;
+    if (store || plain.empty()) return true;
+    std::vector<uint8_t> work(LZO1X_999_MEM_COMPRESS);
+    std::vector<uint8_t> packed(plain.size() + plain.size() / 16 + 64 + 3);
+    lzo_uint packedLength = packed.size();
+    if (lzo1x_999_compress(plain.data(), plain.size(), packed.data(), &packedLength, work.data()) != LZO_E_OK) {
+        *why = "compression failed";
+        return false;
+    }
+    if (packedLength >= plain.size()) return true;
+    packed.resize(packedLength);
+    std::vector<uint8_t> check(plain.size());
+    if (!ArchiveDecompress(packed.data(), static_cast<int32_t>(packedLength), check.data(), out->record.size) ||
+        check != plain) {
+        *why = "compressed data does not read back";
+        return false;
+    }
+    out->record.flags = ARCHIVE_COMPRESSED;
+    out->record.packedSize = static_cast<int32_t>(packedLength);
+    out->stored.swap(packed);
+    return true;
+}
+
+std::vector<uint8_t> ArchiveBytes(const std::vector<PackedEntry>& entries) {
+    std::vector<uint8_t> archive;
+    auto put = [&](int32_t value) {
+        uint32_t v = static_cast<uint32_t>(value);
+        for (int i = 0; i < 4; i++) archive.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    };
+    put(static_cast<int32_t>(entries.size()));
+    for (const PackedEntry& entry : entries) {
+        archive.insert(archive.end(), entry.record.name, entry.record.name + sizeof entry.record.name);
+        put(static_cast<int32_t>(entry.record.flags));
+        put(entry.record.size);
+        put(entry.record.packedSize);
+    }
+    for (const PackedEntry& entry : entries) archive.insert(archive.end(), entry.stored.begin(), entry.stored.end());
+    return archive;
 }

@@ -35,3 +35,18 @@ struct HostArchive {
     // in *why when it would not.
     bool Fetch(int32_t i, std::vector<uint8_t>* out, std::string* why) const;
 };
+
+// An entry as an archive stores it: its directory record and its stored bytes.
+struct PackedEntry {
+    ArchiveEntry record = {};
+    std::vector<uint8_t> stored;
+};
+
+// `plain` as entry `name` (a plain file name of at most 12 characters, not checked here):
+// LZO1X-compressed (best ratio) when that is smaller and reads back, else plain; `store` keeps it
+// plain. False with the reason in *why. lzo_init must have succeeded.
+bool PackEntry(const std::string& name, const std::vector<uint8_t>& plain, bool store, PackedEntry* out,
+               std::string* why);
+
+// The archive: the entry count, the directory, then the stored bytes in directory order.
+std::vector<uint8_t> ArchiveBytes(const std::vector<PackedEntry>& entries);

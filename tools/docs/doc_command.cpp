@@ -27,19 +27,24 @@ int CmdDoc(int argc, char** argv) {
         }
     }
     if (fileCount != 2) return ToolError("doc", "needs SOURCE and OUT.jqa (jqtool doc --help)");
+    options.name = files[1].substr(files[1].rfind('/') + 1);
 
     DocCompileResult result;
-    bool ok = CompileDocumentFile(files[0], options, &result);
+    CompileDocumentFile(files[0], options, &result);
+    // Another document's anchors are known only to a build of the whole issue.
+    for (const AnchorLink& link : result.anchorLinks)
+        result.diagnostics.push_back(DocDiagnostic{DocDiagnostic::ERROR, files[0], link.line, link.column,
+                                                   "the link to " + link.document + "#" + link.anchor +
+                                                       ": another document's anchors are known only to jqtool build"});
     for (const DocDiagnostic& d : result.diagnostics) std::fprintf(stderr, "%s\n", FormatDiagnostic(d).c_str());
-    if (!ok) {
-        int errors = result.Errors();
+    if (int errors = result.Errors()) {
         std::fprintf(stderr, "jqtool doc: %s: %d error%s; %s not written\n", files[0].c_str(), errors,
                      errors == 1 ? "" : "s", files[1].c_str());
         return 1;
     }
     FILE* out = std::fopen(files[1].c_str(), "wb");
     if (!out) return ToolError("doc", "cannot write %s", files[1].c_str());
-    ok = std::fwrite(result.document.data(), 1, result.document.size(), out) == result.document.size();
+    bool ok = std::fwrite(result.document.data(), 1, result.document.size(), out) == result.document.size();
     ok = std::fclose(out) == 0 && ok;
     if (!ok) {
         std::remove(files[1].c_str());

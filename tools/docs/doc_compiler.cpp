@@ -7,15 +7,19 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 
 #include "app/screen.h"
 #include "format/archive.h"
+#include "format/byte_view.h"
+#include "format/document.h"
 #include "format/document_writer.h"
 #include "format/font_cells.h"
 #include "format/page_text.h"
@@ -27,7 +31,8 @@ constexpr size_t kMaxName = DOC_NAME_BYTES - 1, kMaxTitle = DOC_TITLE_BYTES - 1;
 constexpr size_t kWidthFileLimit = FONT_CELLS + 64;   // the widths and a code page mark after them
 constexpr size_t kQuoted = 40;                         // characters of offending text quoted
 
-// One glyph or one breakable space of a paragraph, with where the source wrote it.
+// One glyph or one breakable space of a paragraph, with where the source wrote it; a space with
+// tabs jumps that many tab stops.
 struct Item {
     bool space;
     uint8_t code;
@@ -35,11 +40,13 @@ struct Item {
     int link;   // index into targets, or -1
     int line;
     size_t at, length;   // bytes of the source line
+    int tabs;
 };
 
 struct Word {
     std::vector<Item> glyphs;
     bool hasSpace = false;
+    bool leading = false;   // the space is the paragraph's leading tab, kept at the line's start
     Item space{};   // the space before the word, when not first on its line
 };
 
@@ -49,7 +56,19 @@ struct Target {
     int line = 0;
     size_t at = 0;
     bool closed = false;
+    std::string anchor;   // "doc.jqa#NAME": resolved at the end, or by the build for other documents
 };
+
+// The page field's place in a link record: after x1, y1, x2, y2.
+constexpr size_t kLinkPageField = 16;
+
+// A name of `@anchor` and of links to one: letters, digits, '-' and '_'.
+bool AnchorName(const std::string& name) {
+    if (name.empty()) return false;
+    for (char c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_') return false;
+    return true;
+}
 
 struct OutLink {
     int32_t x1, y1, x2, y2;
@@ -449,12 +468,18 @@ private:
                                 " widths)");
             return;
         }
-        items_.push_back(Item{false, code, font_, link_, line, at, length});
+        items_.push_back(Item{false, code, font_, link_, line, at, length, 0});
     }
 
     void AddSpace(int line, size_t at) {
         if (items_.empty() || items_.back().space) return;
-        items_.push_back(Item{true, 32, font_, link_, line, at, 1});
+        items_.push_back(Item{true, 32, font_, link_, line, at, 1, 0});
+    }
+
+    // A tab takes in the spaces next to it; one at the paragraph's start is kept.
+    void AddTab(int line, size_t at) {
+        if (items_.empty() || !items_.back().space) items_.push_back(Item{true, 32, font_, link_, line, at, 1, 0});
+        items_.back().tabs++;
     }
 
     // A '{' at s[i]: a font switch {1} to {5}. Returns where the text goes on.
@@ -492,20 +517,25 @@ private:
         AddSpace(n, 0);   // joins this line to the paragraph's previous one
         for (size_t i = 0; i < s.size() && !stop_;) {
             char c = s[i];
-            if (c == ' ' || c == '\t') {
+            if (c == '\t' && !tabStops_.empty()) {
+                AddTab(n, i);
+                i++;
+            } else if (c == ' ' || c == '\t') {
                 AddSpace(n, i);
                 i++;
             } else if (c == '\\') {
                 char e = i + 1 < s.size() ? s[i + 1] : 0;
                 if (e == ' ') {
                     AddGlyph(32, n, i, 2);
+                } else if (e == 't') {
+                    tabStops_.empty() ? AddSpace(n, i) : AddTab(n, i);
                 } else if (e && std::strchr("{}[]()\\#@", e)) {
                     AddGlyph(static_cast<uint8_t>(e), n, i, 2);
                 } else {
                     size_t end = i + 2;
                     while (end < s.size() && (uint8_t(s[end]) & 0xC0) == 0x80) end++;
                     Error(n, i, "unknown escape " + Quoted(s.substr(i, end - i)) +
-                                    ": a backslash goes before { } [ ] ( ) \\ # @ or a space, or ends a line");
+                                    ": a backslash goes before { } [ ] ( ) \\ # @ or a space, \\t is a tab, and one ends a line");
                     i = end;
                     continue;
                 }
@@ -517,7 +547,7 @@ private:
                     Error(n, i, "'[' inside a link: a link's text holds no other link (write \\[ for the character)");
                 } else {
                     link_ = static_cast<int>(targets_.size());
-                    targets_.push_back(Target{"", 0, n, i, false});
+                    targets_.push_back(Target{"", 0, n, i, false, ""});
                 }
                 i++;
             } else if (c == ']' && link_ >= 0) {
@@ -549,31 +579,44 @@ private:
         }
     }
 
-    // A link's target: a document (NAME.jqa, NAME.jqa#PAGE), a module (NAME.xm) or silence.
+    // A link's target: a document (NAME.jqa, NAME.jqa#PAGE, NAME.jqa#ANCHOR, #ANCHOR for this
+    // one), a module (NAME.xm) or silence.
     bool ParseTarget(const std::string& text, int n, size_t at, Target* target) {
-        std::string name = text;
+        std::string name = text, anchor;
         int64_t page = -1;
         size_t hash = text.find('#');
         if (hash != std::string::npos) {
             name = text.substr(0, hash);
-            if (!ParseInt(text.substr(hash + 1), &page) || page < 1 || page > DOC_MOST_PAGES)
+            std::string after = text.substr(hash + 1);
+            if (!after.empty() && !std::isdigit(static_cast<unsigned char>(after[0]))) {
+                if (!AnchorName(after))
+                    return Error(n, at + hash + 1, "an anchor's name is letters, digits, '-' and '_': " + Quoted(text));
+                if (name.empty()) {
+                    if (options_.name.empty())
+                        return Error(n, at, "a link to " + Quoted("#" + after) + " needs the document's own name");
+                    name = options_.name;
+                }
+                anchor = after;
+            } else if (!ParseInt(after, &page) || page < 1 || page > DOC_MOST_PAGES) {
                 return Error(n, at + hash, "a link's page is a number from 1 to 999: " + Quoted(text));
+            }
         }
-        const std::string kinds = "a link opens a document (name.jqa, or name.jqa#PAGE), plays a module (name.xm) or "
-                                  "stops the music (silence)";
+        const std::string kinds = "a link opens a document (name.jqa, name.jqa#PAGE, name.jqa#ANCHOR or #ANCHOR), "
+                                  "plays a module (name.xm) or stops the music (silence)";
         if (name.empty()) return Error(n, at, "a link needs a target: " + kinds);
         if (!PlainName(name))
             return Error(n, at, Quoted(name) + " is not a name the reader can fetch: at most 12 characters, with no "
                                 "folder, no ':' and no '..'");
         bool document = EndsWith(name, ".jqa");
         if (!document && hash != std::string::npos)
-            return Error(n, at + hash, "only a document (.jqa) has pages: " + Quoted(text));
+            return Error(n, at + hash, "only a document (.jqa) has pages and anchors: " + Quoted(text));
         if (!document && !EndsWith(name, ".xm") && name != SILENCE) {
             if (strcasecmp(name.c_str(), SILENCE) == 0)
                 return Error(n, at, Quoted(name) + ": only 'silence' in lower case stops the music");
             return Error(n, at, Quoted(name) + " is not a link target: " + kinds);
         }
         target->name = name;
+        target->anchor = anchor;
         target->page = document ? (page > 0 ? static_cast<int32_t>(page) : 1) : 0;
         return true;
     }
@@ -635,14 +678,82 @@ private:
         return TEXT_LEFT + (left_ - TEXT_LEFT + space - 1) / space * space;
     }
 
-    // Whether `word` placed at pen x keeps every cell inside the page and ends by the margin.
-    bool Fits(const Word& word, int x, int* end) const {
-        for (const Item& g : word.glyphs) {
+    // The spaces that a separator puts at pen x: itself, or for a tab the spaces that reach the
+    // next stop (past the last stop a tab is one space). The spaces come from whichever fonts reach
+    // the stop exactly, or else pass it by the least; the separator's own font is used first.
+    std::vector<Item> Separator(const Item& sep, int x) const {
+        if (sep.tabs == 0) return {sep};
+        int target = x;
+        for (int t = 0; t < sep.tabs; t++) {
+            auto stop = std::upper_bound(tabStops_.begin(), tabStops_.end(), target);
+            target = stop != tabStops_.end() ? *stop : target + Width(sep.font, 32);
+        }
+        const int distance = target - x;
+        int widths[FONT_COUNT], order[FONT_COUNT] = {sep.font};
+        for (int f = 1, k = 1; f <= FONT_COUNT; f++)
+            if (f != sep.font) order[k++] = f;
+        for (int k = 0; k < FONT_COUNT; k++) widths[k] = Width(order[k], 32);
+        // reach[s]: the fewest spaces of the other fonts that add up to s (-1: none do).
+        const int most = distance + GLYPH_WIDTH;
+        std::vector<int> reach(most + 1, -1), last(most + 1, -1);
+        reach[0] = 0;
+        for (int v = 1; v <= most; v++)
+            for (int k = 1; k < FONT_COUNT; k++)
+                if (widths[k] > 0 && widths[k] <= v && reach[v - widths[k]] >= 0 &&
+                    (reach[v] < 0 || reach[v - widths[k]] + 1 < reach[v])) {
+                    reach[v] = reach[v - widths[k]] + 1;
+                    last[v] = k;
+                }
+        const Item space{true, 32, order[0], sep.link, sep.line, sep.at, sep.length, 0};
+        for (int total = distance; total <= most; total++)
+            for (int own = widths[0] ? total / widths[0] : 0; own >= 0; own--) {
+                int rest = total - own * widths[0];
+                if (reach[rest] < 0) continue;
+                std::vector<Item> spaces(own, space);
+                for (int v = rest; v > 0; v -= widths[last[v]]) {
+                    spaces.push_back(space);
+                    spaces.back().font = order[last[v]];
+                }
+                return spaces;
+            }
+        return {};
+    }
+
+    // The items of a line from pen x: each word's separator (but the first word's, unless it is a
+    // leading tab) expanded into its spaces, then the word's glyphs.
+    std::vector<Item> LineItems(const std::vector<const Word*>& line, int x) const {
+        std::vector<Item> items;
+        for (size_t w = 0; w < line.size(); w++) {
+            if (w > 0 || line[w]->leading)
+                for (const Item& space : Separator(line[w]->space, x)) {
+                    items.push_back(space);
+                    x += Width(space.font, space.code);
+                }
+            for (const Item& g : line[w]->glyphs) {
+                items.push_back(g);
+                x += Width(g.font, g.code);
+            }
+        }
+        return items;
+    }
+
+    // Whether every cell of the items from pen x lies inside the page; *end is the pen after them.
+    bool Inside(const std::vector<Item>& items, int x, int* end) const {
+        for (const Item& item : items) {
             if (x + GLYPH_WIDTH > PAGE_WIDTH) return false;
-            x += Width(g.font, g.code);
+            x += Width(item.font, item.code);
         }
         *end = x;
-        return x <= right_;
+        return x <= PAGE_WIDTH;
+    }
+
+    // Whether `word` placed at pen *x (after its separator unless it starts the line) keeps every
+    // cell inside the page and ends by the margin; *x moves past it.
+    bool Fits(const Word& word, bool starts, int* x) const {
+        std::vector<Item> items;
+        if (!starts || word.leading) items = Separator(word.space, *x);
+        items.insert(items.end(), word.glyphs.begin(), word.glyphs.end());
+        return Inside(items, *x, x) && *x <= right_;
     }
 
     // The source text of a word (its glyphs lie on one source line).
@@ -671,6 +782,9 @@ private:
                     words.emplace_back();
                     words.back().hasSpace = true;
                     words.back().space = item;
+                } else if (item.tabs > 0 && words.size() == 1) {
+                    words.back().hasSpace = words.back().leading = true;
+                    words.back().space = item;
                 }
             } else {
                 words.back().glyphs.push_back(item);
@@ -689,10 +803,9 @@ private:
         std::vector<const Word*> line;
         int start = 0, x = 0;
         for (const Word& word : words) {
-            int end;
             if (!line.empty()) {
-                int at = x + Width(word.space.font, 32);
-                if (x + GLYPH_WIDTH <= PAGE_WIDTH && Fits(word, at, &end)) {
+                int end = x;
+                if (Fits(word, false, &end)) {
                     line.push_back(&word);
                     x = end;
                     continue;
@@ -701,29 +814,14 @@ private:
                 line.clear();
             }
             start = LineStart(word.glyphs[0].font, word.glyphs[0].line, word.glyphs[0].at);
-            if (!Fits(word, start, &end)) {
+            x = start;
+            if (!Fits(word, true, &x)) {
                 TooWide(word, start);
                 continue;
             }
             line.push_back(&word);
-            x = end;
         }
         return line.empty() || PlaceLine(line, start, n);
-    }
-
-    // Every cell of the line inside the page when it starts at pen x.
-    bool CellsInside(const std::vector<const Word*>& line, int x) const {
-        for (size_t w = 0; w < line.size(); w++) {
-            if (w > 0) {
-                if (x + GLYPH_WIDTH > PAGE_WIDTH) return false;
-                x += Width(line[w]->space.font, 32);
-            }
-            for (const Item& g : line[w]->glyphs) {
-                if (x + GLYPH_WIDTH > PAGE_WIDTH) return false;
-                x += Width(g.font, g.code);
-            }
-        }
-        return x <= PAGE_WIDTH;
     }
 
     bool TooManyLinks(int line, size_t at) {
@@ -734,24 +832,25 @@ private:
     }
 
     bool PlaceLine(const std::vector<const Word*>& line, int start, int n) {
-        std::vector<Item> items;
-        for (size_t w = 0; w < line.size(); w++) {
-            if (w > 0) items.push_back(line[w]->space);
-            items.insert(items.end(), line[w]->glyphs.begin(), line[w]->glyphs.end());
-        }
+        std::vector<Item> items = LineItems(line, start);
+        bool tabbed = false;
+        for (const Word* word : line) tabbed |= word->space.tabs > 0;
         int width = 0;
         for (const Item& item : items) width += Width(item.font, item.code);
 
-        // Alignment and the left margin are made of spaces in the first glyph's font.
-        int padFont = items[0].font, space = Width(padFont, 32);
+        // Alignment and the left margin are made of spaces in the first glyph's font; a line with
+        // tabs keeps to the left, where its stops are.
+        int padFont = line[0]->glyphs[0].font, space = Width(padFont, 32);
         int pads = space ? (start - TEXT_LEFT) / space : 0;
-        if (space && align_ != Align::Left) {
+        if (space && align_ != Align::Left && !tabbed) {
             int room = right_ - start - width;
             int extra = (align_ == Align::Center ? room / 2 : room) / space;
-            while (extra > 0 && !CellsInside(line, start + extra * space)) extra--;
+            int end;
+            while (extra > 0 && !Inside(items, start + extra * space, &end)) extra--;
             pads += extra;
         }
         if (!Room(n)) return false;
+        LandAnchors();
         OutPage& page = Page();
         while (page.penLine < page.lines) {
             page.text.push_back(TEXT_NEW_LINE);
@@ -814,6 +913,8 @@ private:
         if (d == "@margin") return MarginDirective(args, n);
         if (d == "@picture") return PictureDirective(args, n);
         if (d == "@area") return AreaDirective(args, n);
+        if (d == "@anchor") return AnchorDirective(args, n);
+        if (d == "@tabs") return TabsDirective(args, n);
         Error(n, args[0].at, "unknown directive " + Quoted(d) + " (write \\@ to start a text line with '@')");
     }
 
@@ -908,6 +1009,7 @@ private:
                                      ": " + off);
             return;
         }
+        LandAnchors();
         Page().pictures.push_back(PictureRecord{name, static_cast<int32_t>(x),
                                                 static_cast<int32_t>(PictureRowOfPageRow(y)), args.size() == 5 ? 1 : 0});
         Page().placed.push_back(PlacedPicture{name, int(x), int(y), w, h, n, args[1].at});
@@ -931,10 +1033,82 @@ private:
             TooManyLinks(n, args[0].at);
             return;
         }
+        LandAnchors();
         targets_.push_back(target);
         Page().links.push_back(OutLink{static_cast<int32_t>(x - 1), static_cast<int32_t>(LinkRowOfPageRow(y - 1)),
                                        static_cast<int32_t>(x + w), static_cast<int32_t>(LinkRowOfPageRow(y + h)),
                                        static_cast<int>(targets_.size() - 1), n});
+    }
+
+    // An anchor lands on the page of what follows it: the next line of text, picture or area.
+    void AnchorDirective(const std::vector<Arg>& args, int n) {
+        if (args.size() != 2 || !AnchorName(args[1].text)) {
+            Error(n, args[args.size() > 1 ? 1 : 0].at, "usage: @anchor NAME (letters, digits, '-' and '_')");
+            return;
+        }
+        auto [known, fresh] = anchorLines_.emplace(args[1].text, n);
+        if (!fresh) {
+            Error(n, args[1].at, "anchor " + Quoted(args[1].text) + " is already on line " + std::to_string(known->second));
+            return;
+        }
+        pendingAnchors_.push_back(args[1].text);
+    }
+
+    void LandAnchors() {
+        for (const std::string& name : pendingAnchors_) out_->anchors[name] = static_cast<int32_t>(pages_.size());
+        pendingAnchors_.clear();
+    }
+
+    // @tabs STOP...: rising page columns; none ends the stops, and tabs are spaces again.
+    void TabsDirective(const std::vector<Arg>& args, int n) {
+        std::vector<int> stops;
+        for (size_t k = 1; k < args.size(); k++) {
+            int64_t stop;
+            const std::string what = "stop " + std::to_string(k);
+            if (!Number(args, n, k, what.c_str(), stops.empty() ? TEXT_LEFT : stops.back() + 1, PAGE_WIDTH - GLYPH_WIDTH,
+                        &stop))
+                return;
+            stops.push_back(static_cast<int>(stop));
+        }
+        tabStops_ = stops;
+    }
+
+    // Links to this document's anchors get their pages; those to other documents are listed for
+    // the build, by the index of their target.
+    std::map<int, size_t> ResolveOwnAnchors() {
+        const int32_t last = static_cast<int32_t>(pages_.size());
+        for (auto& [name, page] : out_->anchors) page = std::min(page, last);   // on a dropped empty page
+        std::map<int, size_t> pending;
+        for (size_t k = 0; k < targets_.size(); k++) {
+            Target& t = targets_[k];
+            if (t.anchor.empty()) continue;
+            if (!options_.name.empty() && strcasecmp(t.name.c_str(), options_.name.c_str()) == 0) {
+                auto found = out_->anchors.find(t.anchor);
+                if (found == out_->anchors.end())
+                    Error(t.line, t.at, "no '@anchor " + t.anchor + "' in this document");
+                else
+                    t.page = found->second;
+            } else {
+                pending[static_cast<int>(k)] = out_->anchorLinks.size();
+                out_->anchorLinks.push_back(AnchorLink{t.name, t.anchor, t.line, Column(t.line, t.at), {}});
+            }
+        }
+        return pending;
+    }
+
+    // The offsets of the page fields of links to other documents' anchors in the written document.
+    void AnchorLinkOffsets(const std::vector<DocumentPage>& pages, const std::map<int, size_t>& pending) {
+        ByteView view(out_->document.data(), out_->document.size());
+        for (size_t p = 0; p < pages.size() && !pending.empty(); p++) {
+            int32_t record = -1;
+            if (!FindPageRecord(view, static_cast<int32_t>(p + 1), &record)) continue;
+            size_t links = size_t(record) + 4 + DOC_PICTURE_BYTES * pages[p].pictures.size() + 4;
+            for (size_t k = 0; k < pages_[p].links.size(); k++) {
+                auto anchor = pending.find(pages_[p].links[k].target);
+                if (anchor != pending.end())
+                    out_->anchorLinks[anchor->second].offsets.push_back(links + DOC_LINK_BYTES * k + kLinkPageField);
+            }
+        }
     }
 
     // ---- the end ----
@@ -980,8 +1154,10 @@ private:
     void Finish(int n) {
         EndParagraph(n);
         if (stop_) return;
+        LandAnchors();
         DropEmptyLastPages();
         WarnPicturesOverText();
+        const std::map<int, size_t> pending = ResolveOwnAnchors();
         out_->pages = static_cast<int32_t>(pages_.size());
         std::vector<DocumentPage> pages;
         for (const OutPage& page : pages_) {
@@ -1000,6 +1176,7 @@ private:
         }
         if (errors_ > 0) return;
         out_->document = WriteDocument(title_, out_->pages, pages);
+        AnchorLinkOffsets(pages, pending);
         const std::string mark = CodePageMark(codePage_.Name());
         out_->document.insert(out_->document.end(), mark.begin(), mark.end());
     }
@@ -1024,23 +1201,13 @@ private:
     Align align_ = Align::Left;
     std::vector<Item> items_;
     std::vector<Target> targets_;
+    std::vector<int> tabStops_;
+    std::vector<std::string> pendingAnchors_;
+    std::map<std::string, int> anchorLines_;
     std::vector<OutPage> pages_;
 };
 
 }  // namespace
-
-std::string FormatDiagnostic(const DocDiagnostic& d) {
-    std::string out = d.file;
-    if (d.line > 0) out += ":" + std::to_string(d.line);
-    if (d.line > 0 && d.column > 0) out += ":" + std::to_string(d.column);
-    return out + (d.severity == DocDiagnostic::ERROR ? ": error: " : ": warning: ") + d.message;
-}
-
-int DocCompileResult::Errors() const {
-    int errors = 0;
-    for (const DocDiagnostic& d : diagnostics) errors += d.severity == DocDiagnostic::ERROR;
-    return errors;
-}
 
 bool CompileDocumentText(const std::string& path, const std::string& text, const DocCompileOptions& options,
                          DocCompileResult* out) {
@@ -1059,4 +1226,9 @@ bool CompileDocumentFile(const std::string& path, const DocCompileOptions& optio
     std::stringstream text;
     text << in.rdbuf();
     return CompileDocumentText(path, text.str(), options, out);
+}
+
+void SetLinkPage(std::vector<uint8_t>* document, size_t offset, int32_t page) {
+    uint32_t v = static_cast<uint32_t>(page);
+    for (size_t i = 0; i < 4 && offset + i < document->size(); i++) (*document)[offset + i] = static_cast<uint8_t>(v >> (8 * i));
 }

@@ -1,14 +1,19 @@
 // The document compiler behind `jqtool doc`: a hand-written UTF-8 source (its format is in README.md)
 // laid out with the fonts' real widths into the bytes of a ".jqa" document.
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
+
+#include "tools/docs/doc_diagnostic.h"
 
 struct DocCompileOptions {
     std::string fontsDir;      // empty: the source's `fonts:` line, else the source's folder
     std::string picturesDir;   // empty: the source's `pictures:` line, else the source's folder
     std::string codepage;      // empty: the source's `codepage:` line, else 437
+    std::string name;          // the document's own resource name, for links to "#ANCHOR"
 };
 
 // Where the compiler put one character: page from 1, pen column and top row on the page.
@@ -22,21 +27,17 @@ struct PlacedChar {
     int32_t line;   // the source line it was written on
 };
 
-// One message of the compiler, about a place in the source.
-struct DocDiagnostic {
-    enum Severity { WARNING, ERROR };
-    Severity severity = ERROR;
-    std::string file;
-    int line = 0;     // from 1; 0: about the file as a whole
-    int column = 0;   // from 1, in characters of the line; 0: about the line as a whole
-    std::string message;   // the offending text quoted in it
-};
-
-// "FILE:LINE:COLUMN: error: message"; LINE and COLUMN are left out when 0.
-std::string FormatDiagnostic(const DocDiagnostic& diagnostic);
-
 // After this many errors the compiler stops reading the file.
 constexpr int DOC_MOST_ERRORS = 20;
+
+// A link to an anchor of another document: only a build of all documents knows its page, so the
+// link records hold page 1 until SetLinkPage puts the anchor's page at each offset.
+struct AnchorLink {
+    std::string document;        // the target as written
+    std::string anchor;
+    int line = 0, column = 0;    // of the link in the source, from 1
+    std::vector<size_t> offsets; // of the records' page fields in the document's bytes
+};
 
 struct DocCompileResult {
     std::vector<uint8_t> document;   // empty when there was an error
@@ -47,8 +48,10 @@ struct DocCompileResult {
     // Per page (index page - 1), the source line of each picture and link record, in the
     // document's order: for messages about them that name the source.
     std::vector<std::vector<int>> pictureLines, linkLines;
+    std::map<std::string, int32_t> anchors;   // each `@anchor` and the page it lands on
+    std::vector<AnchorLink> anchorLinks;      // links to other documents' anchors
 
-    int Errors() const;
+    int Errors() const { return ErrorCount(diagnostics); }
 };
 
 // Compiles `text` as if read from `path` (messages and relative folders use it). True when no
@@ -56,3 +59,6 @@ struct DocCompileResult {
 bool CompileDocumentText(const std::string& path, const std::string& text, const DocCompileOptions& options,
                          DocCompileResult* out);
 bool CompileDocumentFile(const std::string& path, const DocCompileOptions& options, DocCompileResult* out);
+
+// Writes `page` into the link record page field at `offset` of a compiled document.
+void SetLinkPage(std::vector<uint8_t>* document, size_t offset, int32_t page);

@@ -26,6 +26,7 @@
 #include "tools/commands.h"
 #include "tools/docs/issue_machine.h"
 #include "tools/export/export_audio.h"
+#include "tools/export/export_issue.h"
 #include "tools/export/export_live.h"
 #include "tools/export/export_site.h"
 #include "tools/export/export_text.h"
@@ -38,7 +39,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kScreenW = SCREEN_WIDTH, kScreenH = SCREEN_HEIGHT;
-constexpr double kDefaultAudioSeconds = 600;
 const char* const kMainMenu = MAIN_MENU;
 
 // The panel's rows as the site names them, in hit-code order.
@@ -61,16 +61,10 @@ struct Module {
 
 class Exporter {
 public:
-    struct Settings {
-        std::string codepage;          // empty: the issue's codepage.txt, else 437
-        double audioSeconds = kDefaultAudioSeconds;   // 0: no limit
-        std::vector<std::string> names;   // every name the issue holds
-        bool progress = false;
-        bool live = false;             // a link to the live reader on every page
-    };
-    Exporter(CResource* resource, Settings settings, fs::path out)
-        : resource_(resource), settings_(std::move(settings)), out_(std::move(out)), progress_(settings_.progress),
-          live_(settings_.live) {}
+    // `names`: every name the issue holds.
+    Exporter(CResource* resource, const ExportOptions& settings, std::vector<std::string> names, fs::path out)
+        : resource_(resource), settings_(settings), names_(std::move(names)), out_(std::move(out)),
+          progress_(settings.progress), live_(!settings.live.empty()) {}
 
     int Run();
 
@@ -95,7 +89,8 @@ private:
     bool WriteText(const fs::path& path, const std::string& text);
 
     CResource* resource_;
-    Settings settings_;
+    ExportOptions settings_;
+    std::vector<std::string> names_;
     CodePage codePage_;
     fs::path out_;
     bool progress_;
@@ -249,6 +244,11 @@ void Exporter::RenderAudio() {
         std::vector<uint8_t> bytes;
         Fetch(m.name, &bytes);
         std::string file = "audio/" + moduleNames_.Base(m.name) + ".ogg";
+        if (settings_.keepAudio && fs::exists(out_ / file, ec)) {
+            m.ok = true;
+            m.file = file;
+            continue;
+        }
         ExportAudioResult result;
         std::string error = KitRefusal(bytes.data(), bytes.size());
         if (!error.empty()) {   // the reader plays nothing of it: neither does the site
@@ -337,7 +337,7 @@ bool Exporter::RenderPage(CDocument* viewer, Doc* doc, const ExportPage& page, c
         }
     }
     std::string error;
-    if (!WritePngRgb(path, kScreenW, kScreenH, rgb.data(), &error)) {
+    if (!WritePngRgb(path, kScreenW, kScreenH, rgb.data(), &error, settings_.fastImages)) {
         Note(error);
         failed_ = true;
     }
@@ -616,7 +616,7 @@ void Exporter::NoteMarks() {
 
 // Documents the issue holds that nothing reaches are not exported: say so.
 void Exporter::NoteUnreached() {
-    for (const std::string& name : settings_.names) {
+    for (const std::string& name : names_) {
         std::string lower = Lower(name);
         if (lower.size() > 4 && lower.compare(lower.size() - 4, 4, ".jqa") == 0 && !FindDoc(name))
             Note(name + ": no link or panel button reaches it; not exported");
@@ -679,9 +679,11 @@ int Exporter::Run() {
     for (const Doc& d : docs_) documents += d.valid;
     int tunes = 0;
     for (const Module& m : modules_) tunes += m.ok;
-    std::printf("export: %d document%s, %d page%s, %d module%s (%.0f s of audio), %zu note%s -> %s\n", documents,
-                documents == 1 ? "" : "s", pagesWritten_, pagesWritten_ == 1 ? "" : "s", tunes, tunes == 1 ? "" : "s",
-                audioSeconds_, notes_.size(), notes_.size() == 1 ? "" : "s", out_.string().c_str());
+    if (!settings_.quiet)
+        std::printf("export: %d document%s, %d page%s, %d module%s (%.0f s of audio), %zu note%s -> %s\n",
+                    documents, documents == 1 ? "" : "s", pagesWritten_, pagesWritten_ == 1 ? "" : "s", tunes,
+                    tunes == 1 ? "" : "s", audioSeconds_, notes_.size(), notes_.size() == 1 ? "" : "s",
+                    out_.string().c_str());
     if (failed_) return ToolError("export", "some files could not be written");
     return 0;
 }
@@ -705,21 +707,20 @@ std::vector<std::string> IssueNames(const fs::path& source, bool folder) {
 }  // namespace
 
 int CmdExport(int argc, char** argv) {
-    Exporter::Settings settings;
-    std::string live;
+    ExportOptions options;
     std::vector<std::string> positional;
     for (int i = 1; i < argc; i++) {
         if (std::strcmp(argv[i], "--codepage") == 0) {
             if (i + 1 >= argc) return ToolError("export", "--codepage needs a name");
-            settings.codepage = argv[++i];
+            options.codepage = argv[++i];
         } else if (std::strcmp(argv[i], "--audio-seconds") == 0) {
             char* end = nullptr;
-            if (i + 1 >= argc || (settings.audioSeconds = std::strtod(argv[++i], &end), *end != 0) ||
-                !(settings.audioSeconds >= 0 && settings.audioSeconds <= 86400))
+            if (i + 1 >= argc || (options.audioSeconds = std::strtod(argv[++i], &end), *end != 0) ||
+                !(options.audioSeconds >= 0 && options.audioSeconds <= 86400))
                 return ToolError("export", "--audio-seconds needs a number of seconds from 0 (no limit) to 86400");
         } else if (std::strcmp(argv[i], "--live") == 0) {
             if (i + 1 >= argc) return ToolError("export", "--live needs the web build's site (build-web/site)");
-            live = argv[++i];
+            options.live = argv[++i];
         } else if (argv[i][0] == '-' && argv[i][1] != 0) {
             return ToolError("export", "unknown option %s (jqtool export --help)", argv[i]);
         } else {
@@ -727,35 +728,36 @@ int CmdExport(int argc, char** argv) {
         }
     }
     if (positional.size() != 2) return ToolError("export", "needs SOURCE DIR (jqtool export --help)");
-    std::string error;
-    if (!live.empty() && !CheckLiveReader(live, &error)) return ToolError("export", "%s", error.c_str());
-    settings.live = !live.empty();
+    options.progress = isatty(1) != 0;
+    return ExportIssue(positional[0], positional[1], options);
+}
 
+int ExportIssue(const std::string& sourcePath, const std::string& outPath, const ExportOptions& options) {
+    std::string error;
+    if (!options.live.empty() && !CheckLiveReader(options.live, &error)) return ToolError("export", "%s", error.c_str());
     std::error_code ec;
-    fs::path source = fs::absolute(positional[0], ec);
+    fs::path source = fs::absolute(sourcePath, ec);
     bool folder = fs::is_directory(source, ec);
-    if (!folder && !fs::is_regular_file(source, ec)) return ToolError("export", "cannot read %s", positional[0].c_str());
-    fs::path out = fs::absolute(positional[1], ec).lexically_normal();
+    if (!folder && !fs::is_regular_file(source, ec)) return ToolError("export", "cannot read %s", sourcePath.c_str());
+    fs::path out = fs::absolute(outPath, ec).lexically_normal();
     if (fs::exists(out, ec) && !fs::is_directory(out, ec))
-        return ToolError("export", "%s exists and is not a folder", positional[1].c_str());
+        return ToolError("export", "%s exists and is not a folder", outPath.c_str());
     fs::create_directories(out, ec);
-    if (ec) return ToolError("export", "cannot make %s: %s", positional[1].c_str(), ec.message().c_str());
-    settings.names = IssueNames(source, folder);
-    settings.progress = isatty(1) != 0;
+    if (ec) return ToolError("export", "cannot make %s: %s", outPath.c_str(), ec.message().c_str());
 
     IssueMachine machine(source, folder);
     int status = 0;
     {
         CResource resource;
         if (!resource.Open(machine.ArchiveName())) {
-            status = ToolError("export", "%s is not an archive", positional[0].c_str());
+            status = ToolError("export", "%s is not an archive", sourcePath.c_str());
         } else {
-            Exporter exporter(&resource, settings, out);
+            Exporter exporter(&resource, options, IssueNames(source, folder), out);
             status = exporter.Run();
         }
         resource.Close();
     }
-    if (status == 0 && !live.empty() && !WriteLiveReader(live, source, folder, out, &error))
+    if (status == 0 && !options.live.empty() && !WriteLiveReader(options.live, source, folder, out, &error))
         status = ToolError("export", "%s", error.c_str());
     return status;
 }

@@ -1,33 +1,17 @@
 // font: a .jqf/.jqs pair (10 x 13 RGB565 cells and their advance widths) from a TrueType,
-// OpenType or BDF font.
-#include <ft2build.h>
-#include FT_FREETYPE_H
-#include FT_OUTLINE_H
-#include <iconv.h>
-
+// OpenType or BDF font, through the font builder.
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "format/font_cells.h"
-#include "tools/codepage/code_page.h"
 #include "tools/commands.h"
-#include "tools/pictures/bdf_font.h"
 #include "tools/pictures/font_builder.h"
 #include "tools/pictures/png_io.h"
 #include "tools/pictures/rgb565.h"
 
 namespace {
-
-constexpr int MAPPED_CELLS = 224;     // cells 0..223 hold characters 32..255
-constexpr int COVERAGE_FLOOR = 16;    // antialiasing below this (of 255) is left transparent
-
-using Rgb = FontRgb;
 
 const char USAGE[] =
     "usage: jqtool font SOURCE OUT [options]\n"
@@ -56,326 +40,12 @@ int Fail(const std::string& message) {
     return 1;
 }
 
-// A failure of the builder: the reason into *error; false.
-bool Refuse(std::string* error, const std::string& reason) {
-    *error = reason;
-    return false;
-}
-
-bool ParseColour(const char* text, Rgb* out) {
-    return ParseHexColour(text, &out->r, &out->g, &out->b);
-}
-
-bool IsControl(char32_t c) { return c < 0x20 || (c >= 0x7F && c < 0xA0); }
-
-// Unicode of each byte 32..255 of the code page; 0 where the byte is no printable character.
-bool MapCodePage(const std::string& name, char32_t* map, std::string* error) {
-    CodePage page;
-    if (!page.Load(name, error)) return false;
-    for (int i = 0; i < MAPPED_CELLS; ++i) {
-        char32_t c = page.Char(uint8_t(i + 32));
-        map[i] = IsControl(c) ? 0 : c;
-    }
-    return true;
-}
-
-// One glyph as coverage (0..255) relative to the pen and the baseline.
-struct Glyph {
-    bool present = false;
-    int width = 0, height = 0;
-    int left = 0;      // columns right of the pen
-    int top = 0;       // rows above the baseline of the bitmap's top row
-    int advance = 0;
-    std::vector<uint8_t> coverage;
+struct Options : FontRecipe {
+    std::string out, preview;
 };
-
-class GlyphSource {
-public:
-    virtual ~GlyphSource() = default;
-    virtual bool Get(char32_t c, Glyph* out) = 0;
-};
-
-class FreeTypeSource : public GlyphSource {
-public:
-    ~FreeTypeSource() override {
-        if (face) FT_Done_Face(face);
-        if (library) FT_Done_FreeType(library);
-    }
-    bool Open(const std::string& path, std::string* error) {
-        if (FT_Init_FreeType(&library)) {
-            *error = "cannot start FreeType";
-            return false;
-        }
-        if (FT_New_Face(library, path.c_str(), 0, &face)) {
-            face = nullptr;
-            *error = path + ": not a font FreeType or the BDF reader can read";
-            return false;
-        }
-        if (FT_Select_Charmap(face, FT_ENCODING_UNICODE)) {
-            *error = path + ": the font has no Unicode character map";
-            return false;
-        }
-        return true;
-    }
-    bool Scalable() const { return FT_IS_SCALABLE(face); }
-    bool SetSize(int pixels, std::string* error) {
-        if (!FT_IS_SCALABLE(face)) {
-            for (int i = 0; i < face->num_fixed_sizes; ++i)
-                if ((face->available_sizes[i].y_ppem + 32) / 64 == pixels || pixels == 0) {
-                    if (FT_Select_Size(face, i) == 0) return true;
-                }
-            *error = "the bitmap font has no strike of " + std::to_string(pixels) + " pixels";
-            return false;
-        }
-        if (FT_Set_Pixel_Sizes(face, 0, FT_UInt(pixels))) {
-            *error = "cannot set pixel size " + std::to_string(pixels);
-            return false;
-        }
-        return true;
-    }
-    void SetBold(bool on, int pixels) { boldStrength = on ? std::max(64, pixels * 4) : 0; }
-
-    bool Get(char32_t c, Glyph* out) override {
-        *out = Glyph();
-        FT_UInt index = FT_Get_Char_Index(face, FT_ULong(c));
-        if (index == 0) return false;
-        if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT | FT_LOAD_TARGET_NORMAL)) return false;
-        FT_GlyphSlot slot = face->glyph;
-        FT_Pos advance = slot->advance.x;
-        if (boldStrength && slot->format == FT_GLYPH_FORMAT_OUTLINE) {
-            FT_Outline_EmboldenXY(&slot->outline, boldStrength, 0);
-            advance += boldStrength;
-        }
-        if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL)) return false;
-        const FT_Bitmap& bm = slot->bitmap;
-        out->present = true;
-        out->width = int(bm.width);
-        out->height = int(bm.rows);
-        out->left = slot->bitmap_left;
-        out->top = slot->bitmap_top;
-        out->advance = int((advance + 32) >> 6);
-        out->coverage.assign(size_t(out->width) * out->height, 0);
-        for (int y = 0; y < out->height; ++y) {
-            const unsigned char* row = bm.buffer + ptrdiff_t(y) * bm.pitch;
-            for (int x = 0; x < out->width; ++x) {
-                int v;
-                if (bm.pixel_mode == FT_PIXEL_MODE_MONO)
-                    v = (row[x / 8] >> (7 - x % 8) & 1) ? 255 : 0;
-                else if (bm.pixel_mode == FT_PIXEL_MODE_GRAY)
-                    v = bm.num_grays > 1 ? row[x] * 255 / (bm.num_grays - 1) : row[x];
-                else
-                    v = 0;
-                out->coverage[size_t(y) * out->width + x] = uint8_t(v);
-            }
-        }
-        return true;
-    }
-
-private:
-    FT_Library library = nullptr;
-    FT_Face face = nullptr;
-    FT_Pos boldStrength = 0;
-};
-
-class BdfSource : public GlyphSource {
-public:
-    bool Open(const std::vector<uint8_t>& bytes, const std::string& path, std::vector<std::string>* notes,
-              std::string* error) {
-        if (!ParseBdf(bytes, &font, error)) {
-            *error = path + ": " + *error;
-            return false;
-        }
-        // Fonts in another charset than Unicode (or Latin-1, its first 256) are mapped through iconv.
-        std::string registry = font.registry, encoding = font.encoding;
-        for (char& ch : registry) ch = char(std::toupper(static_cast<unsigned char>(ch)));
-        if (registry.empty() || registry == "ISO10646" ||
-            (registry == "ISO8859" && encoding == "1"))
-            return true;
-        std::string charset = font.registry + "-" + font.encoding;
-        iconv_t cd = iconv_open("UTF-32LE", charset.c_str());
-        if (cd == iconv_t(-1)) {
-            notes->push_back(path + ": charset " + charset + " unknown to iconv; codes taken as Unicode");
-            return true;
-        }
-        std::map<uint32_t, BdfGlyph> unicode;
-        for (auto& [code, glyph] : font.glyphs) {
-            if (code > 255) continue;
-            char in = char(code);
-            unsigned char out[8];
-            char* inPtr = &in;
-            char* outPtr = reinterpret_cast<char*>(out);
-            size_t inLeft = 1, outLeft = sizeof out;
-            iconv(cd, nullptr, nullptr, nullptr, nullptr);
-            if (iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) != size_t(-1) && outLeft == 4)
-                unicode[out[0] | out[1] << 8 | out[2] << 16 | uint32_t(out[3]) << 24] = glyph;
-        }
-        iconv_close(cd);
-        font.glyphs.swap(unicode);
-        return true;
-    }
-    void SetBold(bool on) { bold = on; }
-
-    bool Get(char32_t c, Glyph* out) override {
-        *out = Glyph();
-        auto it = font.glyphs.find(uint32_t(c));
-        if (it == font.glyphs.end()) return false;
-        const BdfGlyph& g = it->second;
-        int extra = bold ? 1 : 0;
-        out->present = true;
-        out->width = g.width + extra;
-        out->height = g.height;
-        out->left = g.xOffset;
-        out->top = g.yOffset + g.height;
-        out->advance = g.advance + extra;
-        out->coverage.assign(size_t(out->width) * out->height, 0);
-        for (int y = 0; y < g.height; ++y)
-            for (int x = 0; x < g.width; ++x)
-                if (g.ink[size_t(y) * g.width + x]) {
-                    out->coverage[size_t(y) * out->width + x] = 255;
-                    if (bold) out->coverage[size_t(y) * out->width + x + 1] = 255;
-                }
-        return true;
-    }
-
-private:
-    BdfFont font;
-    bool bold = false;
-};
-
-
-using Options = FontOptions;
-
-// Rows above and below the baseline that the glyphs of the given characters reach.
-void Measure(GlyphSource* source, const std::vector<char32_t>& chars, int* above, int* below) {
-    *above = 0;
-    *below = 0;
-    Glyph g;
-    for (char32_t c : chars)
-        if (source->Get(c, &g) && g.height > 0) {
-            *above = std::max(*above, g.top);
-            *below = std::max(*below, g.height - g.top);
-        }
-}
-
-std::vector<char32_t> Chars(const char* ascii) {
-    std::vector<char32_t> out;
-    for (const char* p = ascii; *p; ++p) out.push_back(char32_t(*p));
-    return out;
-}
-
-// The letters of the code page, accented capitals included.
-std::vector<char32_t> Letters(const char32_t* map) {
-    std::vector<char32_t> out = Chars("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
-    for (int i = 0; i < MAPPED_CELLS; ++i) {
-        char32_t c = map[i];
-        if ((c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7) || (c >= 0x391 && c <= 0x3C9) ||
-            (c >= 0x400 && c <= 0x4FF))
-            out.push_back(c);
-    }
-    return out;
-}
-
-// The characters of text in the code page: letters, digits, punctuation and signs below
-// U+2000. Above it lie the line and block drawings, which are meant to touch the cell's edges,
-// and signs such as the peseta.
-std::vector<char32_t> TextChars(const char32_t* map) {
-    std::vector<char32_t> out;
-    for (int i = 0; i < MAPPED_CELLS; ++i)
-        if (map[i] > 0x20 && map[i] < 0x2000) out.push_back(map[i]);
-    return out;
-}
-
-// The ink's columns of a glyph (coverage at the floor or more); false when it has none.
-bool InkColumns(const Glyph& g, int* left, int* right) {
-    *left = g.width;
-    *right = -1;
-    for (int y = 0; y < g.height; ++y)
-        for (int x = 0; x < g.width; ++x)
-            if (g.coverage[size_t(y) * g.width + x] >= COVERAGE_FLOOR) {
-                *left = std::min(*left, x);
-                *right = std::max(*right, x);
-            }
-    return *right >= 0;
-}
-
-// Whether every glyph of `chars` fits the cell whole: its rows, and its ink and shadow columns.
-bool AllFit(GlyphSource* source, const std::vector<char32_t>& chars, int rows, int shadow) {
-    int above, below;
-    Measure(source, chars, &above, &below);
-    if (above + below > rows) return false;
-    Glyph g;
-    for (char32_t c : chars) {
-        int left, right;
-        if (source->Get(c, &g) && InkColumns(g, &left, &right) && right - left + 1 + shadow > GLYPH_WIDTH) return false;
-    }
-    return true;
-}
-
-int Lerp(int a, int b, int t) { return a + ((b - a) * t + (b > a ? 127 : -127)) / 255; }
-
-struct CellFit {
-    int advance;
-    bool cutSides, cutRows;   // ink (or its shadow) that the cell could not hold
-};
-
-// One cell: coverage placed with the pen at column 0 and the baseline above row `baseline`,
-// then shadow and ink composed over the background. The next character's cell wipes every
-// column from the advance on, so ink that would reach past it moves left into the glyph's own
-// bearing, and what still sticks out widens the advance (up to the cell).
-CellFit DrawCell(const Glyph& g, int baseline, const Options& o, uint8_t* cell) {
-    int coverage[GLYPH_HEIGHT][GLYPH_WIDTH] = {};
-    int inkLeft = 0, inkRight = -1;
-    bool hasInk = InkColumns(g, &inkLeft, &inkRight);
-    int shadow = o.shadow && hasInk ? 1 : 0;
-    int advance = g.advance + shadow;
-    int x0 = std::max(0, g.left);   // nothing is cut on the left
-    if (hasInk) {
-        int over = x0 + inkRight + 1 + shadow - advance;
-        if (over > 0) {
-            int shift = std::min(over, x0 + inkLeft);
-            x0 -= shift;
-            advance += over - shift;
-        }
-        int pastCell = x0 + inkRight + 1 + shadow - GLYPH_WIDTH;
-        if (pastCell > 0) x0 -= std::min(pastCell, x0 + inkLeft);
-    }
-    CellFit fit{0, hasInk && (x0 + inkLeft < 0 || x0 + inkRight + shadow >= GLYPH_WIDTH), false};
-    int y0 = baseline - g.top;
-    for (int y = 0; y < g.height; ++y)
-        for (int x = 0; x < g.width; ++x) {
-            int cx = x0 + x, cy = y0 + y;
-            int v = g.coverage[size_t(y) * g.width + x];
-            if (v < COVERAGE_FLOOR) continue;
-            if (cy < 0 || cy + shadow >= GLYPH_HEIGHT) fit.cutRows = true;
-            if (cx < 0 || cx >= GLYPH_WIDTH || cy < 0 || cy >= GLYPH_HEIGHT) continue;
-            coverage[cy][cx] = v;
-        }
-    for (int y = 0; y < GLYPH_HEIGHT; ++y) {
-        Rgb ink{Lerp(o.top.r, o.bottom.r, y * 255 / (GLYPH_HEIGHT - 1)),
-                Lerp(o.top.g, o.bottom.g, y * 255 / (GLYPH_HEIGHT - 1)),
-                Lerp(o.top.b, o.bottom.b, y * 255 / (GLYPH_HEIGHT - 1))};
-        for (int x = 0; x < GLYPH_WIDTH; ++x) {
-            int a = coverage[y][x];
-            int s = (o.shadow && x > 0 && y > 0) ? coverage[y - 1][x - 1] : 0;
-            uint16_t pixel = 0;
-            if (a || s) {
-                Rgb c = o.background;
-                c = {Lerp(c.r, o.shadowColour.r, s), Lerp(c.g, o.shadowColour.g, s),
-                     Lerp(c.b, o.shadowColour.b, s)};
-                c = {Lerp(c.r, ink.r, a), Lerp(c.g, ink.g, a), Lerp(c.b, ink.b, a)};
-                pixel = InkRgb565(unsigned(c.r), unsigned(c.g), unsigned(c.b));
-            }
-            uint8_t* p = cell + (y * GLYPH_WIDTH + x) * 2;
-            p[0] = uint8_t(pixel);
-            p[1] = uint8_t(pixel >> 8);
-        }
-    }
-    fit.advance = std::clamp(advance, 0, GLYPH_WIDTH);
-    return fit;
-}
 
 // Sample lines drawn the way the reader draws text: whole cells copied, pen moved by the width.
-bool WritePreview(const std::string& path, const Rgb& background, const std::vector<uint8_t>& glyphs,
+bool WritePreview(const Options& o, const std::vector<uint8_t>& glyphs,
                   const std::vector<uint8_t>& widths, std::string* error) {
     std::vector<std::string> lines = {
         "The quick brown fox jumps over the lazy dog.",
@@ -417,142 +87,33 @@ bool WritePreview(const std::string& path, const Rgb& background, const std::vec
             uint16_t v = page[size_t(py / scale) * width + px / scale];
             uint8_t* q = &rgb[(size_t(py) * width * scale + px) * 3];
             if (v == 0) {
-                q[0] = uint8_t(background.r);
-                q[1] = uint8_t(background.g);
-                q[2] = uint8_t(background.b);
+                q[0] = uint8_t(o.background.r);
+                q[1] = uint8_t(o.background.g);
+                q[2] = uint8_t(o.background.b);
             } else {
                 WidenRgb565(v, q);
             }
         }
-    return WritePngRgb(path, width * scale, height * scale, rgb.data(), error);
-}
-
-// The source font, BDF or FreeType, at the size asked for or the largest that fits the cell.
-// *kind describes the source for the summary.
-bool OpenSource(const std::vector<uint8_t>& bytes, const char32_t* map, Options* o, std::unique_ptr<GlyphSource>* out,
-                std::string* kind, std::vector<std::string>* notes, std::string* error) {
-    *kind = "BDF";
-    if (LooksLikeBdf(bytes)) {
-        if (o->size) return Refuse(error, "--size does not apply to a BDF font, whose size is fixed");
-        auto bdf = std::make_unique<BdfSource>();
-        if (!bdf->Open(bytes, o->source, notes, error)) return false;
-        bdf->SetBold(o->bold);
-        *out = std::move(bdf);
-        return true;
-    }
-    auto ft = std::make_unique<FreeTypeSource>();
-    if (!ft->Open(o->source, error)) return false;
-    int rows = GLYPH_HEIGHT - (o->shadow ? 1 : 0);
-    if (o->size == 0 && ft->Scalable()) {
-        // The largest size at which every glyph of text fits the cell whole; failing that, the
-        // largest at which the letters fit its rows; failing that, capitals and descenders.
-        std::vector<char32_t> text = TextChars(map), letters = Letters(map);
-        int lettersFit = 0, fallback = 0;
-        for (int s = 24; s >= 6 && o->size == 0; --s) {
-            if (!ft->SetSize(s, error)) return Refuse(error, o->source + ": " + *error);
-            ft->SetBold(o->bold, s);
-            int above, below, capTop, descent, unused;
-            Measure(ft.get(), letters, &above, &below);
-            Measure(ft.get(), Chars("ABCDEFGHIJKLMNOPQRSTUVWXYZ"), &capTop, &unused);
-            Measure(ft.get(), Chars("gjpqy"), &unused, &descent);
-            if (AllFit(ft.get(), text, rows, o->shadow ? 1 : 0)) o->size = s;
-            if (!lettersFit && above + below <= rows) lettersFit = s;
-            if (!fallback && capTop + descent <= rows) fallback = s;
-        }
-        if (o->size == 0) o->size = lettersFit ? lettersFit : fallback;
-        if (o->size == 0) return Refuse(error, o->source + ": no size fits 13 rows");
-    }
-    if (!ft->SetSize(o->size, error)) return Refuse(error, o->source + ": " + *error);
-    ft->SetBold(o->bold, o->size);
-    *kind = ft->Scalable() ? "size " + std::to_string(o->size) : "bitmap strike";
-    *out = std::move(ft);
-    return true;
-}
-
-// A note on the glyphs a cell could not hold whole.
-void NoteCut(std::vector<std::string>* notes, const std::vector<char32_t>& cut, const std::string& where) {
-    if (cut.empty()) return;
-    std::string list;
-    for (size_t k = 0; k < cut.size() && k < 8; ++k) list += (k ? " " : "") + DescribeChar(cut[k]);
-    notes->push_back(std::to_string(cut.size()) + " glyph" + (cut.size() == 1 ? "" : "s") + " cut at the cell's " +
-                     where + ": " + list + (cut.size() > 8 ? " ..." : "") + "; a smaller --size keeps them whole");
-}
-
-// Every cell of the code page drawn, with its width; characters the font lacks stay blank with
-// the advance of a space.
-void DrawCells(GlyphSource* source, const char32_t* map, int baseline, const Options& o, FontBuild* out) {
-    Glyph space;
-    int spaceWidth = source->Get(U' ', &space) ? std::clamp(space.advance, 1, GLYPH_WIDTH) : 4;
-    out->glyphs.assign(size_t(FONT_CELLS) * GLYPH_BYTES, 0);
-    out->widths.assign(FONT_CELLS, uint8_t(spaceWidth));
-    std::vector<char32_t> missing, sides, rows;
-    for (int i = 0; i < MAPPED_CELLS; ++i) {
-        if (map[i] == 0) continue;   // no character there: blank, the width of a space
-        Glyph g;
-        if (!source->Get(map[i], &g)) {
-            missing.push_back(map[i]);
-            continue;
-        }
-        CellFit fit = DrawCell(g, baseline, o, &out->glyphs[size_t(i) * GLYPH_BYTES]);
-        out->widths[size_t(i)] = uint8_t(fit.advance);
-        // Line and block drawings and the integral's halves reach past the cell by design, to
-        // join their neighbours.
-        if ((map[i] >= 0x2500 && map[i] < 0x25A0) || map[i] == 0x2320 || map[i] == 0x2321) continue;
-        if (fit.cutSides) sides.push_back(map[i]);
-        if (fit.cutRows) rows.push_back(map[i]);
-    }
-    NoteCut(&out->notes, sides, "sides (10 columns)");
-    NoteCut(&out->notes, rows, "top or bottom (13 rows)");
-    if (!missing.empty())
-        out->notes.push_back(std::to_string(missing.size()) + " character" + (missing.size() == 1 ? "" : "s") +
-                             " of code page " + o.codepage + " not in " + o.source + " (first " +
-                             DescribeChar(missing[0]) + "): blank cells");
+    return WritePngRgb(o.preview, width * scale, height * scale, rgb.data(), error);
 }
 
 // The command line into *o. Returns -1 to go on, else the command's status (--help, or an error).
-int ParseOptions(int argc, char** argv, Options* o, std::string* out, std::string* preview) {
-    std::vector<std::string> positional;
-    bool haveColour = false, haveGradient = false;
-    for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        auto value = [&](int n) { return i + n < argc; };
+int ParseOptions(int argc, char** argv, Options* o) {
+    std::vector<std::string> args(argv, argv + argc), positional;
+    FontOptionReader reader;
+    std::string error;
+    for (size_t i = 1; i < args.size(); ++i) {
+        const std::string& a = args[i];
         if (a == "--help" || a == "-h") {
             std::fputs(USAGE, stdout);
             return 0;
-        } else if (a == "--size") {
-            if (!value(1)) return Fail("--size needs a number");
-            char* end = nullptr;
-            long v = std::strtol(argv[++i], &end, 10);
-            if (*end || v < 4 || v > 64) return Fail("--size must be a pixel size from 4 to 64");
-            o->size = int(v);
-        } else if (a == "--color" || a == "--colour") {
-            if (!value(1) || !ParseColour(argv[i + 1], &o->top))
-                return Fail(a + " needs a colour #RRGGBB");
-            o->bottom = o->top;
-            haveColour = true;
-            ++i;
-        } else if (a == "--gradient") {
-            if (!value(2) || !ParseColour(argv[i + 1], &o->top) || !ParseColour(argv[i + 2], &o->bottom))
-                return Fail("--gradient needs two colours #TOP #BOTTOM");
-            haveGradient = true;
-            i += 2;
-        } else if (a == "--background") {
-            if (!value(1) || !ParseColour(argv[++i], &o->background))
-                return Fail("--background needs a colour #RRGGBB");
-        } else if (a == "--shadow-color" || a == "--shadow-colour") {
-            if (!value(1) || !ParseColour(argv[++i], &o->shadowColour))
-                return Fail(a + " needs a colour #RRGGBB");
-            o->shadow = true;
-        } else if (a == "--shadow") {
-            o->shadow = true;
-        } else if (a == "--bold") {
-            o->bold = true;
-        } else if (a == "--codepage") {
-            if (!value(1)) return Fail("--codepage needs a name");
-            o->codepage = argv[++i];
-        } else if (a == "--preview") {
-            if (!value(1)) return Fail("--preview needs a file name");
-            *preview = argv[++i];
+        }
+        int taken = reader.Take(args, &i, o, &error);
+        if (taken < 0) return Fail(error);
+        if (taken > 0) continue;
+        if (a == "--preview") {
+            if (i + 1 >= args.size()) return Fail("--preview needs a file name");
+            o->preview = args[++i];
         } else if (a.size() > 1 && a[0] == '-') {
             return Fail("unknown option " + a + " (see --help)");
         } else {
@@ -560,61 +121,35 @@ int ParseOptions(int argc, char** argv, Options* o, std::string* out, std::strin
         }
     }
     if (positional.size() != 2) return Fail("expected SOURCE OUT (see --help)");
-    if (haveColour && haveGradient) return Fail("--color and --gradient exclude each other");
+    if (!reader.Finish(&error)) return Fail(error);
     o->source = positional[0];
-    *out = positional[1];
+    o->out = positional[1];
     for (const char* ext : {".jqf", ".jqs"})
-        if (out->size() > 4 && out->compare(out->size() - 4, 4, ext) == 0) out->resize(out->size() - 4);
+        if (o->out.size() > 4 && o->out.compare(o->out.size() - 4, 4, ext) == 0)
+            o->out.resize(o->out.size() - 4);
     return -1;
 }
 
 }  // namespace
 
-bool BuildFont(const FontOptions& options, FontBuild* out, std::string* error) {
-    *out = FontBuild();
-    Options o = options;
-    char32_t map[MAPPED_CELLS];
-    if (!MapCodePage(o.codepage, map, error)) return false;
-
-    std::vector<uint8_t> bytes;
-    if (!ReadWholeFile(o.source, &bytes)) return Refuse(error, o.source + ": cannot read");
-    std::unique_ptr<GlyphSource> source;
-    std::string kind;
-    if (!OpenSource(bytes, map, &o, &source, &kind, &out->notes, error)) return false;
-
-    // The baseline leaves room below for the deepest glyph of text; the capitals must fit above.
-    int rows = GLYPH_HEIGHT - (o.shadow ? 1 : 0);
-    int above, below, capTop, unused;
-    std::vector<char32_t> text = TextChars(map);
-    Measure(source.get(), text, &above, &below);
-    Measure(source.get(), Chars("ABCDEFGHIJKLMNOPQRSTUVWXYZ"), &capTop, &unused);
-    if (above + below > rows) Measure(source.get(), Chars("gjpqy_"), &unused, &below);
-    int baseline = rows - below;
-    if (capTop > baseline)
-        return Refuse(error, o.source + ": capitals (" + std::to_string(capTop) + " rows) and descenders (" +
-                                 std::to_string(below) + ") do not fit 13 rows" + (o.shadow ? " with the shadow" : "") +
-                                 "; choose a smaller size");
-    DrawCells(source.get(), map, baseline, o, out);
-    const std::string mark = CodePageMark(o.codepage);
-    out->widths.insert(out->widths.end(), mark.begin(), mark.end());
-    out->summary = kind + (o.bold ? " bold" : "") + ", baseline under row " + std::to_string(baseline - 1);
-    return true;
-}
-
 int CmdFont(int argc, char** argv) {
     Options o;
-    std::string out, preview;
-    if (int status = ParseOptions(argc, argv, &o, &out, &preview); status >= 0) return status;
+    if (int status = ParseOptions(argc, argv, &o); status >= 0) return status;
 
-    FontBuild build;
+    BuiltFont font;
     std::string error;
-    if (!BuildFont(o, &build, &error)) return Fail(error);
-    if (!WriteWholeFile(out + ".jqf", build.glyphs.data(), build.glyphs.size())) return Fail(out + ".jqf: cannot write");
-    if (!WriteWholeFile(out + ".jqs", build.widths.data(), build.widths.size())) return Fail(out + ".jqs: cannot write");
-    if (!preview.empty() && !WritePreview(preview, o.background, build.glyphs, build.widths, &error))
-        return Fail(preview + ": " + error);
-    for (const std::string& note : build.notes) std::fprintf(stderr, "jqtool font: %s\n", note.c_str());
-    std::printf("%s.jqf, %s.jqs: %d cells, %s, code page %s\n", out.c_str(), out.c_str(), FONT_CELLS,
-                build.summary.c_str(), o.codepage.c_str());
+    if (!BuildFont(o, &font, &error)) return Fail(error);
+    if (!WriteWholeFile(o.out + ".jqf", font.glyphs.data(), font.glyphs.size()))
+        return Fail(o.out + ".jqf: cannot write");
+    if (!WriteWholeFile(o.out + ".jqs", font.widths.data(), font.widths.size()))
+        return Fail(o.out + ".jqs: cannot write");
+    if (!o.preview.empty() && !WritePreview(o, font.glyphs, font.widths, &error))
+        return Fail(o.preview + ": " + error);
+    std::vector<std::string> notes = FlawNotes(font, o);
+    notes.insert(notes.begin(), font.notes.begin(), font.notes.end());
+    for (const std::string& note : notes) std::fprintf(stderr, "jqtool font: %s\n", note.c_str());
+    std::printf("%s.jqf, %s.jqs: %d cells, %s%s, baseline under row %d, code page %s\n", o.out.c_str(),
+                o.out.c_str(), FONT_CELLS, font.kind.c_str(), o.bold ? " bold" : "", font.baseline - 1,
+                o.codepage.c_str());
     return 0;
 }

@@ -1,5 +1,4 @@
 // png2btm and btm2png: pictures between PNG files and the reader's .btm blocks.
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -7,6 +6,7 @@
 
 #include "format/byte_view.h"
 #include "tools/commands.h"
+#include "tools/pictures/picture_convert.h"
 #include "tools/pictures/png_io.h"
 #include "tools/pictures/rgb565.h"
 
@@ -21,16 +21,6 @@ bool AsksHelp(int argc, char** argv) {
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) return true;
     return false;
-}
-
-// A 4 x 4 ordered dither: thresholds spread evenly over one step of the channel.
-const uint8_t kBayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
-
-// A channel of 0..255 down to 0..top (31 or 63), rounded, or dithered at the pixel (x, y).
-unsigned Level(unsigned v, unsigned top, bool dither, size_t x, size_t y) {
-    if (!dither) return (v * top + 127) / 255;
-    unsigned t = kBayer[y & 3][x & 3] * 2 + 1;   // (k + 1/2) / 16 of a step, in 32nds
-    return std::min(top, (v * top * 32 + t * 255) / (255 * 32));
 }
 
 }  // namespace
@@ -50,62 +40,19 @@ int CmdPng2Btm(int argc, char** argv) {
             "do not band. A PNG of more than 16777216 pixels (4096 x 4096) is refused.\n");
         return 0;
     }
-    std::vector<std::string> files;
-    bool dither = false, haveBackground = false;
-    int bg[3] = {0, 0, 0};
-    for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        if (a == "--dither") {
-            dither = true;
-        } else if (a == "--background") {
-            if (i + 1 >= argc || !ParseHexColour(argv[++i], &bg[0], &bg[1], &bg[2]))
-                return Fail(name, "--background needs a colour #RRGGBB");
-            haveBackground = true;
-        } else if (a.size() > 1 && a[0] == '-') {
-            return Fail(name, "unknown option " + a + " (see --help)");
-        } else {
-            files.push_back(a);
-        }
+    std::vector<std::string> args(argv, argv + argc), files;
+    PictureOptions options;
+    std::string error;
+    for (size_t i = 1; i < args.size(); ++i) {
+        int taken = TakePictureOption(args, &i, &options, &error);
+        if (taken < 0) return Fail(name, error);
+        if (taken > 0) continue;
+        if (args[i].size() > 1 && args[i][0] == '-') return Fail(name, "unknown option " + args[i] + " (see --help)");
+        files.push_back(args[i]);
     }
     if (files.size() != 2) return Fail(name, "expected IN.png OUT.btm (see --help)");
-    std::string error;
-    PngImage image;
-    if (!ReadPng(files[0], &image, &error)) return Fail(name, files[0] + ": " + error);
-
-    const size_t w = size_t(image.width), n = w * size_t(image.height);
-    if (!haveBackground) {
-        size_t partial = 0, first = 0;
-        for (size_t i = 0; i < n; ++i) {
-            uint8_t a = image.pixels[4 * i + 3];
-            if (a != 0 && a != 255 && partial++ == 0) first = i;
-        }
-        if (partial)
-            return Fail(name, files[0] + ": " + std::to_string(partial) + " pixel" + (partial == 1 ? " is" : "s are") +
-                                  " partly transparent (alpha 1 to 254; the first at " + std::to_string(first % w) +
-                                  ", " + std::to_string(first / w) +
-                                  "): a picture keeps only full transparency; give --background #RRGGBB, the colour "
-                                  "it will be shown on, to blend them over it");
-    }
-    std::vector<uint8_t> btm(4 + 2 * n);
-    btm[0] = uint8_t(image.width);
-    btm[1] = uint8_t(image.width >> 8);
-    btm[2] = uint8_t(image.height);
-    btm[3] = uint8_t(image.height >> 8);
-    const uint8_t* p = image.pixels.data();
-    uint8_t* q = btm.data() + 4;
-    for (size_t i = 0; i < n; ++i, p += 4, q += 2) {
-        uint16_t pixel = 0;
-        if (p[3] != 0) {
-            unsigned c[3];
-            for (int k = 0; k < 3; ++k) c[k] = (unsigned(p[k]) * p[3] + unsigned(bg[k]) * (255u - p[3]) + 127) / 255;
-            size_t x = i % w, y = i / w;
-            pixel = uint16_t(Level(c[0], 31, dither, x, y) << 11 | Level(c[1], 63, dither, x, y) << 5 |
-                             Level(c[2], 31, dither, x, y));
-            if (pixel == 0) pixel = InkRgb565(c[0], c[1], c[2]);
-        }
-        q[0] = uint8_t(pixel);
-        q[1] = uint8_t(pixel >> 8);
-    }
+    std::vector<uint8_t> btm;
+    if (!PictureFromPngFile(files[0], options, &btm, &error)) return Fail(name, files[0] + ": " + error);
     if (!WriteWholeFile(files[1], btm.data(), btm.size())) return Fail(name, files[1] + ": cannot write");
     return 0;
 }

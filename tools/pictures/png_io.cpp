@@ -18,7 +18,7 @@ bool CheckSize(int width, int height, std::string* error) {
 }
 
 bool Write(const std::string& path, int width, int height, const uint8_t* data, int format,
-           std::string* error) {
+           std::string* error, bool fast = false) {
     if (!CheckSize(width, height, error)) return false;
     png_image image;
     std::memset(&image, 0, sizeof image);
@@ -26,6 +26,7 @@ bool Write(const std::string& path, int width, int height, const uint8_t* data, 
     image.width = static_cast<png_uint_32>(width);
     image.height = static_cast<png_uint_32>(height);
     image.format = static_cast<png_uint_32>(format);
+    if (fast) image.flags |= PNG_IMAGE_FLAG_FAST;
     if (!png_image_write_to_file(&image, path.c_str(), 0, data, 0, nullptr)) {
         *error = std::string("cannot write PNG: ") + image.message;
         png_image_free(&image);
@@ -106,6 +107,6 @@ bool WriteWholeFile(const std::string& path, const uint8_t* data, size_t size) {
 }
 
 bool WritePngRgb(const std::string& path, int width, int height, const uint8_t* rgb,
-                 std::string* error) {
-    return Write(path, width, height, rgb, PNG_FORMAT_RGB, error);
+                 std::string* error, bool fast) {
+    return Write(path, width, height, rgb, PNG_FORMAT_RGB, error, fast);
 }

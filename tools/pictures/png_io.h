@@ -23,8 +23,9 @@ bool ReadPng(const std::string& path, PngImage* out, std::string* error);
 // Writes width * height pixels of 4 (RGBA) or 3 (RGB) bytes each.
 bool WritePngRgba(const std::string& path, int width, int height, const uint8_t* rgba,
                   std::string* error);
+// `fast`: less time compressing, for a larger file.
 bool WritePngRgb(const std::string& path, int width, int height, const uint8_t* rgb,
-                 std::string* error);
+                 std::string* error, bool fast = false);
 
 // The whole file into *out; false when it cannot be opened or read.
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* out);

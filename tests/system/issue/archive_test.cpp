@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 
 #include "app/screen.h"
@@ -167,6 +168,21 @@ TEST(SampleArchive, EveryPageOfEveryDocumentHasInk) {
 TEST(SampleArchive, CheckIsClean) {
     RunResult run = RunProgram(JQTOOL_PATH, {"check", ISSUE_ARCHIVE});
     EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_EQ(run.out.find("warning:"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(": clean (7 documents"), std::string::npos) << run.out;
+}
+
+// The project builds from nothing but its sources and the generators' output, without a warning.
+TEST(SampleArchive, TheProjectBuildsWithoutAWarning) {
+    testsupport::ScratchFolder scratch("issue_build_");
+    namespace fs = std::filesystem;
+    fs::create_directories(scratch.Path() / "work");
+    for (const char* made : {"png", "music"})
+        fs::copy(fs::path(ISSUE_WORK) / made, scratch.Path() / "work" / made, fs::copy_options::recursive);
+    RunResult run = RunProgram(JQTOOL_PATH, {"build", ISSUE_PROJECT, scratch.File("jq_ruvo.dat")});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_NE(run.out.find("checked clean"), std::string::npos) << run.out;
 }
 
 }  // namespace

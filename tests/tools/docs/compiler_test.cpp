@@ -164,6 +164,105 @@ TEST_F(CompilerTest, LayoutRules) {
     viewer.ReleaseFonts();
 }
 
+// Links to anchors follow the anchor wherever the text around it flows.
+TEST_F(CompilerTest, AnchorsResolveToThePageTheyLandOn) {
+    DocCompileOptions options;
+    options.name = "self.jqa";
+    auto compile = [&](const std::string& before, DocCompileResult* result) {
+        std::string error;
+        std::string source = std::string(kHeader) + "@anchor top\n[up](#top) [down](#late) [same](SELF.JQA#late) " +
+                             "[there](other.jqa#far) [page](other.jqa#2)\n\n" + before + "@anchor late\nlate text\n";
+        EXPECT_TRUE(Compile(source, result, &error, options)) << error;
+    };
+    // The page field of each link on page 1, in the order the links were written.
+    auto pages = [](const DocCompileResult& result) {
+        ByteView view(result.document.data(), result.document.size());
+        int32_t record = -1;
+        PageRecords records;
+        if (FindPageRecord(view, 1, &record)) ReadPageRecords(view, record, &records);
+        std::vector<int32_t> out;
+        for (const LinkRecord& l : records.links) out.push_back(l.page);
+        return out;
+    };
+    std::string filler;
+    for (int k = 0; k < 30; k++) filler += "line \\\n";
+
+    DocCompileResult one, two;
+    compile("", &one);
+    compile(filler, &two);
+    EXPECT_EQ(one.anchors, (std::map<std::string, int32_t>{{"top", 1}, {"late", 1}}));
+    EXPECT_EQ(two.anchors, (std::map<std::string, int32_t>{{"top", 1}, {"late", 2}}));
+    EXPECT_EQ(pages(one), (std::vector<int32_t>{1, 1, 1, 1, 2}));
+    EXPECT_EQ(pages(two), (std::vector<int32_t>{1, 2, 2, 1, 2}));
+
+    // Another document's anchor is left to the build: page 1 until SetLinkPage writes it.
+    ASSERT_EQ(two.anchorLinks.size(), 1u);
+    const AnchorLink& far = two.anchorLinks[0];
+    EXPECT_EQ(far.document, "other.jqa");
+    EXPECT_EQ(far.anchor, "far");
+    EXPECT_EQ(far.line, 7);
+    EXPECT_EQ(far.column, 48);
+    ASSERT_EQ(far.offsets.size(), 1u);
+    SetLinkPage(&two.document, far.offsets[0], 7);
+    EXPECT_EQ(pages(two), (std::vector<int32_t>{1, 2, 2, 7, 2}));
+
+    // An anchor that ends a full page lands where the next line goes; one before a picture on
+    // the picture's page.
+    DocCompileResult result;
+    std::string error, full;
+    for (int k = 0; k < 24; k++) full += "row \\\n";
+    ASSERT_TRUE(Compile(std::string(kHeader) + full + "@anchor next\nmore\n@page\n@anchor pic\n@picture pic.btm 0 0\n",
+                        &result, &error, options)) << error;
+    EXPECT_EQ(result.anchors, (std::map<std::string, int32_t>{{"next", 2}, {"pic", 3}}));
+
+    // A link to an anchor this document lacks is an error at the link; one at the end lands on
+    // the last page, not on a page left out for showing nothing.
+    EXPECT_FALSE(Compile(std::string(kHeader) + "[x](#nowhere)\n", &result, &error, options));
+    EXPECT_EQ(error, Source() + ":6:1: error: no '@anchor nowhere' in this document");
+    ASSERT_TRUE(Compile(std::string(kHeader) + "text [end](#end)\n@page\n@anchor end\n", &result, &error, options)) << error;
+    EXPECT_EQ(result.pages, 1);
+    EXPECT_EQ(result.anchors, (std::map<std::string, int32_t>{{"end", 1}}));
+}
+
+// Tab stops: the pen jumps to the next stop, exactly when the fonts' spaces can make the
+// distance, and the reader's own viewer draws the text there.
+TEST_F(CompilerTest, TabsJumpToTheNextStop) {
+    Bytes narrow = FontWidths(2);
+    narrow[0] = 5;   // font 2's space: 5 pixels, the others' 6
+    WriteTo("src/fonts/font2.jqs", narrow);
+    Write("font2.jqs", narrow);
+    DocCompileResult result;
+    std::string error;
+    auto xOf = [&](uint8_t code) {
+        for (const PlacedChar& c : result.chars)
+            if (c.code == code) return c.x;
+        return -1;
+    };
+    ASSERT_TRUE(Compile(std::string(kHeader) + "@tabs 8 203 400 500\n@align center\na\tb \\t\tc\\\n\td\t\te\t\t\tf\n",
+                        &result, &error)) << error;
+    EXPECT_EQ(xOf('a'), 8);
+    EXPECT_EQ(xOf('b'), 203);   // 29 spaces of 6 and 3 of 5 from 14
+    EXPECT_EQ(xOf('c'), 500);   // two stops on; the line keeps left though centred
+    EXPECT_EQ(xOf('d'), 203);   // a leading tab
+    EXPECT_EQ(xOf('e'), 500);
+    EXPECT_EQ(xOf('f'), 506 + 3 * 6);   // past the last stop each tab is one space
+    for (const PlacedChar& c : result.chars) EXPECT_TRUE(c.code == ' ' || c.font == 1) << c.code;
+
+    Write("tabs.jqa", result.document);
+    CDocument viewer;
+    viewer.LoadFonts(&resource);
+    viewer.Open("tabs.jqa", 1, 0);
+    EXPECT_TRUE(Filled(viewer.pagePicture, 203, 209, 5, InkOf(1, 'b')));
+    EXPECT_TRUE(Filled(viewer.pagePicture, 500, 506, 5, InkOf(1, 'c')));
+    EXPECT_TRUE(Filled(viewer.pagePicture, 203, 209, 18, InkOf(1, 'd')));
+    viewer.ReleaseFonts();
+
+    // Without stops a tab is a space, as it always was; `@tabs` alone ends the stops.
+    ASSERT_TRUE(Compile(std::string(kHeader) + "a\tb\n\n@tabs 300\n@tabs\nc\td\n", &result, &error)) << error;
+    EXPECT_EQ(xOf('b'), 8 + 6 + 6);
+    EXPECT_EQ(xOf('d'), 8 + 6 + 6);
+}
+
 // The first error of each source, with its line, column and words (kHeader takes lines 1 to 5).
 TEST_F(CompilerTest, SourcesThatDoNotFitAreErrorsWithTheirPlace) {
     std::string links;
@@ -187,6 +286,12 @@ TEST_F(CompilerTest, SourcesThatDoNotFitAreErrorsWithTheirPlace) {
         {"text\ntitle: again\n", 7, 1, "must come before the text"},
         {"back\\slash\n", 6, 5, "unknown escape '\\s'"},
         {"caf\xE9\n", 6, 4, "byte 0xE9 is not UTF-8: save the source as UTF-8"},
+        {"@anchor a\ntext\n@anchor a\n", 8, 9, "anchor 'a' is already on line 6"},
+        {"@anchor a.b\n", 6, 9, "usage: @anchor NAME"},
+        {"[x](#nowhere)\n", 6, 5, "a link to '#nowhere' needs the document's own name"},
+        {"[x](a.jqa#no.t)\n", 6, 11, "an anchor's name is letters, digits, '-' and '_'"},
+        {"@tabs 300 200\n", 6, 11, "@tabs: stop 2 is a number from 301 to 630, not '200'"},
+        {"@tabs 8 631\n", 6, 9, "@tabs: stop 2 is a number from 9 to 630, not '631'"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.body);
@@ -225,7 +330,10 @@ TEST_F(CompilerTest, LinkTargetsAndNames) {
         {"[x](silence)", 0, "", 0},
         {"[x](a_badge.btm)", 5, "'a_badge.btm' is not a link target: a link opens a document", 0},
         {"[x](Silence)", 5, "'Silence': only 'silence' in lower case stops the music", 0},
+        {"[x](other.jqa#far)", 0, "", 1},   // another document's anchor: page 1 until the build
+        {"@area 10 10 5 5 other.jqa#far", 0, "", 1},
         {"[x](tune.xm#2)", 12, "only a document (.jqa) has pages", 0},
+        {"[x](tune.xm#far)", 12, "only a document (.jqa) has pages and anchors", 0},
         {"[x](a:b.jqa)", 5, "'a:b.jqa' is not a name the reader can fetch", 0},
         {"[x](..)", 5, "'..' is not a name the reader can fetch", 0},
         {"[x](a..b.xm)", 5, "'a..b.xm' is not a name the reader can fetch", 0},
@@ -442,6 +550,24 @@ TEST_F(CompilerTest, JqtoolCompilesDumpsAndRenders) {
     EXPECT_EQ(err.rfind("src/bad.txt:7:10: error: ", 0), 0u) << err;
     EXPECT_NE(err.find("jqtool doc: src/bad.txt: 1 error; bad.jqa not written\n"), std::string::npos) << err;
     EXPECT_FALSE(fs::exists("bad.jqa"));
+    // Its own anchors are known to doc, another document's only to a build of the issue.
+    WriteTo("src/anchors.txt", Bytes(kHeader, kHeader + sizeof kHeader - 1));
+    {
+        std::ofstream out(folder_ / "src/anchors.txt", std::ios::app);
+        out << "@anchor here\n[back](#here) [on](anchors.jqa#here)\n";
+    }
+    EXPECT_EQ(Shell(tool + " doc src/anchors.txt anchors.jqa", &err), 0) << err;
+    {
+        std::ofstream out(folder_ / "src/anchors.txt", std::ios::app);
+        out << "[away](other.jqa#there)\n";
+    }
+    EXPECT_EQ(Shell(tool + " doc src/anchors.txt src/anchors.jqa", &err), 1);
+    EXPECT_EQ(err.rfind("src/anchors.txt:8:1: error: the link to other.jqa#there: another document's anchors are known "
+                        "only to jqtool build\n",
+                        0),
+              0u)
+        << err;
+    EXPECT_FALSE(fs::exists("src/anchors.jqa"));
     EXPECT_EQ(Shell(tool + " render data nothere.jqa 1 x.png", &err), 1);
     EXPECT_NE(err.find("nothere.jqa"), std::string::npos) << err;
 }

@@ -369,15 +369,15 @@ TEST(FontBuilder, DefaultSizeKeepsEveryGlyphOfTextWhole) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.source + " size " + std::to_string(c.size) + (c.shadow ? " shadow" : ""));
-        FontOptions options;
+        FontRecipe options;
         options.source = c.source;
         options.shadow = c.shadow;
         options.size = c.size;
-        FontBuild build;
+        BuiltFont build;
         std::string error;
         ASSERT_TRUE(BuildFont(options, &build, &error)) << error;
         std::string sides, rows;
-        for (const std::string& note : build.notes) {
+        for (const std::string& note : FlawNotes(build, options)) {
             if (note.find("sides") != std::string::npos) sides = note;
             if (note.find("13 rows") != std::string::npos) rows = note;
         }
@@ -388,6 +388,10 @@ TEST(FontBuilder, DefaultSizeKeepsEveryGlyphOfTextWhole) {
             EXPECT_EQ(rows, "");
         }
         for (const std::string& glyph : c.cut) EXPECT_NE(sides.find(glyph), std::string::npos) << sides;
+        // The same, glyph by glyph, with its code: what a project build holds against the text.
+        bool wCut = false;
+        for (const FontFlaw& flaw : build.flaws) wCut |= flaw.kind == FontFlaw::CUT_SIDES && flaw.byte == 'W';
+        EXPECT_EQ(wCut, !c.cut.empty());
 
         FontFiles f;
         f.glyphs = build.glyphs;
@@ -407,13 +411,13 @@ TEST(FontBuilder, DefaultSizeKeepsEveryGlyphOfTextWhole) {
 }
 
 TEST(FontBuilder, ShadowColour) {
-    FontOptions options;
+    FontRecipe options;
     options.source = DEJAVU;
     options.shadow = true;
     options.top = options.bottom = {255, 255, 255};
     options.background = {0, 0, 0};
     options.shadowColour = {255, 0, 0};
-    FontBuild build;
+    BuiltFont build;
     std::string error;
     ASSERT_TRUE(BuildFont(options, &build, &error)) << error;
     FontFiles f;

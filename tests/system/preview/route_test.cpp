@@ -1,0 +1,104 @@
+// The preview's way to a page: for every page of the sample issue, the route from the contents,
+// taken by the real reader (headless, one run), ends on that page as `jqtool render` draws it.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+
+#include "app/screen.h"
+#include "format/document.h"
+#include "tests/support/files.h"
+#include "tests/support/run_program.h"
+#include "tools/archive/host_archive.h"
+#include "tools/check/issue_source.h"
+#include "tools/project/reader_route.h"
+
+#ifdef JQREADER_PATH
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Shot {
+    std::string document, file;
+    int page;
+    int pointerX, pointerY;   // where the pointer sprite covers the screen
+};
+
+TEST(ReaderRoute, EveryPageOfTheSampleIssueIsReachedAsTheReaderShowsIt) {
+    IssueSource issue;
+    std::string error;
+    ASSERT_TRUE(issue.Open(ISSUE_ARCHIVE, &error)) << error;
+    HostArchive archive;
+    ASSERT_EQ(archive.Read(ISSUE_ARCHIVE, &error), HostArchive::READ) << error;
+    testsupport::ScratchFolder scratch("jqroute-");
+    fs::copy_file(ISSUE_ARCHIVE, scratch.Path() / ARCHIVE_NAME);
+
+    // Every route from the contents; the Menu button brings the reader back there after each.
+    const PanelRow& menu = PANEL_ROWS[HIT_MENU - HIT_HELP];
+    const int menuX = (menu.x1 + menu.x2) / 2, menuY = 460;
+    std::string script = "key Return Return\nsleep 700\nwait 1\n";
+    std::vector<Shot> shots;
+    int pointerX = 250, pointerY = 250;
+    for (const ArchiveEntry& entry : archive.directory) {
+        std::string name = EntryName(entry);
+        if (name.size() < 4 || name.compare(name.size() - 4, 4, ".jqa") != 0) continue;
+        std::vector<uint8_t> bytes;
+        ASSERT_EQ(issue.Fetch(name, &bytes, &error), IssueSource::FOUND);
+        int32_t count = 0;
+        ByteView(bytes.data(), bytes.size()).I32(DOC_PAGE_COUNT_AT, &count);
+        for (int page = 1; page <= count; page++) {
+            std::vector<RouteStep> route;
+            ASSERT_TRUE(FindRoute(issue, name, page, &route)) << name << " page " << page;
+            for (const RouteStep& step : route)
+                if (step.click) pointerX = step.x, pointerY = step.y;
+            Shot shot{name, scratch.File(name + "-" + std::to_string(page) + ".png"), page, pointerX, pointerY};
+            script += RouteCommands(route) + "shot " + shot.file + "\nmouse " + std::to_string(menuX) + " " +
+                      std::to_string(menuY) + "\nwait 1\nclick left\nwait 2\n";
+            pointerX = menuX, pointerY = menuY;
+            shots.push_back(shot);
+        }
+    }
+    ASSERT_GE(shots.size(), 17u);
+    std::vector<RouteStep> none;
+    EXPECT_TRUE(FindRoute(issue, MAIN_MENU, 1, &none));
+    EXPECT_TRUE(none.empty());
+    EXPECT_FALSE(FindRoute(issue, "nowhere.jqa", 1, &none));
+    EXPECT_FALSE(FindRoute(issue, MAIN_MENU, 99, &none));
+
+    script += "key Esc\nwait 1\nkey Esc\nwait 5\n";
+    testsupport::WriteBytes(scratch.Path() / "route.txt", std::vector<uint8_t>(script.begin(), script.end()));
+    testsupport::RunResult run = testsupport::RunProgram(
+        JQREADER_PATH, {"nointro"}, scratch.Str(), {"JQ_CLOCK", "JQ_MOUSE", "JQ_VBE", "JQ_WAV", "JQ_SCALE"},
+        {{"JQ_DISPLAY", "headless"}, {"JQ_SCRIPT", scratch.File("route.txt")}});
+    ASSERT_EQ(run.status, 0) << run.err;
+
+    for (const Shot& shot : shots) {
+        std::string page = scratch.File("render.png");
+        testsupport::RunResult render = testsupport::RunProgram(
+            JQTOOL_PATH, {"render", ISSUE_ARCHIVE, shot.document, std::to_string(shot.page), page}, scratch.Str(), {}, {});
+        ASSERT_EQ(render.status, 0) << render.err;
+        int sw, sh, rw, rh;
+        std::vector<uint8_t> screen, drawn;
+        ASSERT_TRUE(testsupport::ReadPng(shot.file, 3, &sw, &sh, &screen)) << shot.file;
+        ASSERT_TRUE(testsupport::ReadPng(page, 4, &rw, &rh, &drawn));
+        int compared = 0, different = 0;
+        for (int y = 0; y < rh; y++)
+            for (int x = 0; x < rw; x++) {
+                const uint8_t* d = &drawn[(size_t(y) * rw + x) * 4];
+                int sy = y + PAGE_SCREEN_TOP;
+                bool pointer = x >= shot.pointerX - 1 && x <= shot.pointerX + 24 && sy >= shot.pointerY - 1 &&
+                               sy <= shot.pointerY + 24;
+                if (d[3] == 0 || pointer) continue;
+                const uint8_t* s = &screen[(size_t(sy) * sw + x) * 3];
+                compared++;
+                different += s[0] != d[0] || s[1] != d[1] || s[2] != d[2];
+            }
+        EXPECT_GT(compared, 500) << shot.document << " page " << shot.page;
+        EXPECT_EQ(different, 0) << shot.document << " page " << shot.page << ": " << shot.file;
+    }
+}
+
+}  // namespace
+
+#endif  // JQREADER_PATH

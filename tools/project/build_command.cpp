@@ -1,0 +1,46 @@
+// jqtool build: an issue project into its archive.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "tools/commands.h"
+#include "tools/project/project_build.h"
+
+int CmdBuild(int argc, char** argv) {
+    BuildOptions options;
+    std::string positional[2];
+    int count = 0;
+    for (int i = 1; i < argc; i++) {
+        if (std::strcmp(argv[i], "--work") == 0) {
+            if (i + 1 >= argc) return ToolError("build", "--work needs a folder");
+            options.work = argv[++i];
+        } else if (argv[i][0] == '-' && argv[i][1] != 0) {
+            return ToolError("build", "unknown option %s (jqtool build --help)", argv[i]);
+        } else if (count < 2) {
+            positional[count++] = argv[i];
+        } else {
+            return ToolError("build", "too many arguments (jqtool build --help)");
+        }
+    }
+    if (count < 1) return ToolError("build", "needs the project folder (jqtool build --help)");
+    options.project = positional[0];
+    options.out = positional[1];
+
+    BuildResult result = BuildProject(options);
+    int errors = 0;
+    for (const DocDiagnostic& d : result.diagnostics) {
+        std::fprintf(stderr, "%s\n", FormatDiagnostic(d).c_str());
+        errors += d.severity == DocDiagnostic::ERROR;
+    }
+    if (!result.ok)
+        return ToolError("build", "%d error%s; %s not written", errors, errors == 1 ? "" : "s", result.out.c_str());
+    if (!result.written) {
+        std::printf("%s: up to date (%d entries)\n", result.out.c_str(), result.entries);
+        return 0;
+    }
+    std::string remade;
+    for (const std::string& name : result.remade) remade += (remade.empty() ? "" : " ") + name;
+    std::printf("%s: %d entries, checked clean; made anew: %s\n", result.out.c_str(), result.entries,
+                remade.empty() ? "nothing but the archive" : remade.c_str());
+    return 0;
+}

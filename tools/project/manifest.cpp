@@ -1,0 +1,253 @@
+#include "tools/project/manifest.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "tools/codepage/code_page.h"
+#include "tools/pictures/picture_convert.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Trim(const std::string& s) {
+    size_t a = s.find_first_not_of(" \t"), b = s.find_last_not_of(" \t");
+    return a == std::string::npos ? std::string() : s.substr(a, b - a + 1);
+}
+
+// The words of a value and the column (from 1) where each begins in its line.
+struct Words {
+    std::vector<std::string> text;
+    std::vector<int> columns;
+};
+
+Words Split(const std::string& line, size_t from) {
+    Words words;
+    for (size_t i = from; i < line.size();) {
+        if (line[i] == ' ' || line[i] == '\t') {
+            i++;
+            continue;
+        }
+        size_t end = line.find_first_of(" \t", i);
+        if (end == std::string::npos) end = line.size();
+        words.text.push_back(line.substr(i, end - i));
+        words.columns.push_back(static_cast<int>(i) + 1);
+        i = end;
+    }
+    return words;
+}
+
+class ManifestReader {
+public:
+    ManifestReader(const std::string& dir, const std::string& work, ProjectManifest* out,
+                   std::vector<DocDiagnostic>* diagnostics)
+        : dir_(dir), work_(work), out_(out), diagnostics_(diagnostics) {}
+
+    bool Run() {
+        out_->path = (fs::path(dir_) / MANIFEST_NAME).string();
+        std::ifstream in(out_->path, std::ios::binary);
+        if (!in) return Problem(0, 0, "cannot read the manifest; `jqtool new DIR` writes a project with one");
+        out_->docs = Path("docs");
+        out_->pictures = Path("pictures");
+        out_->music = Path("music");
+        out_->closing = Path("closing.txt");
+        int n = 0;
+        for (std::string line; std::getline(in, line);) {
+            n++;
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            Line(line, n);
+        }
+        for (int f = 0; f < FONT_COUNT; f++)
+            if (fontWords_[f].text.empty())
+                Problem(0, 0, "no 'font" + std::to_string(f + 1) + ":' line; the reader loads five fonts");
+        if (!ErrorCount(*diagnostics_))
+            for (int f = 0; f < FONT_COUNT; f++) Font(f);
+        return !ErrorCount(*diagnostics_);
+    }
+
+private:
+    bool Problem(int line, int column, const std::string& message) {
+        diagnostics_->push_back(DocDiagnostic{DocDiagnostic::ERROR, out_->path, line, column, message});
+        return false;
+    }
+
+    // A path of the manifest: relative to the project folder; $WORK is the build's folder.
+    std::string Path(const std::string& value) const {
+        if (value == "$WORK" || value.rfind("$WORK/", 0) == 0) return work_ + value.substr(5);
+        if (!value.empty() && value[0] == '/') return value;
+        return (fs::path(dir_) / value).string();
+    }
+
+    void Line(const std::string& line, int n) {
+        std::string trimmed = Trim(line);
+        if (trimmed.empty() || trimmed[0] == '#') return;
+        size_t colon = line.find(':');
+        size_t start = line.find_first_not_of(" \t");
+        if (colon == std::string::npos) {
+            Problem(n, static_cast<int>(start) + 1, "expected 'key: value'");
+            return;
+        }
+        std::string key = Trim(line.substr(0, colon));
+        std::string value = Trim(line.substr(colon + 1));
+        int column = static_cast<int>(start) + 1;
+        if (!seen_.emplace(key, n).second) {
+            Problem(n, column, "'" + key + ":' is already on line " + std::to_string(seen_[key]));
+            return;
+        }
+        std::string* path = key == "docs"       ? &out_->docs
+                            : key == "pictures" ? &out_->pictures
+                            : key == "music"    ? &out_->music
+                            : key == "closing"  ? &out_->closing
+                                                : nullptr;
+        if (path) {
+            if (value.empty()) Problem(n, column, "'" + key + ":' needs a path");
+            *path = Path(value);
+        } else if (key == "codepage") {
+            CodePageLine(value, n, column);
+        } else if (key == "picture-options") {
+            PictureOptionsLine(Split(line, colon + 1), n);
+        } else if (key == "fonts") {
+            fontOptions_ = Split(line, colon + 1);
+            fontOptionsLine_ = n;
+        } else if (key.size() == 5 && key.compare(0, 4, "font") == 0 && key[4] >= '1' && key[4] < '1' + FONT_COUNT) {
+            int f = key[4] - '1';
+            fontWords_[f] = Split(line, colon + 1);
+            out_->fontLines[f] = n;
+            out_->fontRecipes[f] = value;
+            if (fontWords_[f].text.empty()) Problem(n, column, "'" + key + ":' needs a font file");
+        } else {
+            Problem(n, column, "unknown key '" + key + "' (codepage, fonts, font1 to font5, docs, pictures, picture-options, music, closing)");
+        }
+    }
+
+    // The code page: a name iconv knows of a page of one byte per character, as codepage.txt holds it.
+    void CodePageLine(const std::string& value, int n, int column) {
+        std::string name, why;
+        CodePage page;
+        if (value.empty()) {
+            Problem(n, column, "'codepage:' needs a name (437, 850, 852, CP1252, ...)");
+            return;
+        }
+        if (!ParseCodePageEntry(std::vector<uint8_t>(value.begin(), value.end()), &name, &why) || !page.Load(name, &why)) {
+            Problem(n, column, "codepage: " + why);
+            return;
+        }
+        out_->codepage = name;
+    }
+
+    // The options of png2btm for every PNG: --background #RRGGBB, --dither.
+    void PictureOptionsLine(const Words& words, int n) {
+        out_->pictureRecipe.clear();
+        for (size_t i = 0; i < words.text.size(); i++) {
+            std::string error;
+            size_t at = i;
+            int taken = TakePictureOption(words.text, &i, &out_->pictureOptions, &error);
+            if (taken <= 0) {
+                Problem(n, words.columns[at],
+                        taken < 0 ? error
+                                  : "unknown picture option '" + words.text[at] + "' (--background #RRGGBB, --dither)");
+                return;
+            }
+            for (size_t k = at; k <= i; k++)
+                out_->pictureRecipe += (out_->pictureRecipe.empty() ? "" : " ") + words.text[k];
+        }
+    }
+
+    // Font f's recipe: the common options, then its own; its source found.
+    void Font(int f) {
+        const int n = out_->fontLines[f];
+        FontRecipe& recipe = out_->fonts[f];
+        recipe = FontRecipe();
+        recipe.codepage = out_->codepage;
+        FontOptionReader reader;
+        auto take = [&](const Words& words, size_t first, int line) {
+            for (size_t i = first; i < words.text.size(); i++) {
+                std::string error;
+                size_t at = i;
+                int taken = words.text[i] == "--codepage" ? 0 : reader.Take(words.text, &i, &recipe, &error);
+                if (taken < 0) return Problem(line, words.columns[at], error);
+                if (taken == 0)
+                    return Problem(line, words.columns[at],
+                                   words.text[at] == "--codepage" ? "the code page is the manifest's 'codepage:'"
+                                                                  : "unknown font option '" + words.text[at] + "'");
+            }
+            return true;
+        };
+        if (!take(fontOptions_, 0, fontOptionsLine_) || !take(fontWords_[f], 1, n)) return;
+        std::string error;
+        if (!reader.Finish(&error)) {
+            Problem(n, fontWords_[f].columns[0], error);
+            return;
+        }
+        recipe.source = FindFontFile(dir_, fontWords_[f].text[0]);
+        if (recipe.source.empty())
+            Problem(n, fontWords_[f].columns[0],
+                    "no font file '" + fontWords_[f].text[0] +
+                        "' in the project, its fonts/ or the system's font folders");
+    }
+
+    std::string dir_, work_;
+    ProjectManifest* out_;
+    std::vector<DocDiagnostic>* diagnostics_;
+    std::map<std::string, int> seen_;
+    Words fontOptions_, fontWords_[FONT_COUNT];
+    int fontOptionsLine_ = 0;
+};
+
+// The file called `name` in `folder` or any folder below it; of several, the first path in
+// sorted order, so that every machine with the same fonts picks the same. Empty when none.
+std::string FindBelow(const fs::path& folder, const std::string& name) {
+    // Each folder is listed once per run; a build looks up five fonts.
+    static std::map<std::string, std::map<std::string, std::string>> listed;
+    auto [it, fresh] = listed.try_emplace(folder.string());
+    if (fresh) {
+        std::error_code ec;
+        for (fs::recursive_directory_iterator files(folder, fs::directory_options::skip_permission_denied, ec), end;
+             !ec && files != end; files.increment(ec)) {
+            std::error_code ignored;
+            if (!files->is_regular_file(ignored)) continue;
+            std::string path = files->path().string(), file = files->path().filename().string();
+            auto [known, added] = it->second.emplace(file, path);
+            if (!added && path < known->second) known->second = path;
+        }
+    }
+    auto found = it->second.find(name);
+    return found == it->second.end() ? "" : found->second;
+}
+
+}  // namespace
+
+bool ReadManifest(const std::string& dir, const std::string& work, ProjectManifest* out,
+                  std::vector<DocDiagnostic>* diagnostics) {
+    *out = ProjectManifest();
+    return ManifestReader(dir, work, out, diagnostics).Run();
+}
+
+std::string FindFontFile(const std::string& dir, const std::string& source) {
+    std::error_code ec;
+    if (source.find('/') != std::string::npos) {
+        fs::path path = source[0] == '/' ? fs::path(source) : fs::path(dir) / source;
+        return fs::is_regular_file(path, ec) ? path.string() : "";
+    }
+    std::vector<fs::path> folders = {fs::path(dir), fs::path(dir) / "fonts"};
+    const char* data = std::getenv("XDG_DATA_HOME");
+    const char* home = std::getenv("HOME");
+    if (data && *data) folders.push_back(fs::path(data) / "fonts");
+    else if (home && *home) folders.push_back(fs::path(home) / ".local/share/fonts");
+    if (home && *home) folders.push_back(fs::path(home) / ".fonts");
+    folders.push_back("/usr/local/share/fonts");
+    folders.push_back("/usr/share/fonts");
+    for (size_t k = 0; k < folders.size(); k++) {
+        // The project's own folders are looked at only directly, the system's all through.
+        if (k < 2) {
+            fs::path path = folders[k] / source;
+            if (fs::is_regular_file(path, ec)) return path.string();
+        } else if (std::string found = FindBelow(folders[k], source); !found.empty()) {
+            return found;
+        }
+    }
+    return "";
+}
