@@ -196,7 +196,8 @@ void WindowFrontEnd::Serve() {
         if (pending_ && now >= nextPresent && !closing_) {
             Present(force_);
             force_ = pending_ = false;
-            nextPresent = std::max(nextPresent + period, now);
+            // The screen shown before the program starts is blank: its first own frame follows at once.
+            nextPresent = presented_++ == 0 ? now : std::max(nextPresent + period, now);
         }
     }
 }

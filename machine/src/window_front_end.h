@@ -51,6 +51,7 @@ private:
     uint32_t exitEvent_ = 0, frameEvent_ = 0;
     std::atomic<bool> frameEventPending_{false};
     std::atomic<bool> closing_{false};   // the window was closed: the program is on its way out
+    int presented_ = 0;                  // frames handed to the renderer
 
     std::mutex screenMutex_;
     HostScreen screen_;       // under screenMutex_: what the screen shows
