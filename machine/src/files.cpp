@@ -1,11 +1,10 @@
 // Binary files of the drive, read through host file descriptors.
-#include <fcntl.h>
 #include <string>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "drive.h"
 #include "files.h"
+#include "machine/host_files.h"
 #include "machine/runtime.h"
 
 namespace machine {
@@ -23,14 +22,9 @@ int DosOpen(const char* path) {
     if (path == nullptr || *path == '\0') return -1;
     std::string host = machine::g_drive.Find(path);
     if (host.empty()) return -1;
-    int fd = open(host.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return -1;
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
-        return -1;
-    }
-    return fd;
+    // Only regular files: a FIFO would stop machine time in the open, a device is never opened.
+    std::string why;
+    return HostOpenRegular(host, &why);
 }
 
 int32_t DosRead(int handle, void* buffer, int32_t count) {

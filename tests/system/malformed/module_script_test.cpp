@@ -101,7 +101,11 @@ TEST(ScriptTable, EachBrokenScriptStopsWithItsLine) {
         {"key without names", "# start\n\nkey", "script:3: key:"},
         {"click of an unknown button", "click both", "script:1: click: unknown button"},
         {"shot without a path", "shot   # nothing", "script:1: shot: expected a file path"},
-        {"NUL inside a command", std::string("wa\0it 1", 7), "script:1: unknown command"},
+        // A NUL would end a name or a number on its way to the host: "wait 1\0junk" would wait 1.
+        {"NUL inside a command", std::string("wa\0it 1", 7), "script:1: the line holds a NUL byte"},
+        {"NUL after a count", std::string("wait 1\nwait 1\0junk", 20), "script:2: the line holds a NUL byte"},
+        {"NUL inside a path", std::string("shot a\0b.png", 12), "script:1: the line holds a NUL byte"},
+        {"NUL inside a comment", std::string("wait 1 # a\0b", 12), "script:1: the line holds a NUL byte"},
     };
     for (const ScriptRow& row : rows) {
         SCOPED_TRACE(row.what);
