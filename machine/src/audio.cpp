@@ -190,7 +190,7 @@ const char* AudioWavPath() { return machine::g_wavPath.empty() ? nullptr : machi
 
 bool AudioWavWritable() {
     const std::string& path = machine::g_wavPath;
-    if (path.empty() || !HostReplaceable(path)) return false;
+    if (path.empty()) return false;
     if (access(path.c_str(), F_OK) == 0) return access(path.c_str(), W_OK) == 0 && !machine::IsFolder(path);
     const size_t slash = path.find_last_of('/');
     const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);

@@ -125,6 +125,9 @@ void PowerOn(const MachineConfig& config, FrontEnd* frontEnd, bool powerOffRule)
     }
     std::string error;
     if (!ParseScript(text, &g.script, &error) || !FilesReset(config.drive, &error)) Refuse(error);
+    // The WAV replaces a regular file or nothing: never a link, a device or a FIFO.
+    if (!config.wavPath.empty() && !HostReplaceable(config.wavPath))
+        Refuse("JQ_WAV: " + config.wavPath + " exists and is not a regular file");
     CheckWindowKeys(config.window);
     g.powerOffRule = powerOffRule;
     std::memset(Conventional(), 0, kConventionalBytes);

@@ -29,6 +29,11 @@ public:
 private:
     std::filesystem::path path_;
 };
+// Special files for the tests of what may not be read or written: a FIFO, and a character
+// device like /dev/full (made only as root; false otherwise).
+bool MakeFifo(const std::string& path);
+bool MakeFullDevice(const std::string& path);
+
 // A PNG file as 8-bit RGB (channels 3) or RGBA (channels 4) pixels, row after row.
 bool ReadPng(const std::string& path, int channels, int* width, int* height, std::vector<uint8_t>* pixels);
 

@@ -1,31 +1,19 @@
 // pack, list, unpack: the resource archive on the host, through the same layout rules as
 // CResource.
 #include <lzo/lzo1x.h>
-#include <sys/stat.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "format/archive.h"
 #include "tools/archive/host_archive.h"
 #include "tools/commands.h"
+#include "tools/io/tool_files.h"
 
 namespace {
-
-bool WriteHostFile(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr) {
-        *error = path + ": " + std::strerror(errno);
-        return false;
-    }
-    bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    ok = (std::fclose(f) == 0) && ok;
-    if (!ok) *error = path + ": write error";
-    return ok;
-}
 
 void PutI32(std::vector<uint8_t>* out, int32_t value) {
     uint32_t v = static_cast<uint32_t>(value);
@@ -72,6 +60,7 @@ int CmdPack(int argc, char** argv) {
     if (lzo_init() != LZO_E_OK) return ToolError(cmd, "the LZO library failed its initialisation check");
 
     std::vector<ArchiveEntry> directory;
+    std::unordered_set<std::string> names;   // as the reader compares them
     std::vector<std::vector<uint8_t>> stored;
     std::vector<uint8_t> work(LZO1X_999_MEM_COMPRESS);
     int64_t total = ARCHIVE_HEADER_BYTES + static_cast<int64_t>(ARCHIVE_ENTRY_BYTES) * paths.size();
@@ -84,14 +73,13 @@ int CmdPack(int argc, char** argv) {
             return ToolError(cmd, "%s: '%s' is not a plain file name", path.c_str(), name.c_str());
         ArchiveEntry entry = {};
         std::memcpy(entry.name, name.data(), name.size());
-        for (const ArchiveEntry& earlier : directory)
-            if (ResourceNamesMatch(earlier.name, entry.name))
-                return ToolError(cmd, "%s: entry name '%s' given twice (names ignore case)", path.c_str(),
-                                 name.c_str());
+        if (!names.insert(ResourceKey(entry.name)).second)
+            return ToolError(cmd, "%s: entry name '%s' given twice (names ignore case)", path.c_str(),
+                             name.c_str());
 
         std::vector<uint8_t> data;
         std::string why;
-        if (!ReadHostFile(path, &data, &why)) return ToolError(cmd, "%s: %s", path.c_str(), why.c_str());
+        if (!ReadInput(path, kEntryInput, &data, &why)) return ToolError(cmd, "%s: %s", path.c_str(), why.c_str());
         entry.size = static_cast<int32_t>(data.size());
         entry.packedSize = 0;
         if (!store && !data.empty()) {
@@ -126,8 +114,8 @@ int CmdPack(int argc, char** argv) {
         PutI32(&archive, entry.packedSize);
     }
     for (const std::vector<uint8_t>& data : stored) archive.insert(archive.end(), data.begin(), data.end());
-    std::string error;
-    if (!WriteHostFile(out, archive, &error)) return ToolError(cmd, "%s", error.c_str());
+    std::string why;
+    if (!WriteOutput(out, archive, &why)) return ToolError(cmd, "%s: %s", out.c_str(), why.c_str());
     return 0;
 }
 
@@ -155,27 +143,31 @@ int CmdUnpack(int argc, char** argv) {
     HostArchive archive;
     std::string error;
     if (!ReadArchive(argv[1], &archive, &error)) return ToolError(cmd, "%s", error.c_str());
-    std::string folder = argv[2];
-    if (mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST)
-        return ToolError(cmd, "%s: %s", folder.c_str(), std::strerror(errno));
+    std::string folder = argv[2], why;
+    if (!HostMakeFolder(folder, &why, true)) return ToolError(cmd, "%s: %s", folder.c_str(), why.c_str());
 
     int status = 0;
     for (int32_t i = 0; i < archive.count; i++) {
         const ArchiveEntry& entry = archive.directory[i];
-        if (archive.FirstOfName(i) != i) continue;  // the reader only ever fetches the first
+        if (int32_t first = archive.FirstOfName(i); first != i) {   // the reader only ever fetches the first
+            status = ToolError(cmd, "entry %d '%s' is hidden by entry %d '%s' (names ignore case); not written", i,
+                               ShownName(entry).c_str(), first, ShownName(archive.directory[first]).c_str());
+            continue;
+        }
         if (!PlainFileName(entry.name)) {
             status = ToolError(cmd, "entry %d: '%s' is not a plain file name; not written", i,
                                ShownName(entry).c_str());
             continue;
         }
         std::vector<uint8_t> data;
-        std::string why;
         if (!archive.Fetch(i, &data, &why)) {
             status = ToolError(cmd, "entry %d '%s' cannot be fetched (damaged); not written", i,
                                ShownName(entry).c_str());
             continue;
         }
-        if (!WriteHostFile(folder + "/" + EntryName(entry), data, &error)) return ToolError(cmd, "%s", error.c_str());
+        // A link, a FIFO or a device of that name in the folder is not written through.
+        const std::string path = folder + "/" + EntryName(entry);
+        if (!WriteOutput(path, data, &why)) status = ToolError(cmd, "%s: %s", path.c_str(), why.c_str());
     }
     return status;
 }

@@ -14,10 +14,10 @@ int CmdCheck(int argc, char** argv) {
     if (!source.Open(argv[1], &error)) return ToolError("check", "%s", error.c_str());
     CheckReport report = CheckIssue(source);
     for (const std::string& line : report.problems) std::printf("%s\n", line.c_str());
+    if (report.unlisted) std::printf("(%zu more problems not listed)\n", report.unlisted);
     std::fflush(stdout);
-    if (!report.problems.empty())
-        return ToolError("check", "%s: %zu problem%s", argv[1], report.problems.size(),
-                         report.problems.size() == 1 ? "" : "s");
+    const size_t problems = report.problems.size() + report.unlisted;
+    if (problems) return ToolError("check", "%s: %zu problem%s", argv[1], problems, problems == 1 ? "" : "s");
     std::printf("%s: clean (%d documents, %d pages)\n", argv[1], report.documents, report.pages);
     return 0;
 }

@@ -9,14 +9,22 @@
 // The font carries over from page to page, so text a page draws before it selects a font is
 // checked in every font that can be current then: font 1 (start-up) and the last font of each
 // reached page that selects one (Back can lead from any page to any page shown earlier).
+//
+// Pages that share a page record are one page to check (its problems are told at the first of
+// them), a text is walked once whatever records share it, and no further than
+// PAGE_TEXT_MOST_BYTES; of a page's pictures only those the reader draws are looked at.
 #pragma once
 #include <string>
 #include <vector>
 
 #include "tools/check/issue_source.h"
 
+// The most problem lines a report lists; the rest are counted.
+constexpr size_t CHECK_MOST_PROBLEMS = 10000;
+
 struct CheckReport {
     std::vector<std::string> problems;   // one line each, "NAME: ..." or "DOC.jqa page N: ..."
+    size_t unlisted = 0;                 // problems past CHECK_MOST_PROBLEMS
     int documents = 0;                   // documents reached and read
     int pages = 0;                       // pages checked
 };

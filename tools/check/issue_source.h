@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "tools/archive/host_archive.h"
@@ -27,5 +28,5 @@ private:
     bool archive_ = false;
     std::string path_;
     HostArchive host_;
-    std::vector<std::string> files_;   // loose-folder mode: the folder's file names
+    std::unordered_map<std::string, std::string> files_;   // loose-folder mode: ResourceKey -> file name
 };

@@ -4,18 +4,19 @@
 #include <dirent.h>
 #include <iconv.h>
 #include <strings.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <sstream>
 
 #include "format/document_writer.h"
 #include "format/font_cells.h"
 #include "format/page_text.h"
+#include "tools/io/tool_files.h"
 
 namespace {
 
@@ -73,10 +74,8 @@ std::string Join(const std::string& dir, const std::string& name) {
 // DIR/NAME, or the file in DIR whose name matches NAME regardless of case.
 std::string FindFile(const std::string& dir, const std::string& name) {
     std::string exact = Join(dir, name);
-    if (FILE* f = std::fopen(exact.c_str(), "rb")) {
-        std::fclose(f);
-        return exact;
-    }
+    struct stat st;
+    if (stat(exact.c_str(), &st) == 0) return exact;
     std::string found;
     if (DIR* d = opendir(dir.c_str())) {
         while (dirent* e = readdir(d))
@@ -87,20 +86,6 @@ std::string FindFile(const std::string& dir, const std::string& name) {
         closedir(d);
     }
     return found.empty() ? exact : found;
-}
-
-bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* out, size_t limit) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    out->clear();
-    char buffer[4096];
-    while (out->size() < limit) {
-        in.read(buffer, sizeof buffer);
-        if (in.gcount() <= 0) break;
-        out->insert(out->end(), buffer, buffer + in.gcount());
-    }
-    if (out->size() > limit) out->resize(limit);
-    return true;
 }
 
 bool ParseInt(const std::string& s, int64_t* out) {
@@ -213,7 +198,9 @@ private:
         int fontLine = fontsLine_ ? fontsLine_ : n;
         for (int f = 0; f < 5; f++) {
             std::string file = FindFile(fonts, "font" + std::to_string(f + 1) + ".jqs");
-            if (!ReadWholeFile(file, &widths_[f], 256)) return Fail(fontLine, "cannot read " + file);
+            std::string why;
+            if (!HostReadHead(file, FONT_CELLS, &widths_[f], &why))
+                return Fail(fontLine, "cannot read " + file + ": " + why);
         }
         std::string cp = !options_.codepage.empty() ? options_.codepage : !codepage_.empty() ? codepage_ : "437";
         std::string iconvName = cp.find_first_not_of("0123456789") == std::string::npos ? "CP" + cp : cp;
@@ -287,9 +274,13 @@ private:
         return true;
     }
 
-    void AddSpace(int line) {
-        if (items_.empty() || items_.back().space) return;
+    // A breakable space; its width comes from cell 0 of the font's widths, which must hold one.
+    bool AddSpace(int line) {
+        if (items_.empty() || items_.back().space) return true;
+        if (FontCell(' ') >= int(widths_[font_ - 1].size()))
+            return Fail(line, "a space in font " + std::to_string(font_) + ", whose width file holds no widths");
         items_.push_back(Item{true, 32, font_, link_, line});
+        return true;
     }
 
     bool TextLine(const std::string& raw, int n) {
@@ -300,11 +291,11 @@ private:
         bool hardBreak = backslashes % 2 == 1;
         if (hardBreak) s.pop_back();
 
-        AddSpace(n);   // joins this line to the paragraph's previous one
+        if (!AddSpace(n)) return false;   // joins this line to the paragraph's previous one
         for (size_t i = 0; i < s.size();) {
             char c = s[i];
             if (c == ' ' || c == '\t') {
-                AddSpace(n);
+                if (!AddSpace(n)) return false;
                 i++;
             } else if (c == '\\') {
                 if (i + 1 >= s.size()) return Fail(n, "a backslash at the end of the text");
@@ -541,6 +532,9 @@ private:
             x += Width(item.font, item.code);
         }
         if (!closeRun(x)) return false;
+        if (page.text.size() >= PAGE_TEXT_MOST_BYTES)   // the end code must fit as well
+            return Fail(n, "the text of page " + std::to_string(pages_.size()) + " passes " +
+                               std::to_string(PAGE_TEXT_MOST_BYTES) + " bytes");
         page.lines++;
         return true;
     }
@@ -619,11 +613,15 @@ private:
         if (name.size() > kMaxName) return Fail(n, "a picture name has at most 12 characters: '" + name + "'");
         std::string file = FindFile(picturesPath_, name);
         std::vector<uint8_t> head;
-        if (!ReadWholeFile(file, &head, 4) || head.size() < 4) return Fail(n, "cannot read the picture " + file);
+        std::string why;
+        if (!HostReadHead(file, 4, &head, &why)) return Fail(n, "cannot read the picture " + file + ": " + why);
+        if (head.size() < 4) return Fail(n, "the picture " + file + " is shorter than its 4-byte header");
         int w = head[0] | head[1] << 8, h = head[2] | head[3] << 8;
         if (x + w > PAGE_WIDTH || y + h > PAGE_HEIGHT)
             return Fail(n, "the picture " + name + " (" + std::to_string(w) + " x " + std::to_string(h) +
                                ") does not fit the page at " + std::to_string(x) + ", " + std::to_string(y));
+        if (Page().pictures.size() == size_t(DOC_PICTURES))
+            return Fail(n, "more than " + std::to_string(DOC_PICTURES) + " pictures on page " + std::to_string(pages_.size()));
         Page().pictures.push_back(PictureRecord{name, static_cast<int32_t>(x),
                                                 static_cast<int32_t>(PictureRowOfPageRow(y)), args.size() == 5 ? 1 : 0});
         return true;
@@ -698,12 +696,11 @@ bool CompileDocumentText(const std::string& path, const std::string& text, const
 
 bool CompileDocumentFile(const std::string& path, const DocCompileOptions& options, DocCompileResult* out,
                          std::string* error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        *error = path + ": cannot read the source";
+    std::vector<uint8_t> bytes;
+    std::string why;
+    if (!ReadInput(path, kSourceInput, &bytes, &why)) {
+        *error = path + ": cannot read the source: " + why;
         return false;
     }
-    std::stringstream text;
-    text << in.rdbuf();
-    return CompileDocumentText(path, text.str(), options, out, error);
+    return CompileDocumentText(path, std::string(bytes.begin(), bytes.end()), options, out, error);
 }

@@ -1,141 +1,24 @@
-// jqtool dump: a readable listing of a ".jqa" document: header, page table, and per page its
-// text codes, pictures and links. Damaged documents are listed as far as their bytes go.
+// jqtool dump: a readable listing of a ".jqa" document (tools/docs/dump.h).
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
-#include "format/byte_view.h"
 #include "format/document.h"
-#include "format/page_text.h"
 #include "tools/commands.h"
-
-namespace {
-
-std::string Printable(const std::string& text) {
-    std::string out;
-    for (unsigned char c : text) out += (c >= 32 && c < 127) ? static_cast<char>(c) : '?';
-    return out;
-}
-
-// A text field as listed: what the reader takes, and the field's last byte too when it has no
-// NUL, which the reader leaves out.
-std::string Field(const ByteView& doc, size_t at, size_t width) {
-    std::vector<char> text(width);
-    bool terminated = false;
-    std::string out(text.data(), ReadTextField(doc, at, width, text.data(), &terminated));
-    uint8_t last;
-    if (!terminated && doc.U8(at + width - 1, &last) && last != 0) out += static_cast<char>(last);
-    return Printable(out);
-}
-
-void Text(const ByteView& doc, int32_t offset) {
-    std::string out;
-    auto flush = [&](int line) { std::printf("    %2d: %s\n", line, out.c_str()); out.clear(); };
-    int line = 1;
-    if (offset >= 0 && static_cast<size_t>(offset) < doc.Size()) std::printf("  text at %d:\n", offset);
-    TextWalkEnd end = WalkPageText(doc, offset, [&](const TextCode& code, const TextPen&) {
-        char buf[48];
-        switch (code.kind) {
-            case TEXT_FONT: out += "{" + std::to_string(code.font) + "}"; break;
-            case TEXT_LINE: flush(line++); break;
-            case TEXT_PASS:
-                if (code.byte == TEXT_NOTHING) {
-                    out += "<5>";
-                    break;
-                }
-                out += "<9";
-                for (size_t k = 1; k < TEXT_SKIP_BYTES; k++) {
-                    uint8_t b;
-                    if (doc.U8(code.at + k, &b)) {
-                        std::snprintf(buf, sizeof buf, " %02X", b);
-                        out += buf;
-                    }
-                }
-                out += ">";
-                break;
-            case TEXT_CHARACTER:
-                if (code.byte >= 32 && code.byte < 127 && code.byte != '\\' && code.byte != '{' && code.byte != '<') {
-                    out += static_cast<char>(code.byte);
-                } else {
-                    std::snprintf(buf, sizeof buf, "\\x%02X", code.byte);
-                    out += buf;
-                }
-                break;
-        }
-    });
-    if (end == TEXT_OUTSIDE) {
-        std::printf("  text at %d: outside the document\n", offset);
-        return;
-    }
-    flush(line);
-    if (end == TEXT_RAN_OUT) std::printf("    (no end code before the end of the document)\n");
-}
-
-// Rows are listed as 32-bit numbers: far off the page they wrap around.
-int Row(int64_t row) {
-    return static_cast<int32_t>(row);
-}
-
-void Records(const ByteView& doc, int32_t record) {
-    size_t at = static_cast<size_t>(record) + 4;
-    RecordRead read;
-    PictureRecord picture;
-    for (; (read = ReadPictureRecord(doc, at, &picture)) == RECORD_READ; at += DOC_PICTURE_BYTES)
-        std::printf("  picture %-12s x %d, y %d (page row %d)%s\n", Field(doc, at, DOC_NAME_BYTES).c_str(), picture.x,
-                    picture.y, Row(PicturePageRow(picture.y)), picture.keyed ? ", keyed" : "");
-    if (read == RECORD_CUT) {
-        std::printf("  (picture list without its end)\n");
-        return;
-    }
-    // Rows strictly between the bounds, on the page.
-    LinkRecord link;
-    for (at += 4; (read = ReadLinkRecord(doc, at, &link)) == RECORD_READ; at += DOC_LINK_BYTES) {
-        std::string name = Field(doc, at + 20, DOC_NAME_BYTES);
-        std::printf("  link (%d, %d)-(%d, %d) (page rows %d to %d) -> ", link.x1, link.y1, link.x2, link.y2,
-                    Row(LinkPageRow(link.y1) + 1), Row(LinkPageRow(link.y2) - 1));
-        if (link.page == 0)
-            std::printf("music %s\n", name.c_str());
-        else
-            std::printf("%s page %d\n", name.c_str(), link.page);
-    }
-    if (read == RECORD_CUT) std::printf("  (link list without its end)\n");
-}
-
-}  // namespace
+#include "tools/docs/dump.h"
+#include "tools/io/tool_files.h"
 
 int CmdDump(int argc, char** argv) {
     if (argc != 2) return ToolError("dump", "needs DOC.jqa (jqtool dump --help)");
-    std::ifstream in(argv[1], std::ios::binary);
-    if (!in) return ToolError("dump", "cannot read %s", argv[1]);
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<uint8_t> bytes;
+    std::string why;
+    if (!ReadInput(argv[1], kDocumentInput, &bytes, &why)) return ToolError("dump", "cannot read %s: %s", argv[1], why.c_str());
     ByteView doc(bytes.data(), bytes.size());
-
-    int32_t first = 0, count = 0;
-    if (!doc.I32(0, &first) || !doc.I32(DOC_PAGE_COUNT_AT, &count))
-        return ToolError("dump", "%s: shorter than a header", argv[1]);
-    std::string title = Field(doc, DOC_TITLE_AT, DOC_TITLE_BYTES);
-    std::printf("%s: %zu bytes\n", argv[1], bytes.size());
-    std::printf("header: first word %d, %d page%s, title \"%s\"\n", first, count, count == 1 ? "" : "s", title.c_str());
-
-    // The table has no count of its own: list as many entries as the header says, as far as they go.
-    std::vector<PageTableEntry> table = ReadPageTable(doc, count);
-    if (static_cast<int64_t>(table.size()) < count)
-        std::printf("page table: ends with the document after %zu entries\n", table.size());
-    std::printf("page table:");
-    for (const PageTableEntry& entry : table) std::printf(" %d@%d", entry.number, entry.record);
-    std::printf("\n");
-
-    for (const PageTableEntry& entry : table) {
-        std::printf("\npage %d, record at %d\n", entry.number, entry.record);
-        int32_t text;
-        if (entry.record < 0 || !doc.I32(static_cast<size_t>(entry.record), &text)) {
-            std::printf("  record outside the document\n");
-            continue;
-        }
-        Text(doc, text);
-        Records(doc, entry.record);
-    }
+    if (!doc.Has(0, DOC_TITLE_AT)) return ToolError("dump", "%s: shorter than a header", argv[1]);
+    std::string listing;
+    bool whole = DumpDocument(doc, argv[1], &listing);
+    std::fwrite(listing.data(), 1, listing.size(), stdout);
+    std::fflush(stdout);
+    if (!whole) return ToolError("dump", "%s: the listing passed %zu bytes and was cut", argv[1], DUMP_MOST_BYTES);
     return 0;
 }

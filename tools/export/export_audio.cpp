@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "tools/io/tool_files.h"
+
 namespace {
 
 class OggWriter {
@@ -109,16 +111,17 @@ bool ExportModuleAudio(const uint8_t* module, size_t length, const std::string& 
     if (result->moduleSeconds > 0 && result->moduleSeconds < seconds) seconds = result->moduleSeconds;
     const char* title = openmpt_module_get_metadata(mod, "title");
 
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) {
+    HostOutputFile file;
+    std::string why;
+    if (!file.Open(path, &why)) {
         openmpt_free_string(title);
         openmpt_module_destroy(mod);
-        *error = "cannot write " + path;
+        *error = "cannot write " + path + ": " + why;
         return false;
     }
     bool ok;
     {
-        OggWriter writer(file);
+        OggWriter writer(file.Stream());
         ok = writer.Start(title);
         const int64_t total = int64_t(std::llround(seconds * EXPORT_AUDIO_RATE));
         // The last half second fades out when the file cuts a longer module short.
@@ -145,9 +148,15 @@ bool ExportModuleAudio(const uint8_t* module, size_t length, const std::string& 
         if (ok) ok = writer.Write(nullptr, 0);
         result->seconds = double(done) / EXPORT_AUDIO_RATE;
     }
-    if (std::fclose(file) != 0) ok = false;
     openmpt_free_string(title);
     openmpt_module_destroy(mod);
-    if (!ok) *error = "cannot write " + path;
-    return ok;
+    if (!ok) {
+        *error = "cannot write " + path;
+        return false;   // the file's own temporary file goes, the target stays as it was
+    }
+    if (!file.Commit(&why)) {
+        *error = "cannot write " + path + ": " + why;
+        return false;
+    }
+    return true;
 }

@@ -10,7 +10,6 @@
 #include <cstring>
 #include <deque>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <set>
 #include <string>
@@ -19,12 +18,15 @@
 
 #include "app/screen.h"
 #include "format/byte_view.h"
+#include "format/page_text.h"
 #include "res/resource.h"
+#include "tools/archive/host_archive.h"
 #include "tools/commands.h"
 #include "tools/docs/issue_machine.h"
 #include "tools/export/export_audio.h"
 #include "tools/export/export_site.h"
 #include "tools/export/export_text.h"
+#include "tools/io/tool_files.h"
 #include "tools/pictures/png_io.h"
 #include "tools/pictures/rgb565.h"
 #include "viewer/document.h"
@@ -35,6 +37,9 @@ namespace {
 
 constexpr int kScreenW = SCREEN_WIDTH, kScreenH = SCREEN_HEIGHT;
 constexpr double kAudioSeconds = 60;
+// The most the site may hold: far above any real issue (a page is some 100 KB), and a bound on
+// what documents whose pages all share one huge record could make export write.
+constexpr uint64_t kMostSiteBytes = uint64_t(1) << 30;
 const char* const kMainMenu = MAIN_MENU;
 
 // The panel's rows as the site names them, in hit-code order.
@@ -78,6 +83,8 @@ private:
     void WriteIndex();
     void WriteStyle();
     bool WriteText(const fs::path& path, const std::string& text);
+    void Written(const fs::path& path);
+    bool Full() const { return written_ > kMostSiteBytes; }
 
     CResource* resource_;
     const CodePage& codePage_;
@@ -91,6 +98,7 @@ private:
     std::vector<uint16_t> panel_;         // 640 x 480 screen under the sprites, 0 = dark
     std::vector<uint8_t> widths_[5];      // the fonts' advances, to place page text under links
     int pagesWritten_ = 0;
+    uint64_t written_ = 0;                // bytes of the files written
     double audioSeconds_ = 0;
     bool failed_ = false;
 };
@@ -129,9 +137,11 @@ bool Exporter::Fetch(const std::string& name, std::vector<uint8_t>* bytes) {
     return true;
 }
 
+// Names come from the issue: what is not printable ASCII is shown as \xNN, so that no terminal
+// escape reaches standard error or report.txt.
 void Exporter::Note(const std::string& line) {
-    notes_.push_back(line);
-    std::fprintf(stderr, "jqtool export: %s\n", line.c_str());
+    notes_.push_back(PrintableName(line));
+    std::fprintf(stderr, "jqtool export: %s\n", notes_.back().c_str());
 }
 
 Doc* Exporter::FindDoc(const std::string& name) {
@@ -198,8 +208,11 @@ void Exporter::Crawl() {
         for (const ExportPage& page : docs_[k].parsed.pages) {
             std::string where = docs_[k].name + " page " + std::to_string(page.number);
             if (!page.complete) Note(where + ": the picture or link list runs past the end of the document");
-            if (page.links.size() > size_t(EXPORT_MAX_LINKS))
-                Note(where + ": " + std::to_string(page.links.size()) + " links; the reader keeps the first 40");
+            if (page.pictureCount > size_t(DOC_PICTURES))
+                Note(where + ": " + std::to_string(page.pictureCount) + " pictures; the reader draws the first " +
+                     std::to_string(DOC_PICTURES));
+            if (page.linkCount > size_t(EXPORT_MAX_LINKS))
+                Note(where + ": " + std::to_string(page.linkCount) + " links; the reader keeps the first 40");
             for (size_t l = 0; l < page.links.size() && l < size_t(EXPORT_MAX_LINKS); l++) {
                 const ExportLink& link = page.links[l];
                 std::string from = where + " link " + std::to_string(l + 1);
@@ -220,21 +233,25 @@ void Exporter::RenderAudio() {
         for (const Module& m : modules_) known = known || Lower(m.name) == own;
         if (!known) AddModule(own, "the reader's own tune");
     }
-    std::error_code ec;
-    if (!modules_.empty()) fs::create_directories(out_ / "audio", ec);
+    std::string why;
+    if (!modules_.empty() && !HostMakeFolder((out_ / "audio").string(), &why)) {
+        Note("cannot write " + (out_ / "audio").string() + ": " + why + "; no audio");
+        failed_ = true;
+        return;
+    }
     for (Module& m : modules_) {
+        if (Full()) return;
         std::vector<uint8_t> bytes;
         Fetch(m.name, &bytes);
         std::string file = "audio/" + moduleNames_.Base(m.name) + ".ogg";
         ExportAudioResult result;
         std::string error;
-        if (progress_) std::printf("export: %-12s  audio\n", m.name.c_str()), std::fflush(stdout);
+        if (progress_) std::printf("export: %-12s  audio\n", PrintableName(m.name).c_str()), std::fflush(stdout);
         if (!ExportModuleAudio(bytes.data(), bytes.size(), (out_ / file).string(), kAudioSeconds, &result, &error)) {
             Note("module " + m.name + ": " + error + "; links to it shown as plain text");
-            std::error_code ignored;
-            fs::remove(out_ / file, ignored);
             continue;
         }
+        Written(out_ / file);
         m.ok = true;
         m.file = file;
         audioSeconds_ += result.seconds;
@@ -306,8 +323,10 @@ bool Exporter::RenderPage(CDocument* viewer, Doc* doc, const ExportPage& page, c
     }
     std::string error;
     if (!WritePngRgb(path, kScreenW, kScreenH, rgb.data(), &error)) {
-        Note(error);
+        Note("cannot write " + path + ": " + error);
         failed_ = true;
+    } else {
+        Written(path);
     }
     return drawable;
 }
@@ -415,7 +434,11 @@ void Exporter::WritePage(Doc* doc, const ExportPage& page, int* font, bool drawn
             layout.links.push_back({onPage.x, onPage.y, onPage.w, onPage.h, " href=\"" + href + "\"" + extra});
     }
     PageText text = DecodePageText(ByteView(doc->bytes.data(), doc->bytes.size()), page.textOffset, *font, codePage_, &layout);
-    if (!text.ended) Note(where + ": the text has no end code");
+    if (text.cut)
+        Note(where + ": the text runs past " + std::to_string(PAGE_TEXT_MOST_BYTES) +
+             " bytes, more than a page can show; the rest is left out");
+    else if (!text.ended)
+        Note(where + ": the text has no end code");
     *font = text.endFont;
     for (size_t k = anchors.size(); k-- > 0;) overlay += anchors[k];
 
@@ -542,14 +565,19 @@ void Exporter::WriteStyle() {
 }
 
 bool Exporter::WriteText(const fs::path& path, const std::string& text) {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file << text;
-    file.close();
-    if (!file) {
-        Note("cannot write " + path.string());
+    std::string why;
+    if (!WriteOutput(path.string(), text, &why)) {
+        Note("cannot write " + path.string() + ": " + why);
         return false;
     }
+    written_ += text.size();
     return true;
+}
+
+void Exporter::Written(const fs::path& path) {
+    std::error_code ec;
+    uintmax_t size = fs::file_size(path, ec);
+    if (!ec) written_ += size;
 }
 
 int Exporter::Run() {
@@ -571,19 +599,21 @@ int Exporter::Run() {
     RenderAudio();
     for (int f = 0; f < FONT_COUNT; f++) Fetch(FONT_WIDTH_NAMES[f], &widths_[f]);
 
-    std::error_code ec;
-    fs::create_directories(out_ / "img", ec);
+    std::string why;
+    if (!HostMakeFolder((out_ / "img").string(), &why))
+        return ToolError("export", "%s: %s", (out_ / "img").string().c_str(), why.c_str());
     CDocument viewer;
     viewer.LoadFonts(resource_);
     for (Doc& d : docs_) {
         if (!d.valid) continue;
         if (progress_)
-            std::printf("export: %-12s  %zu page%s  %s\n", d.name.c_str(), d.parsed.pages.size(),
+            std::printf("export: %-12s  %zu page%s  %s\n", PrintableName(d.name).c_str(), d.parsed.pages.size(),
                         d.parsed.pages.size() == 1 ? "" : "s", d.title.c_str()),
                 std::fflush(stdout);
         // Each document is read from its first page on, in font 1, as page turning would.
         int font = 1;
         for (const ExportPage& page : d.parsed.pages) {
+            if (Full()) break;
             viewer.currentFont = viewer.fonts[font - 1];
             std::string image = (out_ / "img" / (d.base + "-" + std::to_string(page.number) + ".png")).string();
             bool drawn = RenderPage(&viewer, &d, page, image);
@@ -591,16 +621,16 @@ int Exporter::Run() {
         }
     }
     viewer.ReleaseFonts();
+    if (Full()) {
+        Note("the site passed " + std::to_string(kMostSiteBytes) + " bytes; export stopped there");
+        failed_ = true;
+    }
     WriteIndex();
     WriteStyle();
-    if (!notes_.empty()) {
-        std::string report;
-        for (const std::string& n : notes_) report += n + "\n";
-        WriteText(out_ / "report.txt", report);
-    } else {
-        std::error_code ignored;
-        fs::remove(out_ / "report.txt", ignored);   // from an earlier export into the same folder
-    }
+    // Always written, empty when there is nothing to note: it replaces an earlier export's.
+    std::string report;
+    for (const std::string& n : notes_) report += n + "\n";
+    if (!WriteText(out_ / "report.txt", report)) failed_ = true;
     int documents = 0;
     for (const Doc& d : docs_) documents += d.valid;
     int tunes = 0;

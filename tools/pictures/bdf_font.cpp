@@ -7,6 +7,13 @@
 namespace {
 
 constexpr int MAX_GLYPH_SIDE = 512;
+// Offsets, advances, ascent and descent: far beyond any glyph of a 13-row cell, and small enough
+// that the sums the font command makes of them never overflow.
+constexpr int MAX_METRIC = 32767;
+
+bool Metric(int v) {
+    return v >= -MAX_METRIC && v <= MAX_METRIC;
+}
 
 std::string Unquote(std::string s) {
     if (s.size() >= 2 && s.front() == '"' && s.back() == '"') s = s.substr(1, s.size() - 2);
@@ -22,7 +29,7 @@ int HexDigit(char c) {
 
 bool ReadInts(std::istringstream& in, int* values, int count) {
     for (int i = 0; i < count; ++i)
-        if (!(in >> values[i])) return false;
+        if (!(in >> values[i]) || !Metric(values[i])) return false;
     return true;
 }
 
@@ -70,17 +77,17 @@ private:
             if (!ReadInts(in, box_, 4)) return Fail("bad FONTBOUNDINGBOX");
             haveBox_ = true;
         } else if (key == "FONT_ASCENT") {
-            if (!(in >> out_->ascent)) return Fail("bad FONT_ASCENT");
+            if (!ReadInts(in, &out_->ascent, 1)) return Fail("bad FONT_ASCENT");
             haveAscent_ = true;
         } else if (key == "FONT_DESCENT") {
-            if (!(in >> out_->descent)) return Fail("bad FONT_DESCENT");
+            if (!ReadInts(in, &out_->descent, 1)) return Fail("bad FONT_DESCENT");
             haveDescent_ = true;
         } else if (key == "CHARSET_REGISTRY") {
             out_->registry = Rest(in);
         } else if (key == "CHARSET_ENCODING") {
             out_->encoding = Rest(in);
         } else if (key == "DWIDTH") {
-            if (!(in >> fontAdvance_)) return Fail("bad DWIDTH");
+            if (!ReadInts(in, &fontAdvance_, 1)) return Fail("bad DWIDTH");
         } else if (key == "STARTCHAR") {
             inChar_ = true;
             code_ = -1;
@@ -107,7 +114,7 @@ private:
             if (first < 0 && (in >> second)) first = second;   // "-1 n": the non-standard code
             code_ = first;
         } else if (key == "DWIDTH") {
-            if (!(in >> advance_)) return Fail("bad DWIDTH");
+            if (!ReadInts(in, &advance_, 1)) return Fail("bad DWIDTH");
         } else if (key == "BBX") {
             int v[4];
             if (!ReadInts(in, v, 4)) return Fail("bad BBX");

@@ -16,18 +16,16 @@
 
 #include "format/font_cells.h"
 #include "tools/commands.h"
+#include "tools/io/tool_files.h"
 #include "tools/pictures/bdf_font.h"
+#include "tools/pictures/font_build.h"
 #include "tools/pictures/png_io.h"
 #include "tools/pictures/rgb565.h"
 
 namespace {
 
-constexpr int MAPPED_CELLS = 224;     // cells 0..223 hold characters 32..255
 constexpr int COVERAGE_FLOOR = 16;    // antialiasing below this (of 255) is left transparent
-
-struct Rgb {
-    int r = 0, g = 0, b = 0;
-};
+using Options = FontOptions;
 
 const char USAGE[] =
     "usage: jqtool font SOURCE OUT [options]\n"
@@ -112,12 +110,13 @@ public:
         if (face) FT_Done_Face(face);
         if (library) FT_Done_FreeType(library);
     }
-    bool Open(const std::string& path, std::string* error) {
+    // The bytes stay in use while the face is open.
+    bool Open(const std::vector<uint8_t>& bytes, const std::string& path, std::string* error) {
         if (FT_Init_FreeType(&library)) {
             *error = "cannot start FreeType";
             return false;
         }
-        if (FT_New_Face(library, path.c_str(), 0, &face)) {
+        if (FT_New_Memory_Face(library, bytes.data(), FT_Long(bytes.size()), 0, &face)) {
             face = nullptr;
             *error = path + ": not a font FreeType or the BDF reader can read";
             return false;
@@ -251,14 +250,6 @@ public:
 private:
     BdfFont font;
     bool bold = false;
-};
-
-struct Options {
-    std::string source, out, codepage = "437", preview;
-    int size = 0;
-    Rgb top{0xE8, 0xE8, 0xE8}, bottom{0xE8, 0xE8, 0xE8}, background{0x10, 0x10, 0x18};
-    Rgb shadowColour{0, 0, 0};
-    bool shadow = false, bold = false;
 };
 
 // Rows above and below the baseline that the glyphs of the given characters reach.
@@ -481,7 +472,7 @@ int OpenSource(const std::vector<uint8_t>& bytes, const char32_t* map, Options* 
         return -1;
     }
     auto ft = std::make_unique<FreeTypeSource>();
-    if (!ft->Open(o->source, &error)) return Fail(error);
+    if (!ft->Open(bytes, o->source, &error)) return Fail(error);
     int rows = GLYPH_HEIGHT - (o->shadow ? 1 : 0);
     if (o->size == 0 && ft->Scalable()) {
         // The largest size at which every letter of the code page, accents and descenders
@@ -552,40 +543,48 @@ void DrawCells(GlyphSource* source, const char32_t* map, int baseline, const Opt
 
 }  // namespace
 
-int CmdFont(int argc, char** argv) {
-    Options o;
-    if (int status = ParseOptions(argc, argv, &o); status >= 0) return status;
-
+int BuildFont(const std::vector<uint8_t>& bytes, FontOptions* o, BuiltFont* out) {
     std::string error;
     char32_t map[MAPPED_CELLS];
-    if (!MapCodePage(o.codepage, map, &error)) return Fail(error);
-
-    std::vector<uint8_t> bytes;
-    if (!ReadWholeFile(o.source, &bytes)) return Fail(o.source + ": cannot read");
+    if (!MapCodePage(o->codepage, map, &error)) return Fail(error);
     std::unique_ptr<GlyphSource> source;
-    std::string kind;
-    if (int status = OpenSource(bytes, map, &o, &source, &kind); status >= 0) return status;
+    if (int status = OpenSource(bytes, map, o, &source, &out->kind); status >= 0) return status;
 
     int capTop, descent, unused;
     Measure(source.get(), Chars("ABCDEFGHIJKLMNOPQRSTUVWXYZ"), &capTop, &unused);
     Measure(source.get(), Chars("gjpqy"), &unused, &descent);
-    int baseline = GLYPH_HEIGHT - descent - (o.shadow ? 1 : 0);
-    if (capTop > baseline)
-        return Fail(o.source + ": capitals (" + std::to_string(capTop) + " rows) and descenders (" +
+    out->baseline = GLYPH_HEIGHT - descent - (o->shadow ? 1 : 0);
+    if (capTop > out->baseline)
+        return Fail(o->source + ": capitals (" + std::to_string(capTop) + " rows) and descenders (" +
                     std::to_string(descent) + ") do not fit 13 rows" +
-                    (o.shadow ? " with the shadow" : "") + "; choose a smaller size");
-    ReportClipped(source.get(), map, baseline, o);
+                    (o->shadow ? " with the shadow" : "") + "; choose a smaller size");
+    ReportClipped(source.get(), map, out->baseline, *o);
+    DrawCells(source.get(), map, out->baseline, *o, &out->glyphs, &out->widths);
+    return -1;
+}
 
-    std::vector<uint8_t> glyphs, widths;
-    DrawCells(source.get(), map, baseline, o, &glyphs, &widths);
+int CmdFont(int argc, char** argv) {
+    Options o;
+    if (int status = ParseOptions(argc, argv, &o); status >= 0) return status;
 
-    if (!WriteWholeFile(o.out + ".jqf", glyphs.data(), glyphs.size()))
-        return Fail(o.out + ".jqf: cannot write");
-    if (!WriteWholeFile(o.out + ".jqs", widths.data(), widths.size()))
-        return Fail(o.out + ".jqs: cannot write");
-    if (!o.preview.empty() && !WritePreview(o, glyphs, widths, &error))
+    std::vector<uint8_t> bytes;
+    std::string error;
+    if (!ReadInput(o.source, kFontInput, &bytes, &error)) return Fail(o.source + ": " + error);
+    BuiltFont font;
+    if (int status = BuildFont(bytes, &o, &font); status >= 0) return status;
+
+    // Both files are made before either replaces what was there.
+    HostOutputFile glyphs, widths;
+    const std::string glyphPath = o.out + ".jqf", widthPath = o.out + ".jqs";
+    if (!glyphs.Open(glyphPath, &error)) return Fail(glyphPath + ": " + error);
+    if (!widths.Open(widthPath, &error)) return Fail(widthPath + ": " + error);
+    glyphs.Write(font.glyphs.data(), font.glyphs.size());
+    widths.Write(font.widths.data(), font.widths.size());
+    if (!glyphs.Commit(&error)) return Fail(glyphPath + ": " + error);
+    if (!widths.Commit(&error)) return Fail(widthPath + ": " + error);
+    if (!o.preview.empty() && !WritePreview(o, font.glyphs, font.widths, &error))
         return Fail(o.preview + ": " + error);
     std::printf("%s.jqf, %s.jqs: %d cells, %s%s, baseline under row %d\n", o.out.c_str(),
-                o.out.c_str(), FONT_CELLS, kind.c_str(), o.bold ? " bold" : "", baseline - 1);
+                o.out.c_str(), FONT_CELLS, font.kind.c_str(), o.bold ? " bold" : "", font.baseline - 1);
     return 0;
 }

@@ -6,8 +6,59 @@
 
 #include "format/byte_view.h"
 #include "tools/commands.h"
-#include "tools/pictures/png_io.h"
+#include "tools/io/tool_files.h"
+#include "tools/pictures/picture_convert.h"
 #include "tools/pictures/rgb565.h"
+
+std::vector<uint8_t> PngToBtm(const PngImage& image) {
+    std::vector<uint8_t> btm(4 + size_t(2) * image.width * image.height);
+    btm[0] = uint8_t(image.width);
+    btm[1] = uint8_t(image.width >> 8);
+    btm[2] = uint8_t(image.height);
+    btm[3] = uint8_t(image.height >> 8);
+    const uint8_t* p = image.pixels.data();
+    uint8_t* q = btm.data() + 4;
+    for (size_t i = 0, n = size_t(image.width) * image.height; i < n; ++i, p += 4, q += 2) {
+        uint16_t pixel = p[3] == 0 ? 0 : InkRgb565(p[0], p[1], p[2]);
+        q[0] = uint8_t(pixel);
+        q[1] = uint8_t(pixel >> 8);
+    }
+    return btm;
+}
+
+bool BtmToRgba(ByteView btm, PngImage* out, std::string* why) {
+    uint16_t width = 0, height = 0;
+    if (!btm.U16(0, &width) || !btm.U16(2, &height)) {
+        *why = std::to_string(btm.Size()) + " bytes, shorter than the 4-byte header";
+        return false;
+    }
+    size_t expected = 4 + size_t(2) * width * height;
+    if (btm.Size() != expected) {
+        *why = "length " + std::to_string(btm.Size()) + " does not match 4 + 2 x " + std::to_string(width) + " x " +
+               std::to_string(height) + " = " + std::to_string(expected);
+        return false;
+    }
+    if (width == 0 || height == 0) {
+        *why = "an empty picture (" + std::to_string(width) + " x " + std::to_string(height) + ") has no PNG form";
+        return false;
+    }
+    if (uint64_t(width) * height > PNG_MAX_PIXELS) {
+        *why = std::to_string(width) + " x " + std::to_string(height) + " is more than " +
+               std::to_string(PNG_MAX_PIXELS) + " pixels";
+        return false;
+    }
+    out->width = width;
+    out->height = height;
+    out->pixels.assign(size_t(4) * width * height, 0);
+    uint8_t* q = out->pixels.data();
+    for (size_t i = 0, n = size_t(width) * height; i < n; ++i, q += 4) {
+        uint16_t pixel = 0;
+        btm.U16(4 + 2 * i, &pixel);   // inside: the length was checked above
+        WidenRgb565(pixel, q);
+        q[3] = pixel == 0 ? 0 : 255;
+    }
+    return true;
+}
 
 namespace {
 
@@ -40,20 +91,7 @@ int CmdPng2Btm(int argc, char** argv) {
     std::string error;
     PngImage image;
     if (!ReadPng(argv[1], &image, &error)) return Fail(name, std::string(argv[1]) + ": " + error);
-
-    std::vector<uint8_t> btm(4 + size_t(2) * image.width * image.height);
-    btm[0] = uint8_t(image.width);
-    btm[1] = uint8_t(image.width >> 8);
-    btm[2] = uint8_t(image.height);
-    btm[3] = uint8_t(image.height >> 8);
-    const uint8_t* p = image.pixels.data();
-    uint8_t* q = btm.data() + 4;
-    for (size_t i = 0, n = size_t(image.width) * image.height; i < n; ++i, p += 4, q += 2) {
-        uint16_t pixel = p[3] == 0 ? 0 : InkRgb565(p[0], p[1], p[2]);
-        q[0] = uint8_t(pixel);
-        q[1] = uint8_t(pixel >> 8);
-    }
-    if (!WriteWholeFile(argv[2], btm.data(), btm.size())) return Fail(name, std::string(argv[2]) + ": cannot write");
+    if (!WriteOutput(argv[2], PngToBtm(image), &error)) return Fail(name, std::string(argv[2]) + ": " + error);
     return 0;
 }
 
@@ -69,31 +107,11 @@ int CmdBtm2Png(int argc, char** argv) {
     }
     if (argc != 3) return Fail(name, "expected IN.btm OUT.png (see --help)");
     std::vector<uint8_t> btm;
-    if (!ReadWholeFile(argv[1], &btm)) return Fail(name, std::string(argv[1]) + ": cannot read");
-    ByteView view(btm.data(), btm.size());
-    uint16_t width = 0, height = 0;
-    if (!view.U16(0, &width) || !view.U16(2, &height))
-        return Fail(name, std::string(argv[1]) + ": " + std::to_string(btm.size()) +
-                              " bytes, shorter than the 4-byte header");
-    size_t expected = 4 + size_t(2) * width * height;
-    if (btm.size() != expected)
-        return Fail(name, std::string(argv[1]) + ": length " + std::to_string(btm.size()) +
-                              " does not match 4 + 2 x " + std::to_string(width) + " x " +
-                              std::to_string(height) + " = " + std::to_string(expected));
-    if (width == 0 || height == 0)
-        return Fail(name, std::string(argv[1]) + ": an empty picture (" + std::to_string(width) +
-                              " x " + std::to_string(height) + ") has no PNG form");
-
-    std::vector<uint8_t> rgba(size_t(4) * width * height);
-    uint8_t* q = rgba.data();
-    for (size_t i = 0, n = size_t(width) * height; i < n; ++i, q += 4) {
-        uint16_t pixel = 0;
-        view.U16(4 + 2 * i, &pixel);   // inside: the length was checked above
-        WidenRgb565(pixel, q);
-        q[3] = pixel == 0 ? 0 : 255;
-    }
     std::string error;
-    if (!WritePngRgba(argv[2], width, height, rgba.data(), &error))
+    PngImage image;
+    if (!ReadInput(argv[1], kPictureInput, &btm, &error) || !BtmToRgba(ByteView(btm.data(), btm.size()), &image, &error))
+        return Fail(name, std::string(argv[1]) + ": " + error);
+    if (!WritePngRgba(argv[2], image.width, image.height, image.pixels.data(), &error))
         return Fail(name, std::string(argv[2]) + ": " + error);
     return 0;
 }

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <set>
 #include <sstream>
@@ -157,6 +158,12 @@ TEST_F(CompilerTest, LayoutRules) {
     viewer.ReleaseFonts();
 }
 
+std::string Pictures(int count) {
+    std::string lines;
+    for (int k = 0; k < count; k++) lines += "@picture pic.btm 0 0\n";
+    return lines;
+}
+
 TEST_F(CompilerTest, SourcesThatDoNotFitAreErrorsWithTheirLine) {
     std::string links;
     for (int k = 0; k < 41; k++) links += "[x](a.jqa) ";
@@ -178,6 +185,7 @@ TEST_F(CompilerTest, SourcesThatDoNotFitAreErrorsWithTheirLine) {
         {"{7}\n", 6, "{1} to {5}"},
         {"text\ntitle: again\n", 7, "must come before the text"},
         {"back\\slash\n", 6, "unknown escape"},
+        {Pictures(257), 262, "more than 256 pictures on page 1"},
     };
     for (const auto& c : cases) {
         DocCompileResult result;
@@ -193,6 +201,51 @@ TEST_F(CompilerTest, SourcesThatDoNotFitAreErrorsWithTheirLine) {
     EXPECT_NE(error.find(":1: missing 'title:'"), std::string::npos) << error;
     EXPECT_FALSE(Compile("title: " + std::string(80, 'T') + "\nfonts: fonts\ntext\n", &result, &error));
     EXPECT_NE(error.find(":1: the title"), std::string::npos) << error;
+}
+
+// A space in a font whose width file holds no width for it is an error of its line, not a read
+// past the widths; a width file that is no regular file cannot be read at all.
+TEST_F(CompilerTest, ASpaceNeedsItsFontsWidth) {
+    const struct {
+        const char* what;
+        std::function<void()> damage;
+        std::string body;
+        int line;
+        std::string message;
+    } cases[] = {
+        {"empty width file, a space after a switch", [&] { WriteTo("src/fonts/font2.jqs", {}); }, "one{2} two\n", 6,
+         "a space in font 2, whose width file holds no widths"},
+        {"empty width file, a line joined", [&] { WriteTo("src/fonts/font2.jqs", {}); }, "one{2}\ntwo\n", 7,
+         "a space in font 2, whose width file holds no widths"},
+        {"a folder as the width file",
+         [&] {
+             fs::remove(folder_ / "src/fonts/font2.jqs");
+             fs::create_directory(folder_ / "src/fonts/font2.jqs");
+         },
+         "one two\n", 3, "fonts/font2.jqs: not a regular file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(folder_ / "src/fonts/font2.jqs");
+        c.damage();
+        DocCompileResult result;
+        std::string error;
+        EXPECT_FALSE(Compile(kHeader + c.body, &result, &error));
+        std::string prefix = (folder_ / "src/src.txt").string() + ":" + std::to_string(c.line) + ": ";
+        EXPECT_EQ(error.rfind(prefix, 0), 0u) << error;
+        EXPECT_NE(error.find(c.message), std::string::npos) << error;
+    }
+}
+
+// Characters of width 0 all stand at one place, so a line of them never fills: the page's text
+// is bounded by the bytes the tools read of a page instead.
+TEST_F(CompilerTest, APageOfTextWithinWhatTheToolsRead) {
+    WriteTo("src/fonts/font3.jqs", Bytes(256, 0));
+    DocCompileResult result;
+    std::string error;
+    EXPECT_FALSE(Compile(std::string(kHeader) + "{3}" + std::string(70000, 'a') + "\n", &result, &error));
+    EXPECT_NE(error.find("src.txt:6: the text of page 1 passes 65536 bytes"), std::string::npos) << error;
+    EXPECT_TRUE(Compile(std::string(kHeader) + "{3}" + std::string(60000, 'a') + "\n", &result, &error)) << error;
 }
 
 int Shell(const std::string& command, std::string* err) {

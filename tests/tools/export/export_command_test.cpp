@@ -147,6 +147,29 @@ TEST_F(ExportCommand, PageImageAsTheReaderShowsIt) {
     EXPECT_EQ(at(480, 300), dark);
 }
 
+// Names come from the issue: a terminal escape in one is shown as \xNN in the notes, on
+// standard error and in report.txt, never passed on raw.
+TEST(ExportCommandNotes, NamesWithoutTerminalEscapes) {
+    ScratchFolder folder("jqexport-notes-");
+    fs::path root = folder.Path();
+    WriteFixtureIssue(root / "issue");
+    WriteBytes(root / "issue" / HELP_DOCUMENT,
+               BuildDocument("Help", 1, {{1, Text("Help"), {}, {{8, 40, 50, 53, 1, "\x1b[2J\x9b" "1m.jqa"}}}}));
+    std::string output;
+    EXPECT_EQ(RunCommand(Quote(JQTOOL) + " export " + Quote((root / "issue").string()) + " " + Quote((root / "site").string()),
+                         &output),
+              0)
+        << output;
+    const std::string note = "help.jqa page 1 link 1: \\x1B[2J\\x9B1m.jqa is not in the issue";
+    EXPECT_NE(output.find("jqtool export: " + note), std::string::npos) << output;
+    std::string report = ReadText(root / "site" / "report.txt");
+    EXPECT_NE(report.find(note), std::string::npos) << report;
+    for (const std::string& text : {output, report}) {
+        EXPECT_EQ(text.find('\x1b'), std::string::npos);
+        EXPECT_EQ(text.find('\x9b'), std::string::npos);
+    }
+}
+
 TEST(ExportCommandErrors, OneLineAndStatusOne) {
     ScratchFolder folder("jqexport-errors-");
     fs::path root = folder.Path();
