@@ -148,7 +148,7 @@ bool HostOutputFile::Open(const std::string& path, std::string* why) {
         temporary_.clear();
         return false;
     }
-    if (exists) fchmod(fd, st.st_mode & 07777);   // the replaced file's permissions
+    if (exists) fchmod(fd, st.st_mode & 0777);   // the replaced file's permissions, without set-id bits
     file_ = fdopen(fd, "wb");
     if (file_ == nullptr) {
         *why = std::strerror(errno);

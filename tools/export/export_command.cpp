@@ -77,7 +77,7 @@ private:
     void Crawl();
     void RenderAudio();
     bool LoadPanel();
-    bool RenderPage(CDocument* viewer, Doc* doc, const ExportPage& page, const std::string& path);
+    bool RenderPage(CDocument* viewer, Doc* doc, const ExportPage& page, int font, const std::string& path);
     std::string PageHref(const std::string& docName, int32_t page, std::string* why);
     void WritePage(Doc* doc, const ExportPage& page, int* font, bool drawn);
     void WriteIndex();
@@ -96,6 +96,14 @@ private:
     SiteNames docNames_, moduleNames_;
     std::vector<std::string> notes_;
     std::vector<uint16_t> panel_;         // 640 x 480 screen under the sprites, 0 = dark
+    // The page picture drawn last, and what it was drawn from: pages that share a record and
+    // start in the same font show the same picture, so only their counters are drawn again.
+    struct Drawn {
+        const Doc* doc = nullptr;
+        int32_t record = -1;
+        int font = 0;
+        std::vector<uint16_t> pixels;
+    } lastPage_;
     std::vector<uint8_t> widths_[5];      // the fonts' advances, to place page text under links
     int pagesWritten_ = 0;
     uint64_t written_ = 0;                // bytes of the files written
@@ -288,7 +296,7 @@ bool Exporter::LoadPanel() {
 }
 
 // The page as the reader shows it: panel, then page, title and counter keyed on top.
-bool Exporter::RenderPage(CDocument* viewer, Doc* doc, const ExportPage& page, const std::string& path) {
+bool Exporter::RenderPage(CDocument* viewer, Doc* doc, const ExportPage& page, int font, const std::string& path) {
     bool drawable = true;
     for (const ExportPicture& p : page.pictures)
         if (!Exists(p.name)) {
@@ -298,7 +306,16 @@ bool Exporter::RenderPage(CDocument* viewer, Doc* doc, const ExportPage& page, c
         }
     std::vector<uint16_t> screen = panel_;
     if (drawable) {
-        viewer->Open(doc->name.c_str(), page.number, 0);
+        uint16_t* pixels = PicturePixels(viewer->pagePicture);
+        const size_t count = size_t(PAGE_WIDTH) * PAGE_HEIGHT;
+        if (lastPage_.doc == doc && lastPage_.record == page.record && lastPage_.font == font) {
+            std::copy(lastPage_.pixels.begin(), lastPage_.pixels.end(), pixels);
+            viewer->currentPage = page.number;
+            viewer->DrawPageCounter();
+        } else {
+            viewer->Open(doc->name.c_str(), page.number, 0);
+            lastPage_ = {doc, page.record, font, std::vector<uint16_t>(pixels, pixels + count)};
+        }
         struct Layer {
             const Picture* picture;
             ScreenPlace at;
@@ -616,7 +633,7 @@ int Exporter::Run() {
             if (Full()) break;
             viewer.currentFont = viewer.fonts[font - 1];
             std::string image = (out_ / "img" / (d.base + "-" + std::to_string(page.number) + ".png")).string();
-            bool drawn = RenderPage(&viewer, &d, page, image);
+            bool drawn = RenderPage(&viewer, &d, page, font, image);
             WritePage(&d, page, &font, drawn);
         }
     }
