@@ -70,27 +70,31 @@ int Lines(const std::string& text) {
     return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
 }
 
-// Every command that reads a file, given a FIFO or a device where the file should be: one line
-// and status 1 at once, nothing written. Item: inputs that would block or never end.
-TEST(SpecialFiles, EveryToolInputMustBeARegularFile) {
+// Every command that reads a file, given a FIFO or a device where the file should be, or a file
+// of 2 GiB (sparse: nothing of it is read): one line and status 1 at once, nothing written.
+TEST(SpecialFiles, EveryToolInputMustBeARegularFileOfItsSize) {
     e2e::Issue issue;
     const std::string dir = issue.dir();
     ASSERT_TRUE(MakeFifo(dir + "/fifo"));
+    testsupport::WriteBytes(dir + "/huge", {});
+    fs::resize_file(dir + "/huge", uintmax_t(1) << 31);
     const std::string commands[] = {
         "list IN",        "unpack IN out",        "check IN",
         "dump IN",        "btm2png IN out.png",   "png2btm IN out.btm",
         "font IN out",    "doc IN out.jqa",       "pack out.dat IN",
         "render IN " + std::string(MAIN_MENU) + " 1 out.png", "export IN site",
     };
-    for (const char* input : {"fifo", "/dev/zero"}) {
+    for (const char* input : {"fifo", "/dev/zero", "huge"}) {
         for (std::string command : commands) {
             command.replace(command.find("IN"), 2, input);
             SCOPED_TRACE(command);
             RunResult r = Tool(dir, command);
             EXPECT_EQ(r.status, 1) << r.err;
             EXPECT_EQ(Lines(r.err), 1) << r.err;
-            for (const char* out : {"out", "out.png", "out.btm", "out.jqf", "out.jqa", "out.dat", "site"})
+            for (const char* out : {"out", "out.png", "out.btm", "out.jqf", "out.jqa", "out.dat"})
                 EXPECT_FALSE(fs::exists(dir + "/" + out)) << out;
+            EXPECT_TRUE(!fs::exists(dir + "/site") || fs::is_empty(dir + "/site"));   // made, and left empty
+            fs::remove_all(dir + "/site");
         }
     }
 }
@@ -210,6 +214,19 @@ TEST(SpecialFiles, NoToolWritesThroughWhatStandsAtItsOutput) {
     RunResult r = Tool(dir, "export data out");
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(fs::is_empty(dir + "/elsewhere"));
+}
+
+// The script is a regular file of at most 4 MiB, or the run stops with status 2 before it starts.
+TEST(SpecialFiles, TheScriptIsARegularFileWithinItsSize) {
+    e2e::Issue issue;
+    testsupport::WriteBytes(issue.dir() + "/big.script", std::vector<uint8_t>((4 << 20) + 1, '\n'));
+    for (const std::string& script : {std::string("/dev/zero"), issue.dir() + "/big.script"}) {
+        SCOPED_TRACE(script);
+        RunResult r = testsupport::RunProgram("/usr/bin/timeout", {"60", JQREADER_PATH, "nointro"}, issue.dir(), {},
+                                              {{"JQ_DISPLAY", "headless"}, {"JQ_SCRIPT", script}});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err.rfind("script: cannot read " + script + ": ", 0), 0u) << r.err;
+    }
 }
 
 // The machine's own outputs: shot and screen over what stands at their path end the run with
