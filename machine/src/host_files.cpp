@@ -116,6 +116,7 @@ HostOutputFile::~HostOutputFile() {
 void HostOutputFile::Abandon() {
     if (file_) std::fclose(file_);
     file_ = nullptr;
+    error_ = 0;
     if (!temporary_.empty()) unlink(temporary_.c_str());
     temporary_.clear();
 }
@@ -160,7 +161,9 @@ bool HostOutputFile::Open(const std::string& path, std::string* why) {
 }
 
 bool HostOutputFile::Write(const void* data, size_t size) {
-    return file_ != nullptr && (size == 0 || std::fwrite(data, 1, size, file_) == size);
+    bool ok = file_ != nullptr && (size == 0 || std::fwrite(data, 1, size, file_) == size);
+    if (!ok && error_ == 0) error_ = errno;
+    return ok;
 }
 
 bool HostOutputFile::Commit(std::string* why) {
@@ -170,7 +173,7 @@ bool HostOutputFile::Commit(std::string* why) {
     }
     errno = 0;
     bool ok = std::fflush(file_) == 0 && !std::ferror(file_);
-    int error = errno;
+    int error = error_ ? error_ : errno;
     if (std::fclose(file_) != 0 && ok) {
         ok = false;
         error = errno;

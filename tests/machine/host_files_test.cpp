@@ -159,7 +159,7 @@ TEST(HostFiles, AFailedWriteLeavesTheTargetAsItWas) {
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, SIG_DFL);
     EXPECT_FALSE(written);
-    EXPECT_FALSE(why.empty());
+    EXPECT_EQ(why, "File too large");
     EXPECT_EQ(ReadText(dir.File("target")), "old");
     {
         HostOutputFile abandoned;

@@ -50,6 +50,7 @@ public:
 private:
 
     FILE* file_ = nullptr;
+    int error_ = 0;   // errno of the first failed Write
     std::string path_, temporary_;
 };
 
