@@ -9,8 +9,8 @@
 
 #include "app/screen.h"
 #include "fuzz/fuzz_support.h"
-#include "fuzz/seed_fonts.h"
 #include "issue/xm_writer.h"
+#include "tests/support/test_fonts.h"
 
 namespace fs = std::filesystem;
 using fuzz::Bytes;
@@ -162,11 +162,11 @@ int main(int argc, char** argv) {
     std::vector<Bytes> fonts;
     for (uint8_t options : {0, 1 | 2, 12 << 2}) {
         fonts.push_back({options});
-        Bytes ttf = fuzz::TinyTrueType();
+        Bytes ttf = testsupport::TinyTrueType();
         fonts.back().insert(fonts.back().end(), ttf.begin(), ttf.end());
     }
     Write(folder, "truetype", fonts);
-    Write(folder, "bdf", {Str(fuzz::TinyBdf())});
+    Write(folder, "bdf", {Str(testsupport::TinyBdf())});
 
     Write(folder, "script",
           {Str("# a run\nwait 1\nmouse 100 200\nclick left\nkey Esc Esc\nsleep 10\n"),

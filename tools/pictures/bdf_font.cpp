@@ -4,9 +4,10 @@
 #include <cstring>
 #include <sstream>
 
+#include "tools/pictures/font_build.h"
+
 namespace {
 
-constexpr int MAX_GLYPH_SIDE = 512;
 // Offsets, advances, ascent and descent: far beyond any glyph of a 13-row cell, and small enough
 // that the sums the font command makes of them never overflow.
 constexpr int MAX_METRIC = 32767;
@@ -118,7 +119,7 @@ private:
         } else if (key == "BBX") {
             int v[4];
             if (!ReadInts(in, v, 4)) return Fail("bad BBX");
-            if (v[0] < 0 || v[1] < 0 || v[0] > MAX_GLYPH_SIDE || v[1] > MAX_GLYPH_SIDE)
+            if (v[0] < 0 || v[1] < 0 || v[0] > MOST_GLYPH_SIDE || v[1] > MOST_GLYPH_SIDE)
                 return Fail("BBX size out of range");
             SetBox(v);
             haveBbx_ = true;
@@ -142,7 +143,7 @@ private:
         if (!haveBbx_) {
             if (!haveBox_) return Fail("BITMAP without BBX or FONTBOUNDINGBOX");
             SetBox(box_);
-            if (glyph_.width < 0 || glyph_.height < 0 || glyph_.width > MAX_GLYPH_SIDE || glyph_.height > MAX_GLYPH_SIDE)
+            if (glyph_.width < 0 || glyph_.height < 0 || glyph_.width > MOST_GLYPH_SIDE || glyph_.height > MOST_GLYPH_SIDE)
                 return Fail("FONTBOUNDINGBOX size out of range");
         }
         glyph_.ink.assign(size_t(glyph_.width) * glyph_.height, 0);

@@ -5,6 +5,9 @@
 #include <vector>
 
 constexpr int MAPPED_CELLS = 224;   // cells 0..223 hold characters 32..255
+// The most pixels a glyph of a source font may span either way, far beyond a 10 x 13 cell at
+// any size the command takes; a larger glyph is damaged and counts as missing.
+constexpr int MOST_GLYPH_SIDE = 512;
 
 struct Rgb {
     int r = 0, g = 0, b = 0;

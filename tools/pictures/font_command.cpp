@@ -156,8 +156,17 @@ public:
             FT_Outline_EmboldenXY(&slot->outline, boldStrength, 0);
             advance += boldStrength;
         }
+        // A glyph many times the size asked for is damaged, and drawing it would take long:
+        // it counts as missing.
+        const long most = std::min<long>(MOST_GLYPH_SIDE, 4L * face->size->metrics.y_ppem + 16);
+        if (slot->format == FT_GLYPH_FORMAT_OUTLINE) {
+            FT_BBox box;
+            FT_Outline_Get_CBox(&slot->outline, &box);
+            if (box.xMax - box.xMin > 64 * most || box.yMax - box.yMin > 64 * most) return false;
+        }
         if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL)) return false;
         const FT_Bitmap& bm = slot->bitmap;
+        if (long(bm.width) > most || long(bm.rows) > most) return false;
         out->present = true;
         out->width = int(bm.width);
         out->height = int(bm.rows);

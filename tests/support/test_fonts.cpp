@@ -1,9 +1,9 @@
-#include "fuzz/seed_fonts.h"
+#include "tests/support/test_fonts.h"
 
 #include <algorithm>
 #include <map>
 
-namespace fuzz {
+namespace testsupport {
 namespace {
 
 void Be16(Bytes* out, int v) {
@@ -35,15 +35,15 @@ Bytes Contour(const std::vector<std::pair<int, int>>& points) {
 
 }  // namespace
 
-Bytes TinyTrueType() {
+Bytes TinyTrueType(int boxHeight) {
     Bytes composite;
     Be16(&composite, -1);
-    for (int v : {50, 0, 550, 700}) Be16(&composite, v);
+    for (int v : {50, 0, 550, boxHeight}) Be16(&composite, v);
     Be16(&composite, 0x0003);   // 16-bit x, y offsets
     Be16(&composite, 1);        // of glyph 1
     Be16(&composite, 50);
     Be16(&composite, 0);
-    const std::vector<Bytes> glyphs = {{}, Contour({{50, 0}, {50, 700}, {450, 700}, {450, 0}}),
+    const std::vector<Bytes> glyphs = {{}, Contour({{50, 0}, {50, boxHeight}, {450, boxHeight}, {450, 0}}),
                                        Contour({{50, -200}, {250, 500}, {450, -200}}), composite, {}};
     const int advances[] = {500, 500, 500, 600, 250};
 
@@ -65,7 +65,7 @@ Bytes TinyTrueType() {
     Be16(&head, 0x000B);
     Be16(&head, 1000);
     for (int k = 0; k < 16; k++) head.push_back(0);   // created, modified
-    for (int v : {0, -200, 600, 700, 0, 8, 2, 0, 0}) Be16(&head, v);
+    for (int v : {0, -200, 600, boxHeight, 0, 8, 2, 0, 0}) Be16(&head, v);
 
     Bytes& hhea = tables["hhea"];
     Be32(&hhea, 0x00010000);
@@ -133,4 +133,4 @@ std::string TinyBdf() {
            "ENDFONT\n";
 }
 
-}  // namespace fuzz
+}  // namespace testsupport
