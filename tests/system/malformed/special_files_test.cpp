@@ -129,8 +129,8 @@ TEST(SpecialFiles, AFifoInTheIssueIsAResourceThatCannotBeRead) {
     }
     {
         e2e::Issue issue;
-        issue.Remove(CLOSING_TEXT);
-        ASSERT_TRUE(MakeFifo(issue.dir() + "/data/" + CLOSING_TEXT));
+        issue.Remove(EXIT_PICTURE);
+        ASSERT_TRUE(MakeFifo(issue.dir() + "/data/" + EXIT_PICTURE));
         RunResult r = Reader(issue, "");
         EXPECT_EQ(r.status, 1) << r.err;
     }
