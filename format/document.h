@@ -25,9 +25,9 @@ constexpr int TITLE_WIDTH = 410, TITLE_HEIGHT = 14;
 constexpr int COUNTER_WIDTH = 50, COUNTER_HEIGHT = 14;
 constexpr int DOC_LINKS = 40;            // the viewer's link table
 // The viewer draws a page's first 256 pictures and no more: each is fetched, decompressed and
-// drawn whole, so the bound keeps the slowest page near a quarter of a second (256 pictures of
-// the page's size), while no real page comes near it (the sample issue's pages hold up to 2;
-// a page tiled with 32 x 32 pictures would need 200).
+// drawn whole, so the bound keeps the slowest page to 256 pictures of the page's size (some
+// 60 ms in bench/tools_bench.cpp, where 300,000 records took the reader 31 s), while no real
+// page comes near it (the sample issue's pages hold one at most; 32 x 32 tiles would need 200).
 constexpr int DOC_PICTURES = 256;
 constexpr int DOC_PAGE_LINES = 24;       // lines of 13 rows from page row 5
 constexpr int32_t DOC_MOST_PAGES = 999;  // three digits each side of the counter's slash
