@@ -62,19 +62,28 @@ deps:
 	fi
 
 # Fuzz targets (clang, libFuzzer, ASan and UBSan) in build-fuzz: each runs FUZZ_SECONDS on the
-# seeds that make_seeds writes and the sample issue's documents and tunes.
-FUZZ_SECONDS ?= 60
-FUZZ_TARGETS := archive document picture font xm script
+# seeds that make_seeds writes, the sample issue's documents, tunes and document sources. Every
+# input has a budget: more than FUZZ_INPUT_SECONDS, an RSS over FUZZ_RSS_MB or one allocation
+# over FUZZ_MALLOC_MB is reported as a crash is. The targets' own messages are not shown.
+FUZZ_SECONDS ?= 30
+FUZZ_INPUT_SECONDS ?= 10
+FUZZ_RSS_MB ?= 2048
+FUZZ_MALLOC_MB ?= 512
+FUZZ_TARGETS := archive document picture font xm script compiler check dump export_page png2btm truetype bdf
+FUZZ_FLAGS = -max_total_time=$(FUZZ_SECONDS) -timeout=$(FUZZ_INPUT_SECONDS) -rss_limit_mb=$(FUZZ_RSS_MB) \
+             -malloc_limit_mb=$(FUZZ_MALLOC_MB) -close_fd_mask=3 -print_final_stats=1
 fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DJQ_SANITIZE=ON \
 	  -DJQ_FUZZ=ON -DJQ_TESTS=OFF -DJQ_BENCH=OFF >/dev/null
 	cmake --build build-fuzz -j $(JOBS) --target fuzz_targets sample_issue
 	rm -rf build-fuzz/seeds && build-fuzz/fuzz/make_seeds build-fuzz/seeds
 	cp build-fuzz/issue/work/docs/*.jqa build-fuzz/seeds/document/
+	for t in dump export_page; do mkdir -p build-fuzz/seeds/$$t && cp build-fuzz/seeds/document/* build-fuzz/seeds/$$t/; done
+	cp issue/docs/*.txt build-fuzz/seeds/compiler/
 	cp build-fuzz/issue/work/music/*.xm build-fuzz/seeds/xm/
 	for t in $(FUZZ_TARGETS); do \
 	  mkdir -p build-fuzz/corpus/$$t && \
-	  build-fuzz/fuzz/$${t}_fuzz -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
+	  build-fuzz/fuzz/$${t}_fuzz $(FUZZ_FLAGS) \
 	    -artifact_prefix=$(CURDIR)/build-fuzz/$$t- $(CURDIR)/build-fuzz/corpus/$$t $(CURDIR)/build-fuzz/seeds/$$t \
 	    || exit 1; \
 	done

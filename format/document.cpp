@@ -36,6 +36,16 @@ RecordRead RecordAt(const ByteView& doc, size_t at, size_t bytes, int32_t* first
 
 }  // namespace
 
+RecordRead PictureRecordAt(const ByteView& doc, size_t at) {
+    int32_t first;
+    return RecordAt(doc, at, DOC_PICTURE_BYTES, &first);
+}
+
+RecordRead LinkRecordAt(const ByteView& doc, size_t at) {
+    int32_t first;
+    return RecordAt(doc, at, DOC_LINK_BYTES, &first);
+}
+
 RecordRead ReadPictureRecord(const ByteView& doc, size_t at, PictureRecord* out) {
     int32_t first;
     if (RecordRead read = RecordAt(doc, at, DOC_PICTURE_BYTES, &first); read != RECORD_READ) return read;
@@ -62,19 +72,20 @@ void ReadPageRecords(const ByteView& doc, int32_t record, PageRecords* out) {
     if (record < 0 || !doc.I32(static_cast<size_t>(record), &out->text)) return;
     out->recordInside = true;
     size_t at = static_cast<size_t>(record) + 4;
-    for (PictureRecord picture;; at += DOC_PICTURE_BYTES) {
-        RecordRead read = ReadPictureRecord(doc, at, &picture);
+    for (PictureRecord picture;; at += DOC_PICTURE_BYTES, out->pictureCount++) {
+        RecordRead read = out->pictureCount < size_t(DOC_PICTURES) ? ReadPictureRecord(doc, at, &picture)
+                                                                   : PictureRecordAt(doc, at);
         if (read == RECORD_CUT) return;   // the reader then reads no links
         if (read == RECORD_END) break;
-        out->pictures.push_back(picture);
+        if (out->pictureCount < size_t(DOC_PICTURES)) out->pictures.push_back(picture);
     }
     out->picturesEnded = true;
     at += 4;
-    for (LinkRecord link;; at += DOC_LINK_BYTES) {
-        RecordRead read = ReadLinkRecord(doc, at, &link);
+    for (LinkRecord link;; at += DOC_LINK_BYTES, out->linkCount++) {
+        RecordRead read = out->linkCount < size_t(DOC_LINKS) ? ReadLinkRecord(doc, at, &link) : LinkRecordAt(doc, at);
         if (read == RECORD_CUT) return;
         if (read == RECORD_END) break;
-        out->links.push_back(link);
+        if (out->linkCount < size_t(DOC_LINKS)) out->links.push_back(link);
     }
     out->linksEnded = true;
 }

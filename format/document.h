@@ -24,6 +24,11 @@ constexpr int PAGE_WIDTH = 640, PAGE_HEIGHT = 320;
 constexpr int TITLE_WIDTH = 410, TITLE_HEIGHT = 14;
 constexpr int COUNTER_WIDTH = 50, COUNTER_HEIGHT = 14;
 constexpr int DOC_LINKS = 40;            // the viewer's link table
+// The viewer draws a page's first 256 pictures and no more: each is fetched, decompressed and
+// drawn whole, so the bound keeps the slowest page to 256 pictures of the page's size (some
+// 60 ms in bench/tools_bench.cpp, where 300,000 records took the reader 31 s), while no real
+// page comes near it (the sample issue's pages hold one at most; 32 x 32 tiles would need 200).
+constexpr int DOC_PICTURES = 256;
 constexpr int DOC_PAGE_LINES = 24;       // lines of 13 rows from page row 5
 constexpr int32_t DOC_MOST_PAGES = 999;  // three digits each side of the counter's slash
 
@@ -86,17 +91,23 @@ enum RecordRead { RECORD_READ, RECORD_END, RECORD_CUT };
 // whole inside the document; *out is filled only for RECORD_READ.
 RecordRead ReadPictureRecord(const ByteView& doc, size_t at, PictureRecord* out);
 RecordRead ReadLinkRecord(const ByteView& doc, size_t at, LinkRecord* out);
+// The same answers without reading the record.
+RecordRead PictureRecordAt(const ByteView& doc, size_t at);
+RecordRead LinkRecordAt(const ByteView& doc, size_t at);
 
 struct PageRecords {
     bool recordInside = false;       // the text offset at `record` could be read
     int32_t text = -1;
-    std::vector<PictureRecord> pictures;
+    std::vector<PictureRecord> pictures;   // the first DOC_PICTURES, the ones the viewer draws
+    size_t pictureCount = 0;               // every record up to the end marker
     bool picturesEnded = false;
-    std::vector<LinkRecord> links;   // every record up to the end marker, also past the 40th
+    std::vector<LinkRecord> links;   // the first DOC_LINKS, the ones the link table takes
+    size_t linkCount = 0;            // every record up to the end marker
     bool linksEnded = false;         // false also when the pictures did not end: no links are read
 };
 
-// A page's records that lie whole inside the document, up to the first that does not.
+// A page's records that lie whole inside the document, up to the first that does not; records
+// past the kept ones are counted, not read.
 void ReadPageRecords(const ByteView& doc, int32_t record, PageRecords* out);
 
 struct PageTableEntry {

@@ -15,6 +15,10 @@ constexpr size_t TEXT_SKIP_BYTES = 5;   // the code and the four bytes behind it
 constexpr uint8_t TEXT_FONT_CODES[FONT_COUNT] = {2, 3, 4, 6, 7};
 constexpr int TEXT_LEFT = 8, TEXT_TOP = 5;
 constexpr int TEXT_LINE_HEIGHT = GLYPH_HEIGHT;
+// The most text bytes the tools read of one page. 24 lines show at most 623 characters each
+// apart (pen columns 8 to 630), so a page that shows every character it holds needs some 15,000
+// character codes and as many font codes; anything past 64 KiB cannot show and is not read.
+constexpr size_t PAGE_TEXT_MOST_BYTES = 65536;
 
 // The font (1 to 5) that a code selects; 0 for any other code.
 inline int TextCodeFont(uint8_t code) {
@@ -41,19 +45,21 @@ enum TextWalkEnd {
     TEXT_ENDED,     // at the end code
     TEXT_RAN_OUT,   // the document ended first
     TEXT_OUTSIDE,   // the offset is not inside the document: nothing was read
+    TEXT_CUT,       // the limit came first
 };
 
 // Replays the text at `offset` as the viewer does: visit(code, pen) for every code before the end
 // code, with the pen where it stands before the code acts. A character's visitor moves pen.x by
 // the width it draws with; the walk moves the pen for TEXT_LINE after the visit. Nothing is read
-// outside `doc`.
+// outside `doc`, and no code that starts `limit` bytes or more past `offset`.
 template <class Visit>
-TextWalkEnd WalkPageText(const ByteView& doc, int32_t offset, Visit&& visit) {
+TextWalkEnd WalkPageText(const ByteView& doc, int32_t offset, size_t limit, Visit&& visit) {
     if (offset < 0 || static_cast<size_t>(offset) >= doc.Size()) return TEXT_OUTSIDE;
     TextPen pen;
     for (size_t at = static_cast<size_t>(offset);;) {
         uint8_t byte;
         if (!doc.U8(at, &byte)) return TEXT_RAN_OUT;
+        if (at - static_cast<size_t>(offset) >= limit) return byte == TEXT_END ? TEXT_ENDED : TEXT_CUT;
         if (byte == TEXT_END) return TEXT_ENDED;
         TextCode code{TEXT_CHARACTER, byte, TextCodeFont(byte), at};
         if (code.font)
@@ -70,4 +76,9 @@ TextWalkEnd WalkPageText(const ByteView& doc, int32_t offset, Visit&& visit) {
         }
         at += byte == TEXT_SKIP ? TEXT_SKIP_BYTES : 1;
     }
+}
+// The whole text, as the viewer reads it.
+template <class Visit>
+TextWalkEnd WalkPageText(const ByteView& doc, int32_t offset, Visit&& visit) {
+    return WalkPageText(doc, offset, SIZE_MAX, visit);
 }

@@ -43,6 +43,10 @@ void Setup() {
     MachinePowerOn(config);
 }
 
+std::string Path(const std::string& relative) {
+    return (gFolder / relative).string();
+}
+
 bool WriteFile(const std::string& path, const uint8_t* data, size_t size) {
     FILE* f = std::fopen((gFolder / path).c_str(), "wb");
     if (!f) return false;

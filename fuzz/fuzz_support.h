@@ -16,6 +16,8 @@ using testsupport::Bytes;
 // Once per process: machine on, its drive a fresh folder with data/.
 void Setup();
 
+// A path in the drive's folder ("data/p1.btm").
+std::string Path(const std::string& relative);
 // Writes a file; a relative path ("data/p1.btm") is in the drive's folder. False when it could not.
 bool WriteFile(const std::string& path, const uint8_t* data, size_t size);
 inline bool WriteFile(const std::string& path, const Bytes& bytes) {

@@ -1,5 +1,6 @@
 // Writes the seed corpora of the fuzz targets: make_seeds FOLDER writes FOLDER/<target>/<n>.
 #include <lzo/lzo1x.h>
+#include <png.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include "app/screen.h"
 #include "fuzz/fuzz_support.h"
 #include "issue/xm_writer.h"
+#include "tests/support/test_fonts.h"
 
 namespace fs = std::filesystem;
 using fuzz::Bytes;
@@ -29,6 +31,25 @@ void Write(const fs::path& folder, const std::string& target, const std::vector<
             std::fprintf(stderr, "make_seeds: cannot write %s\n", (folder / target).c_str());
             std::exit(1);
         }
+}
+
+// A PNG of the simplified API's `format` (channels per pixel as given), its pixels a pattern.
+Bytes Png(int width, int height, png_uint_32 format, int channels) {
+    png_image image = {};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = png_uint_32(width);
+    image.height = png_uint_32(height);
+    image.format = format;
+    const int bytes = format & PNG_FORMAT_FLAG_LINEAR ? 2 : 1;
+    std::vector<uint8_t> pixels(size_t(width) * height * channels * bytes);
+    for (size_t k = 0; k < pixels.size(); k++) pixels[k] = static_cast<uint8_t>(k * 37 % 256);
+    png_alloc_size_t size = 0;
+    png_image_write_to_memory(&image, nullptr, &size, 0, pixels.data(), 0, nullptr);
+    Bytes out(size);
+    png_image_write_to_memory(&image, out.data(), &size, 0, pixels.data(), 0, nullptr);
+    out.resize(size);
+    png_image_free(&image);
+    return out;
 }
 
 }  // namespace
@@ -109,6 +130,43 @@ int main(int argc, char** argv) {
     module.instruments.push_back(instrument);
     Bytes xm = WriteXm(module);
     Write(folder, "xm", {xm, Bytes(xm.begin(), xm.begin() + 80)});
+
+    // jqtool: document sources (the sample issue's are added by make fuzz), issues to check,
+    // PNGs, fonts. dump and export_page start from the document seeds.
+    Write(folder, "compiler",
+          {Str("title: T\n\nHello {2}world\\\nnext [link](b.jqa#2) \\{x\\}\n"),
+           Str("title: Pictures\ncodepage: 850\n@picture p1.btm 10 20 keyed\n@area 0 0 20 20 music1.xm\n"
+               "@align center\nCentred text\n\n@margin 100 400\n@align right\nright {5}a b c\n@page\n@line 3\n"
+               "@font 3\nlast\n"),
+           Str("title: Wide\n@font 4\nAAAA\n\n@font 2\n" + std::string(300, 'w') + "\n")});
+    auto doc = [](const std::string& title, const std::string& target) {
+        return BuildDocument(title, 1, {{1, Text("\x02" + title), {{"p1.btm", 8, 40, 1}},
+                                         {{0, 40, 100, 60, 1, target}, {0, 70, 100, 90, 0, "music1.xm"}}}});
+    };
+    std::vector<testsupport::ArchiveFile> issue;
+    for (int f = 0; f < FONT_COUNT; f++) {
+        issue.push_back({FONT_GLYPH_NAMES[f], fuzz::FontGlyphs(f + 1, 64), true});
+        issue.push_back({FONT_WIDTH_NAMES[f], fuzz::FontWidths(64), false});
+    }
+    for (const char* name : {MAIN_MENU, HELP_DOCUMENT, MUSIC_DOCUMENT, CORNER_DOCUMENT})
+        issue.push_back({name, doc(name, MAIN_MENU), true});
+    issue.push_back({"p1.btm", picture, false});
+    issue.push_back({PANEL_PICTURE, fuzz::BuildPicture(64, 48, 0x1234), true});
+    issue.push_back({FIRST_MODULE, xm, false});
+    issue.push_back({CLOSING_TEXT, Str("Bye\0"), false});
+    Write(folder, "check", {Archive(issue), Archive({{MAIN_MENU, doc("T", "other.jqa"), false}})});
+    Write(folder, "png2btm",
+          {Png(3, 2, PNG_FORMAT_RGBA, 4), Png(5, 1, PNG_FORMAT_GRAY, 1), Png(4, 4, PNG_FORMAT_RGB, 3),
+           Png(2, 3, PNG_FORMAT_LINEAR_RGB_ALPHA, 4), Png(7, 2, PNG_FORMAT_GA, 2)});
+    // The option byte: automatic size; bold and shadow; size 16.
+    std::vector<Bytes> fonts;
+    for (uint8_t options : {0, 1 | 2, 12 << 2}) {
+        fonts.push_back({options});
+        Bytes ttf = testsupport::TinyTrueType();
+        fonts.back().insert(fonts.back().end(), ttf.begin(), ttf.end());
+    }
+    Write(folder, "truetype", fonts);
+    Write(folder, "bdf", {Str(testsupport::TinyBdf())});
 
     Write(folder, "script",
           {Str("# a run\nwait 1\nmouse 100 200\nclick left\nkey Esc Esc\nsleep 10\n"),

@@ -120,10 +120,9 @@ void CDocument::DrawText(int32_t offset) {
 void CDocument::DrawPictures(int32_t record, int32_t* linksAt) {
     ByteView doc(document, documentLength);
     PictureRecord picture;
-    for (size_t at = static_cast<size_t>(record) + 4;; at += DOC_PICTURE_BYTES) {
-        RecordRead read = ReadPictureRecord(doc, at, &picture);
-        if (read == RECORD_END && at + 4 <= INT32_MAX) *linksAt = static_cast<int32_t>(at + 4);
-        if (read != RECORD_READ) return;
+    size_t at = static_cast<size_t>(record) + 4;
+    for (int k = 0; k < DOC_PICTURES && ReadPictureRecord(doc, at, &picture) == RECORD_READ;
+         k++, at += DOC_PICTURE_BYTES) {
         const char* name = picture.name.name.c_str();
 
         int32_t length = 0;
@@ -157,6 +156,11 @@ void CDocument::DrawPictures(int32_t record, int32_t* linksAt) {
         }
         if (resource) resource->Release(name);
     }
+    // Past the first DOC_PICTURES nothing is fetched or drawn: the list is only walked to its end,
+    // where the links begin.
+    RecordRead read;
+    while ((read = PictureRecordAt(doc, at)) == RECORD_READ) at += DOC_PICTURE_BYTES;
+    if (read == RECORD_END && at + 4 <= INT32_MAX) *linksAt = static_cast<int32_t>(at + 4);
 }
 
 void CDocument::FillLinks(int32_t offset) {

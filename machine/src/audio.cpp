@@ -5,6 +5,7 @@
 #include <alsa/asoundlib.h>
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -14,6 +15,7 @@
 #include <unistd.h>
 
 #include "audio_out.h"
+#include "machine/host_files.h"
 #include "power.h"
 
 namespace machine {
@@ -35,6 +37,7 @@ AudioCallback g_callback = nullptr;
 void* g_user = nullptr;
 SDL_AudioDeviceID g_device = 0;
 Wav g_wav;
+HostOutputFile g_wavFile;   // renamed over JQ_WAV when the WAV is finished
 std::vector<int16_t> g_samples;
 bool g_inCallback = false;
 int g_hostAvailable = -1;
@@ -66,6 +69,15 @@ void WriteHeader() {
     std::fseek(g_wav.file, 0, SEEK_SET);
     std::fwrite(h, 1, sizeof h, g_wav.file);
     std::fseek(g_wav.file, 0, SEEK_END);
+}
+
+// A WAV that cannot be written ends the run as a wrong setting does: with a word and status 2.
+[[noreturn]] void WavFailed(const std::string& why) {
+    std::fprintf(stderr, "machine: JQ_WAV: cannot write %s: %s\n", g_wavPath.c_str(), why.c_str());
+    g_wavFile.Abandon();
+    g_wav = Wav{};
+    g_open = Open::None;
+    MachineExit(2);
 }
 
 void HostCallback(void*, Uint8* stream, int length) {
@@ -127,7 +139,8 @@ void AudioAdvance(Ticks now) {
         int frames = int(std::min<int64_t>(g_format.bufferFrames, due - g_wav.framesWritten));
         g_samples.assign(size_t(frames) * g_format.channels, 0);
         g_callback(g_user, g_samples.data(), frames);
-        std::fwrite(g_samples.data(), 2, g_samples.size(), g_wav.file);
+        if (std::fwrite(g_samples.data(), 2, g_samples.size(), g_wav.file) != g_samples.size())
+            WavFailed(std::strerror(errno));
         g_wav.dataBytes += uint32_t(g_samples.size() * 2);
         g_wav.framesWritten += frames;
     }
@@ -159,8 +172,9 @@ int AudioOpen(AudioSink sink, const AudioFormat& format, AudioCallback callback,
     }
     if (g_wavPath.empty()) return 0;
     g_wav = Wav{};
-    g_wav.file = std::fopen(g_wavPath.c_str(), "wb");
-    if (g_wav.file == nullptr) return 0;
+    std::string why;
+    if (!g_wavFile.Open(g_wavPath, &why)) return 0;
+    g_wav.file = g_wavFile.Stream();
     WriteHeader();
     g_wav.openedAt = ClockNow();
     g_open = Open::Wav;
@@ -174,7 +188,8 @@ void AudioClose() {
         g_device = 0;
     } else if (g_open == Open::Wav) {
         WriteHeader();
-        std::fclose(g_wav.file);
+        std::string why;
+        if (!g_wavFile.Commit(&why)) WavFailed(why);
         g_wav = Wav{};
     }
     g_open = Open::None;

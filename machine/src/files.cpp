@@ -1,14 +1,13 @@
 // Binary files of the drive, read through host file descriptors.
 #include <algorithm>
-#include <fcntl.h>
 #include <string>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 #include "cp437.h"
 #include "drive.h"
 #include "files.h"
+#include "machine/host_files.h"
 #include "machine/runtime.h"
 
 namespace machine {
@@ -51,12 +50,9 @@ std::string FilesFailureReport(int status) {
 int DosOpen(const char* path) {
     if (path == nullptr || *path == '\0') return -1;
     std::string host = machine::g_drive.Find(path);
-    int fd = host.empty() ? -1 : open(host.c_str(), O_RDONLY | O_CLOEXEC);
-    struct stat st;
-    if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
-        close(fd);
-        fd = -1;
-    }
+    // Only regular files: a FIFO would stop machine time in the open, a device is never opened.
+    std::string why;
+    int fd = host.empty() ? -1 : HostOpenRegular(host, &why);
     if (fd < 0) machine::Failed(path);
     return fd;
 }

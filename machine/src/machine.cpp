@@ -1,7 +1,6 @@
 // Power, machine time's due work (script, sound, frames, power-off), exit.
 #include "machine/machine.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +15,7 @@
 #include "headless_front_end.h"
 #include "keyboard.h"
 #include "machine/audio.h"
+#include "machine/host_files.h"
 #include "machine/memory.h"
 #include "machine/runtime.h"
 #include "machine/text_screen.h"
@@ -30,6 +30,7 @@ namespace machine {
 namespace {
 
 constexpr Ticks kPowerOffAfter = 10 * kTicksPerSecond;
+constexpr uint64_t kScriptMostBytes = 4 << 20;
 
 HeadlessFrontEnd g_headless;   // tests' and tools' machines
 
@@ -80,17 +81,16 @@ void Execute(const ScriptCommand& c) {
             CaptureFrame(&frame);
             std::vector<uint32_t> pixels;
             RenderFrame(frame, &pixels);
-            errno = 0;
-            if (!WritePng(c.path, pixels.data(), frame.width, frame.height))
-                ScriptFailure(c, errno ? std::strerror(errno) : "");
+            std::vector<uint8_t> png;
+            std::string why = "the PNG could not be made";
+            if (!MakePng(pixels.data(), frame.width, frame.height, &png) ||
+                !HostWriteFile(c.path, png.data(), png.size(), &why))
+                ScriptFailure(c, why);
             break;
         }
         case ScriptOp::Screen: {
-            std::string text = ScreenText();
-            FILE* f = std::fopen(c.path.c_str(), "wb");
-            if (f == nullptr) ScriptFailure(c, std::strerror(errno));
-            bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-            if (std::fclose(f) != 0 || !ok) ScriptFailure(c, "");
+            std::string text = ScreenText(), why;
+            if (!HostWriteFile(c.path, text.data(), text.size(), &why)) ScriptFailure(c, why);
             break;
         }
     }
@@ -120,16 +120,17 @@ void PowerOn(const MachineConfig& config, FrontEnd* frontEnd, bool powerOffRule)
     g.frontEnd = frontEnd;
     std::string text = config.scriptText;
     if (!config.scriptPath.empty()) {
-        // A folder opens like a file; only its reads fail.
-        FILE* in = std::fopen(config.scriptPath.c_str(), "rb");
-        text.clear();
-        char chunk[4096];
-        for (size_t got; in != nullptr && (got = std::fread(chunk, 1, sizeof chunk, in)) > 0;) text.append(chunk, got);
-        if (in == nullptr || std::ferror(in)) Refuse("script: cannot read " + config.scriptPath);
-        std::fclose(in);
+        std::vector<uint8_t> bytes;
+        std::string why;
+        if (!HostReadFile(config.scriptPath, kScriptMostBytes, "a script", &bytes, &why))
+            Refuse("script: cannot read " + config.scriptPath + ": " + why);
+        text.assign(bytes.begin(), bytes.end());
     }
     std::string error;
     if (!ParseScript(text, &g.script, &error) || !FilesReset(config.drive, &error)) Refuse(error);
+    // The WAV replaces a regular file or nothing: never a link, a device or a FIFO.
+    if (!config.wavPath.empty() && !HostReplaceable(config.wavPath))
+        Refuse("JQ_WAV: " + config.wavPath + " exists and is not a regular file");
     CheckWindowKeys(config.window);
     g.powerOffRule = powerOffRule;
     std::memset(Conventional(), 0, kConventionalBytes);

@@ -1,29 +1,32 @@
-// PNG files through libpng: 8-bit RGB, no alpha.
+// PNG files through libpng: 8-bit RGB, no alpha, made in memory.
 #include "png_writer.h"
 
 #include <png.h>
+
 #include <vector>
 
 namespace machine {
+namespace {
 
-bool WritePng(const std::string& path, const uint32_t* pixels, int width, int height) {
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) return false;
-    if (WritePng(file, pixels, width, height)) return true;
-    std::remove(path.c_str());
-    return false;
+void Append(png_structp png, png_bytep data, png_size_t length) {
+    auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
+    out->insert(out->end(), data, data + length);
 }
 
-bool WritePng(FILE* file, const uint32_t* pixels, int width, int height) {
+void Flush(png_structp) {}
+
+}  // namespace
+
+bool MakePng(const uint32_t* pixels, int width, int height, std::vector<uint8_t>* out) {
+    out->clear();
     std::vector<png_byte> row(size_t(width) * 3);   // before setjmp: nothing to unwind
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (png == nullptr || info == nullptr || setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, info ? &info : nullptr);
-        std::fclose(file);
         return false;
     }
-    png_init_io(png, file);
+    png_set_write_fn(png, out, Append, Flush);
     png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
@@ -38,7 +41,7 @@ bool WritePng(FILE* file, const uint32_t* pixels, int width, int height) {
     }
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
-    return std::fclose(file) == 0;
+    return true;
 }
 
 }  // namespace machine

@@ -1,13 +1,13 @@
-// PNG files of 0x00RRGGBB pixels.
+// PNG files of 0x00RRGGBB pixels, made in memory (libpng on the desktop, png_encoder.h on the
+// web); they are written as every host file is (machine/host_files.h) or, for screenshots, into
+// a file made exclusively.
 #pragma once
 #include <cstdint>
-#include <cstdio>
-#include <string>
+#include <vector>
 
 namespace machine {
 
-bool WritePng(const std::string& path, const uint32_t* pixels, int width, int height);
-// Into a file opened for writing, which it closes; false when any write failed.
-bool WritePng(FILE* file, const uint32_t* pixels, int width, int height);
+// The PNG file's bytes; false when it could not be made.
+bool MakePng(const uint32_t* pixels, int width, int height, std::vector<uint8_t>* out);
 
 }  // namespace machine

@@ -7,13 +7,17 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
+#include <sstream>
 #include <unistd.h>
+#include <vector>
 
+#include "machine/host_files.h"
 #include "png_writer.h"
 
 namespace machine {
 namespace {
+
+constexpr uint64_t kUserDirsMostBytes = 1 << 20;   // a few lines, read as any host input is
 
 std::string Env(const char* name) {
     const char* v = std::getenv(name);
@@ -24,7 +28,10 @@ std::string Env(const char* name) {
 std::string UserDirsPictures(const std::string& home) {
     std::string config = Env("XDG_CONFIG_HOME");
     if (config.empty() || config[0] != '/') config = home + "/.config";
-    std::ifstream in(config + "/user-dirs.dirs");
+    std::vector<uint8_t> bytes;
+    std::string why;
+    if (!HostReadFile(config + "/user-dirs.dirs", kUserDirsMostBytes, "user-dirs.dirs", &bytes, &why)) return {};
+    std::istringstream in(std::string(bytes.begin(), bytes.end()));
     std::string line, found;
     while (std::getline(in, line)) {
         const std::string key = "XDG_PICTURES_DIR=\"";
@@ -57,21 +64,33 @@ std::string SaveScreenshot(const std::string& folder, const std::string& prefix,
         *error = "cannot make the folder " + folder + ": " + made.message();
         return {};
     }
+    std::vector<uint8_t> png;
+    if (!MakePng(pixels, width, height, &png)) {
+        *error = "the PNG could not be made";
+        return {};
+    }
     for (int n = 1; n <= 999; ++n) {
         char number[8];
         std::snprintf(number, sizeof number, "-%03d", n);
         std::string path = folder + "/" + prefix + number + ".png";
         int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
         if (fd < 0 && errno == EEXIST) continue;
-        FILE* file = fd < 0 ? nullptr : fdopen(fd, "wb");
-        if (file == nullptr) {
+        if (fd < 0) {
             *error = "cannot write " + path + ": " + std::strerror(errno);
-            if (fd >= 0) close(fd);
             return {};
         }
-        if (!WritePng(file, pixels, width, height)) {
+        // The file is the one just made, so a failed write removes it.
+        int failure = 0;
+        for (size_t done = 0; done < png.size() && failure == 0;) {
+            ssize_t wrote = write(fd, png.data() + done, png.size() - done);
+            if (wrote > 0) done += size_t(wrote);
+            else if (wrote == 0) failure = EIO;
+            else if (errno != EINTR) failure = errno;
+        }
+        if (close(fd) != 0 && failure == 0) failure = errno;
+        if (failure != 0) {
             unlink(path.c_str());
-            *error = "cannot write " + path;
+            *error = "cannot write " + path + ": " + std::strerror(failure);
             return {};
         }
         return path;

@@ -60,6 +60,8 @@ bool ParseScript(const std::string& text, Script* out, std::string* error) {
     auto nextRefreshes = [&](long n) { t = (t / kRefreshTicks + n) * kRefreshTicks; };
     while (std::getline(lines, raw)) {
         ++line;
+        // Names and numbers end at a NUL on their way to the host: no line may hold one.
+        if (raw.find('\0') != std::string::npos) return fail("the line holds a NUL byte");
         std::string body = raw.substr(0, raw.find('#'));
         std::istringstream words(body);
         std::string command;

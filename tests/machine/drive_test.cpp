@@ -122,6 +122,25 @@ TEST_F(DriveTest, DefaultRootIsTheCurrentFolderAtPowerOn) {
     EXPECT_EQ(ReadAll("secret.txt"), "<none>");
 }
 
+// Only regular files open: a FIFO would stop machine time in the open until a writer came, so
+// it is refused without being opened (the child would hang, and the alarm end it, otherwise);
+// so is a device, and a link to either. A link to a regular file opens.
+TEST_F(DriveTest, OnlyRegularFilesOpenAndNothingWaits) {
+    ASSERT_TRUE(testsupport::MakeFifo((base_ / "top/n_exit.btm").string()));
+    fs::create_symlink("n_exit.btm", base_ / "top/fifo.lnk");
+    fs::create_symlink("Top.txt", base_ / "top/file.lnk");
+    PowerOn(Drive((base_ / "top").string(), {{"zero.bin", "/dev/zero"}, {"null.bin", "/dev/null"}}));
+    EXPECT_EXIT(
+        {
+            alarm(10);
+            bool refused = DosOpen("n_exit.btm") < 0 && DosOpen("N_EXIT.BTM") < 0 && DosOpen("fifo.lnk") < 0 &&
+                           DosOpen("zero.bin") < 0 && DosOpen("null.bin") < 0;
+            std::exit(refused ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    ExpectCases({{"file.lnk", "top"}});
+}
+
 TEST_F(DriveTest, SeekAndRead) {
     PowerOn(Drive((base_ / "beside").string()));
     int h = DosOpen("TEN.TXT");

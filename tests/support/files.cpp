@@ -2,6 +2,8 @@
 
 #include <png.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <cstring>
 #include <fstream>
@@ -30,6 +32,15 @@ ScratchFolder::~ScratchFolder() {
     if (path_.empty() || std::getenv("JQ_TEST_KEEP") != nullptr) return;
     std::error_code ec;
     std::filesystem::remove_all(path_, ec);
+}
+
+bool MakeFifo(const std::string& path) {
+    return mkfifo(path.c_str(), 0666) == 0;
+}
+
+bool MakeFullDevice(const std::string& path) {
+    struct stat full;
+    return stat("/dev/full", &full) == 0 && mknod(path.c_str(), S_IFCHR | 0666, full.st_rdev) == 0;
 }
 
 bool ReadPng(const std::string& path, int channels, int* width, int* height, std::vector<uint8_t>* pixels) {

@@ -31,6 +31,10 @@ private:
 };
 // An X window dump (xwd, as of the root window) of 24 or 32 bits per pixel as 8-bit RGB pixels.
 bool ReadXwd(const std::string& path, int* width, int* height, std::vector<uint8_t>* rgb);
+// Special files for the tests of what may not be read or written: a FIFO, and a character
+// device like /dev/full (made only as root; false otherwise).
+bool MakeFifo(const std::string& path);
+bool MakeFullDevice(const std::string& path);
 
 // A PNG file as 8-bit RGB (channels 3) or RGBA (channels 4) pixels, row after row.
 bool ReadPng(const std::string& path, int channels, int* width, int* height, std::vector<uint8_t>* pixels);

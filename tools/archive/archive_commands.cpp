@@ -1,35 +1,23 @@
 // pack, list, unpack: the resource archive on the host, through the same layout rules as
 // CResource.
 #include <lzo/lzo1x.h>
-#include <sys/stat.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <unordered_set>
 #include <vector>
 
 #include "format/archive.h"
 #include "tools/archive/host_archive.h"
 #include "tools/commands.h"
+#include "tools/io/tool_files.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-bool WriteHostFile(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr) {
-        *error = path + ": " + std::strerror(errno);
-        return false;
-    }
-    bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    ok = (std::fclose(f) == 0) && ok;
-    if (!ok) *error = path + ": write error";
-    return ok;
-}
 
 // An entry name as text: up to 12 characters, with anything unprintable shown as \xNN.
 std::string ShownName(const ArchiveEntry& entry) {
@@ -82,6 +70,7 @@ int CmdPack(int argc, char** argv) {
     if (lzo_init() != LZO_E_OK) return ToolError(cmd, "the LZO library failed its initialisation check");
 
     std::vector<PackedEntry> entries;
+    std::unordered_set<std::string> names;   // as the reader compares them
     int64_t total = ARCHIVE_HEADER_BYTES + static_cast<int64_t>(ARCHIVE_ENTRY_BYTES) * paths.size();
     for (const std::string& path : paths) {
         size_t slash = path.find_last_of('/');
@@ -90,17 +79,16 @@ int CmdPack(int argc, char** argv) {
             return ToolError(cmd, "%s: name '%s' is longer than 12 characters", path.c_str(), name.c_str());
         if (!PlainFileName(name.c_str()))
             return ToolError(cmd, "%s: '%s' is not a plain file name", path.c_str(), name.c_str());
-        for (const PackedEntry& earlier : entries)
-            if (ResourceNamesMatch(earlier.record.name, name.c_str()))
-                return ToolError(cmd, "%s: entry name '%s' given twice (names ignore case)", path.c_str(),
-                                 name.c_str());
+        if (!names.insert(ResourceKey(name.c_str())).second)
+            return ToolError(cmd, "%s: entry name '%s' given twice (names ignore case)", path.c_str(),
+                             name.c_str());
 
         if (fs::is_directory(path, ec))
             return ToolError(cmd, "%s: a folder; pack takes files (the folder's own: %s/*)", path.c_str(),
                              path.c_str());
         std::vector<uint8_t> data;
         std::string why;
-        if (!ReadHostFile(path, &data, &why)) return ToolError(cmd, "%s: %s", path.c_str(), why.c_str());
+        if (!ReadInput(path, kEntryInput, &data, &why)) return ToolError(cmd, "%s: %s", path.c_str(), why.c_str());
         PackedEntry& entry = entries.emplace_back();
         if (!PackEntry(name, data, store, &entry, &why)) return ToolError(cmd, "%s: %s", path.c_str(), why.c_str());
         total += static_cast<int64_t>(entry.stored.size());
@@ -108,8 +96,8 @@ int CmdPack(int argc, char** argv) {
     }
 
     std::vector<uint8_t> archive = ArchiveBytes(entries);
-    std::string error;
-    if (!WriteHostFile(out, archive, &error)) return ToolError(cmd, "%s", error.c_str());
+    std::string why;
+    if (!WriteOutput(out, archive, &why)) return ToolError(cmd, "%s: %s", out.c_str(), why.c_str());
     return 0;
 }
 
@@ -137,27 +125,31 @@ int CmdUnpack(int argc, char** argv) {
     HostArchive archive;
     std::string error;
     if (!ReadArchive(argv[1], &archive, &error)) return ToolError(cmd, "%s", error.c_str());
-    std::string folder = argv[2];
-    if (mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST)
-        return ToolError(cmd, "%s: %s", folder.c_str(), std::strerror(errno));
+    std::string folder = argv[2], why;
+    if (!HostMakeFolder(folder, &why, true)) return ToolError(cmd, "%s: %s", folder.c_str(), why.c_str());
 
     int status = 0;
     for (int32_t i = 0; i < archive.count; i++) {
         const ArchiveEntry& entry = archive.directory[i];
-        if (archive.FirstOfName(i) != i) continue;  // the reader only ever fetches the first
+        if (int32_t first = archive.FirstOfName(i); first != i) {   // the reader only ever fetches the first
+            status = ToolError(cmd, "entry %d '%s' is hidden by entry %d '%s' (names ignore case); not written", i,
+                               ShownName(entry).c_str(), first, ShownName(archive.directory[first]).c_str());
+            continue;
+        }
         if (!PlainFileName(entry.name)) {
             status = ToolError(cmd, "entry %d: '%s' is not a plain file name; not written", i,
                                ShownName(entry).c_str());
             continue;
         }
         std::vector<uint8_t> data;
-        std::string why;
         if (!archive.Fetch(i, &data, &why)) {
             status = ToolError(cmd, "entry %d '%s' cannot be fetched (damaged); not written", i,
                                ShownName(entry).c_str());
             continue;
         }
-        if (!WriteHostFile(folder + "/" + EntryName(entry), data, &error)) return ToolError(cmd, "%s", error.c_str());
+        // A link, a FIFO or a device of that name in the folder is not written through.
+        const std::string path = folder + "/" + EntryName(entry);
+        if (!WriteOutput(path, data, &why)) status = ToolError(cmd, "%s: %s", path.c_str(), why.c_str());
     }
     return status;
 }

@@ -3,37 +3,22 @@
 #include <lzo/lzo1x.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
-bool ReadHostFile(const std::string& path, std::vector<uint8_t>* out, std::string* why) {
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr) {
-        *why = std::strerror(errno);
-        return false;
-    }
-    out->clear();
-    uint8_t block[65536];
-    size_t got;
-    while ((got = std::fread(block, 1, sizeof block, f)) > 0) {
-        out->insert(out->end(), block, block + got);
-        if (out->size() > static_cast<size_t>(INT32_MAX)) {
-            std::fclose(f);
-            *why = "larger than 2 GiB";
-            return false;
-        }
-    }
-    bool failed = std::ferror(f) != 0;
-    std::fclose(f);
-    if (failed) *why = "read error";
-    return !failed;
-}
+#include "tools/io/tool_files.h"
 
 std::string EntryName(const ArchiveEntry& entry) {
     size_t n = 0;
     while (n < ARCHIVE_NAME_LENGTH && entry.name[n] != 0) n++;
     return std::string(entry.name, n);
+}
+
+std::string ResourceKey(const char* name) {
+    std::string key;
+    for (int32_t k = 0; k < ARCHIVE_NAME_LENGTH && name[k] != 0; k++)
+        key += name[k] >= 'A' && name[k] <= 'Z' ? static_cast<char>(name[k] - 'A' + 'a') : name[k];
+    return key;
 }
 
 std::string PrintableName(const std::string& name) {
@@ -55,7 +40,9 @@ HostArchive::ReadResult HostArchive::Read(const std::string& path, std::string* 
     count = 0;
     directory.clear();
     offsets.clear();
-    if (!ReadHostFile(path, &bytes, why)) return UNREADABLE;
+    first_.clear();
+    byKey_.clear();
+    if (!ReadInput(path, kArchiveInput, &bytes, why)) return UNREADABLE;
     ByteView file(bytes.data(), bytes.size());
     int32_t entries = 0;
     if (!ArchiveReadCount(file, &entries)) {
@@ -76,13 +63,14 @@ HostArchive::ReadResult HostArchive::Read(const std::string& path, std::string* 
     directory.swap(read);
     offsets.resize(count);
     ArchiveLayout(directory.data(), count, static_cast<int64_t>(bytes.size()), offsets.data());
+    first_.resize(count);
+    for (int32_t i = 0; i < count; i++) first_[i] = byKey_.try_emplace(ResourceKey(directory[i].name), i).first->second;
     return READ;
 }
 
-int32_t HostArchive::FirstOfName(int32_t i) const {
-    int32_t j = 0;
-    while (!ResourceNamesMatch(directory[j].name, directory[i].name)) j++;
-    return j;
+int32_t HostArchive::Find(const char* name) const {
+    auto it = byKey_.find(ResourceKey(name));
+    return it == byKey_.end() ? -1 : it->second;
 }
 
 bool HostArchive::Fetch(int32_t i, std::vector<uint8_t>* out, std::string* why) const {

@@ -3,15 +3,15 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "format/archive.h"
 
-// A whole host file; false with the reason (without the path) in *why. Files over 2 GiB are refused.
-bool ReadHostFile(const std::string& path, std::vector<uint8_t>* out, std::string* why);
-
 // An entry's name as a string: up to its zero byte, or all 12 characters.
 std::string EntryName(const ArchiveEntry& entry);
+// A name as CResource compares it: its first 12 characters up to a zero byte, A to Z folded.
+std::string ResourceKey(const char* name);
 
 // A resource name for messages: printable ASCII as it is, other bytes as \xNN, "" when empty.
 std::string PrintableName(const std::string& name);
@@ -29,11 +29,17 @@ struct HostArchive {
     ReadResult Read(const std::string& path, std::string* why);
 
     // Index of the first entry with entry i's name (i itself when it is the first).
-    int32_t FirstOfName(int32_t i) const;
+    int32_t FirstOfName(int32_t i) const { return first_[i]; }
+    // Index of the first entry of `name` (only its first 12 characters count), -1 when none.
+    int32_t Find(const char* name) const;
 
     // Entry i's bytes as the reader would deliver them; false with *out empty and the reason
     // in *why when it would not.
     bool Fetch(int32_t i, std::vector<uint8_t>* out, std::string* why) const;
+
+private:
+    std::vector<int32_t> first_;
+    std::unordered_map<std::string, int32_t> byKey_;   // the first entry of each name
 };
 
 // An entry as an archive stores it: its directory record and its stored bytes.

@@ -40,6 +40,7 @@ int CmdCheck(int argc, char** argv) {
     if (!source.Open(argv[1], &error)) return ToolError("check", "%s", error.c_str());
     CheckReport report = CheckIssue(source);
     for (const CheckProblem& problem : report.problems) std::printf("%s\n", FormatProblem(problem).c_str());
+    if (report.unlisted) std::printf("(%zu more problems not listed)\n", report.unlisted);
     std::fflush(stdout);
     auto count = [](int n, const char* what) { return std::to_string(n) + " " + what + (n == 1 ? "" : "s"); };
     if (report.errors > 0)

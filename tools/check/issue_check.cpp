@@ -53,11 +53,16 @@ struct FontInfo {
     int Advance(uint8_t c) const { return HasWidth(c) ? widths[FontCell(c)] : 0; }
 };
 
-struct Page : PageRecords {   // the record as read, and what the linter learns from it
-    int32_t number = 0;
-    int32_t record = -1;
+struct Record : PageRecords {   // a page record as read, and what the linter learns from it
+    int32_t firstPage = 0;           // the first page that uses it; its problems are told there
     int lastFont = 0;                // the last font the text selects; 0 when it selects none
     bool drawsInherited = false;     // draws a character before it selects a font
+};
+
+struct Page {
+    int32_t number = 0;
+    int32_t record = -1;
+    const Record* parsed = nullptr;   // shared by every page of the same record
 };
 
 struct Document {
@@ -70,24 +75,26 @@ struct Document {
     std::vector<PageTableEntry> table;                 // the entries inside the document
     std::vector<Page> pages;                           // pages 1 .. count the table holds, in order
     std::map<int32_t, size_t> pageAt;                  // page number -> index into pages
+    std::map<int32_t, Record> records;                 // each record once, by offset
 };
 
 // What a page's text does, walked as the reader replays it.
 struct TextWalk {
     bool inside = false;   // the offset lies inside the document
     bool ended = false;    // an end code was reached
+    bool cut = false;      // PAGE_TEXT_MOST_BYTES came first
     int lastFont = 0;
     bool drawsInherited = false;
 };
 
 // Calls draw(c, font, x, y, line, inherited) for every character, with the pen as the reader
-// moves it.
+// moves it, as far as PAGE_TEXT_MOST_BYTES.
 template <class Draw>
 TextWalk WalkText(const ByteView& doc, int32_t offset, int startFont, const FontInfo* fonts, Draw draw) {
     TextWalk walk;
     int font = startFont;
     bool inherited = true;
-    TextWalkEnd end = WalkPageText(doc, offset, [&](const TextCode& code, TextPen& pen) {
+    TextWalkEnd end = WalkPageText(doc, offset, PAGE_TEXT_MOST_BYTES, [&](const TextCode& code, TextPen& pen) {
         if (code.kind == TEXT_FONT) {
             font = code.font;
             inherited = false;
@@ -100,6 +107,7 @@ TextWalk WalkText(const ByteView& doc, int32_t offset, int startFont, const Font
     });
     walk.inside = end != TEXT_OUTSIDE;
     walk.ended = end == TEXT_ENDED;
+    walk.cut = end == TEXT_CUT;
     return walk;
 }
 
@@ -142,9 +150,13 @@ private:
     };
 
     // One line of the report; `source` is where the source wrote the record ("FILE:LINE"), or "".
+    // Past CHECK_MOST_PROBLEMS a problem is counted, not listed.
     void Say(bool error, const std::string& line, const std::string& source) {
         if (!emitted_.insert(source + line).second) return;
-        report_.problems.push_back(CheckProblem{error, source, line});
+        if (report_.problems.size() < CHECK_MOST_PROBLEMS)
+            report_.problems.push_back(CheckProblem{error, source, line});
+        else
+            report_.unlisted++;
         (error ? report_.errors : report_.warnings)++;
     }
     void Error(const std::string& line, const std::string& source = "") {
@@ -399,19 +411,22 @@ private:
             Page page;
             page.number = p;
             page.record = hit->second;
-            ParsePage(view, &page);
+            auto [record, fresh] = doc->records.try_emplace(page.record);
+            if (fresh) ParseRecord(view, page, &record->second);
+            page.parsed = &record->second;
             doc->pageAt[p] = doc->pages.size();
-            doc->pages.push_back(std::move(page));
+            doc->pages.push_back(page);
         }
         return doc;
     }
 
-    void ParsePage(const ByteView& view, Page* page) {
-        ReadPageRecords(view, page->record, page);
-        if (!page->recordInside) return;
-        TextWalk walk = WalkText(view, page->text, 1, fonts_, [](uint8_t, int, int64_t, int64_t, int, bool) {});
-        page->lastFont = walk.lastFont;
-        page->drawsInherited = walk.drawsInherited;
+    void ParseRecord(const ByteView& view, const Page& page, Record* record) {
+        record->firstPage = page.number;
+        ReadPageRecords(view, page.record, record);
+        if (!record->recordInside) return;
+        TextWalk walk = WalkText(view, record->text, 1, fonts_, [](uint8_t, int, int64_t, int64_t, int, bool) {});
+        record->lastFont = walk.lastFont;
+        record->drawsInherited = walk.drawsInherited;
     }
 
     // The documents the reader can reach, in the order they are first reached.
@@ -427,11 +442,12 @@ private:
             reached_[Key(name)] = order_.back().get();
             const Document& doc = *order_.back();
             for (const Page& page : doc.pages) {
-                if (page.lastFont && !fontOrigin_.count(page.lastFont))
-                    fontOrigin_[page.lastFont] = PrintableName(doc.name) + " page " + Str(page.number);
-                size_t used = page.links.size() < size_t(DOC_LINKS) ? page.links.size() : size_t(DOC_LINKS);
-                for (size_t k = 0; k < used; k++)
-                    if (page.links[k].page != 0) queue.push_back(page.links[k].name.name);
+                const Record& record = *page.parsed;
+                if (record.firstPage != page.number) continue;
+                if (record.lastFont && !fontOrigin_.count(record.lastFont))
+                    fontOrigin_[record.lastFont] = PrintableName(doc.name) + " page " + Str(page.number);
+                for (const LinkRecord& link : record.links)
+                    if (link.page != 0) queue.push_back(link.name.name);
             }
         }
     }
@@ -455,17 +471,20 @@ private:
         CheckTable(doc);
 
         ByteView view(bytes.data(), bytes.size());
+        std::set<int32_t> texts;   // each text is checked once, whatever pages share it
         for (const Page& page : doc.pages) {
             report_.pages++;
+            const Record& record = *page.parsed;
+            if (record.firstPage != page.number) continue;   // told at its first page
             std::string where = at + " page " + Str(page.number);
-            if (!page.recordInside) {
+            if (!record.recordInside) {
                 Error(where + ": page record at offset " + Str(page.record) + " lies outside the document (" +
                         Str(bytes.size()) + " bytes)");
                 continue;
             }
-            CheckText(view, where, page);
-            CheckPictures(doc, where, page);
-            CheckLinks(doc, where, page);
+            if (texts.insert(record.text).second) CheckText(view, where, record);
+            CheckPictures(doc, where, record);
+            CheckLinks(doc, where, record);
         }
     }
 
@@ -550,7 +569,7 @@ private:
         return " (the page selects no font before it; font " + Str(font) + " is current after " + origin + ")";
     }
 
-    void CheckText(const ByteView& view, const std::string& where, const Page& page) {
+    void CheckText(const ByteView& view, const std::string& where, const Record& page) {
         if (page.text < 0 || static_cast<size_t>(page.text) >= view.Size()) {
             Error(where + ": text offset " + Str(page.text) + " lies outside the document (" + Str(view.Size()) +
                     " bytes)");
@@ -584,7 +603,10 @@ private:
                                 }
                             });
         }
-        if (!walk.ended)
+        if (walk.cut)
+            Error(where + ": the text at offset " + Str(page.text) + " runs past " + Str(PAGE_TEXT_MOST_BYTES) +
+                    " bytes, more than a page can show; the rest is not checked");
+        else if (!walk.ended)
             Error(where + ": the text at offset " + Str(page.text) +
                     " has no end code (255) before the end of the document");
     }
@@ -599,10 +621,16 @@ private:
         return it->second.file + ":" + Str(pages[page - 1][k]);
     }
 
-    void CheckPictures(const Document& doc, const std::string& where, const Page& page) {
+    // A record's problems are told at the first page that uses it.
+    void CheckPictures(const Document& doc, const std::string& where, const Record& page) {
+        if (page.pictureCount > size_t(DOC_PICTURES))
+            Error(where + ": " + Str(page.pictureCount) + (page.picturesEnded ? "" : " or more") +
+                      " pictures; the reader draws the first " + Str(DOC_PICTURES) + ", so pictures " +
+                      Str(DOC_PICTURES + 1) + " on are never shown",
+                  SourceOf(doc, &CheckDocumentSource::pictureLines, page.firstPage, DOC_PICTURES));
         for (size_t k = 0; k < page.pictures.size(); k++) {
             const PictureRecord& picture = page.pictures[k];
-            const std::string source = SourceOf(doc, &CheckDocumentSource::pictureLines, page.number, k);
+            const std::string source = SourceOf(doc, &CheckDocumentSource::pictureLines, page.firstPage, k);
             std::string name = PrintableName(picture.name.name);
             std::string here = where + " picture " + Str(k + 1) + " (" + name + "): ";
             if (!picture.name.terminated)
@@ -632,18 +660,17 @@ private:
                           "links are never read");
     }
 
-    void CheckLinks(const Document& doc, const std::string& where, const Page& page) {
+    void CheckLinks(const Document& doc, const std::string& where, const Record& page) {
         if (!page.picturesEnded) return;
-        if (page.links.size() > size_t(DOC_LINKS))
-            Error(where + ": " + Str(page.links.size()) + (page.linksEnded ? "" : " or more") +
+        if (page.linkCount > size_t(DOC_LINKS))
+            Error(where + ": " + Str(page.linkCount) + (page.linksEnded ? "" : " or more") +
                       " links; the link table holds 40, so links 41 on are never used",
-                  SourceOf(doc, &CheckDocumentSource::linkLines, page.number, DOC_LINKS));
+                  SourceOf(doc, &CheckDocumentSource::linkLines, page.firstPage, DOC_LINKS));
         else if (!page.linksEnded)
             Error(where + ": the link list has no end marker (-1) before the end of the document");
-        size_t used = page.links.size() < size_t(DOC_LINKS) ? page.links.size() : size_t(DOC_LINKS);
-        for (size_t k = 0; k < used; k++)
+        for (size_t k = 0; k < page.links.size(); k++)
             CheckLink(where + " link " + Str(k + 1), page.links[k],
-                      SourceOf(doc, &CheckDocumentSource::linkLines, page.number, k));
+                      SourceOf(doc, &CheckDocumentSource::linkLines, page.firstPage, k));
     }
 
     void CheckLink(const std::string& where, const LinkRecord& link, const std::string& source) {

@@ -13,6 +13,10 @@
 // the fonts and documents it writes, and the closing text against the text screen's code page.
 // Entries the reader never asks for, and documents nothing reaches, are reported as warnings.
 //
+// Pages that share a page record are one page to check (its problems are told at the first of
+// them), a text is walked once whatever records share it, and no further than
+// PAGE_TEXT_MOST_BYTES; of a page's pictures only those the reader draws are looked at.
+//
 // Errors are what makes the reader misbehave: it ends with status 1, shows or plays nothing, or
 // shows text, pictures or links other than they were made (cut, lost, garbled, unclickable).
 // Warnings are the rest: bytes that are never read, entries nothing uses, names the reader cuts.
@@ -29,8 +33,12 @@ struct CheckProblem {
     std::string text;      // "NAME: ...", "DOC.jqa page N: ..."
 };
 
+// The most problems a report lists; the rest are counted.
+constexpr size_t CHECK_MOST_PROBLEMS = 10000;
+
 struct CheckReport {
     std::vector<CheckProblem> problems;
+    size_t unlisted = 0;                 // problems past CHECK_MOST_PROBLEMS, counted in errors and warnings
     int errors = 0, warnings = 0;
     int documents = 0;                   // documents reached and read
     int pages = 0;                       // pages checked

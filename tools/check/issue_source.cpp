@@ -1,23 +1,12 @@
 #include "tools/check/issue_source.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <system_error>
 
+#include "tools/io/tool_files.h"
+
 namespace fs = std::filesystem;
-
-namespace {
-
-// The first 12 characters of a requested name, zero-padded, for ResourceNamesMatch.
-void Padded(const std::string& name, char out[ARCHIVE_NAME_LENGTH + 1]) {
-    std::memset(out, 0, ARCHIVE_NAME_LENGTH + 1);
-    std::memcpy(out, name.data(), name.size() < ARCHIVE_NAME_LENGTH ? name.size() : ARCHIVE_NAME_LENGTH);
-}
-
-}  // namespace
 
 bool IssueSource::Open(const std::string& path, std::string* error) {
     path_ = path;
@@ -25,15 +14,25 @@ bool IssueSource::Open(const std::string& path, std::string* error) {
     if (fs::is_directory(path, ec)) {
         archive_ = false;
         files_.clear();
+        names_.clear();
+        // Every name, as the reader's drive finds it: one that is no regular file (a folder, a
+        // FIFO) is there, and cannot be read.
+        std::vector<std::string> names;
         for (const fs::directory_entry& e : fs::directory_iterator(path, ec)) {
+            names.push_back(e.path().filename().string());
             std::error_code ignored;
-            if (e.is_regular_file(ignored)) files_.push_back(e.path().filename().string());
+            if (e.is_regular_file(ignored)) names_.push_back(names.back());
         }
         if (ec) {
             *error = path + ": cannot list the folder: " + ec.message();
             return false;
         }
-        std::sort(files_.begin(), files_.end());
+        // Only names of at most 12 characters can be reached through "data\"; of names equal
+        // but for case, the first in order.
+        std::sort(names.begin(), names.end());
+        std::sort(names_.begin(), names_.end());
+        for (const std::string& name : names)
+            if (name.size() <= ARCHIVE_NAME_LENGTH) files_.try_emplace(ResourceKey(name.c_str()), name);
         return true;
     }
     archive_ = true;
@@ -52,35 +51,25 @@ bool IssueSource::Open(const std::string& path, std::string* error) {
 }
 
 IssueSource::Result IssueSource::Fetch(const std::string& name, std::vector<uint8_t>* out, std::string* why) const {
-    char wanted[ARCHIVE_NAME_LENGTH + 1];
-    Padded(name, wanted);
     out->clear();
     if (!archive_) {
-        // Only names of at most 12 characters can be reached through "data\".
-        for (const std::string& file : files_) {
-            if (file.size() > ARCHIVE_NAME_LENGTH) continue;
-            char have[ARCHIVE_NAME_LENGTH + 1];
-            Padded(file, have);
-            if (!ResourceNamesMatch(have, wanted)) continue;
-            std::string error;
-            if (!ReadHostFile((fs::path(path_) / file).string(), out, &error)) {
-                *why = "the file cannot be read: " + error;
-                return BROKEN;
-            }
-            return FOUND;
+        auto file = files_.find(ResourceKey(name.c_str()));
+        if (file == files_.end()) return MISSING;
+        std::string error;
+        if (!ReadInput((fs::path(path_) / file->second).string(), kEntryInput, out, &error)) {
+            *why = "the file cannot be read: " + error;
+            return BROKEN;
         }
-        return MISSING;
+        return FOUND;
     }
-    for (int32_t i = 0; i < host_.count; i++) {
-        if (!ResourceNamesMatch(host_.directory[i].name, wanted)) continue;
-        // Later entries of the same name are never tried.
-        return host_.Fetch(i, out, why) ? FOUND : BROKEN;
-    }
-    return MISSING;
+    // Later entries of the same name are never tried.
+    int32_t i = host_.Find(name.c_str());
+    if (i < 0) return MISSING;
+    return host_.Fetch(i, out, why) ? FOUND : BROKEN;
 }
 
 std::vector<std::string> IssueSource::Names() const {
-    if (!archive_) return files_;
+    if (!archive_) return names_;
     std::vector<std::string> names;
     for (int32_t i = 0; i < host_.count; i++)
         if (host_.FirstOfName(i) == i) names.push_back(EntryName(host_.directory[i]));

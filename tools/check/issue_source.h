@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "tools/archive/host_archive.h"
@@ -31,5 +32,6 @@ private:
     bool archive_ = false;
     std::string path_;
     HostArchive host_;
-    std::vector<std::string> files_;   // loose-folder mode: the folder's file names
+    std::unordered_map<std::string, std::string> files_;   // loose-folder mode: ResourceKey -> file name
+    std::vector<std::string> names_;                       // loose-folder mode: the regular files, sorted
 };

@@ -5,6 +5,7 @@
 
 #include "tools/commands.h"
 #include "tools/docs/doc_compiler.h"
+#include "tools/io/tool_files.h"
 
 int CmdDoc(int argc, char** argv) {
     DocCompileOptions options;
@@ -42,14 +43,9 @@ int CmdDoc(int argc, char** argv) {
                      errors == 1 ? "" : "s", files[1].c_str());
         return 1;
     }
-    FILE* out = std::fopen(files[1].c_str(), "wb");
-    if (!out) return ToolError("doc", "cannot write %s", files[1].c_str());
-    bool ok = std::fwrite(result.document.data(), 1, result.document.size(), out) == result.document.size();
-    ok = std::fclose(out) == 0 && ok;
-    if (!ok) {
-        std::remove(files[1].c_str());
-        return ToolError("doc", "cannot write %s", files[1].c_str());
-    }
+    std::string why;
+    if (!WriteOutput(files[1], result.document, &why))
+        return ToolError("doc", "cannot write %s: %s", files[1].c_str(), why.c_str());
     std::printf("%s: %d page%s, %zu bytes, code page %s\n", files[1].c_str(), result.pages,
                 result.pages == 1 ? "" : "s", result.document.size(), result.codepage.c_str());
     return 0;

@@ -5,13 +5,13 @@
 
 #include <dirent.h>
 #include <strings.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
@@ -24,6 +24,7 @@
 #include "format/font_cells.h"
 #include "format/page_text.h"
 #include "tools/codepage/code_page.h"
+#include "tools/io/tool_files.h"
 
 namespace {
 
@@ -116,10 +117,8 @@ std::string Join(const std::string& dir, const std::string& name) {
 // DIR/NAME, or the file in DIR whose name matches NAME regardless of case.
 std::string FindFile(const std::string& dir, const std::string& name) {
     std::string exact = Join(dir, name);
-    if (FILE* f = std::fopen(exact.c_str(), "rb")) {
-        std::fclose(f);
-        return exact;
-    }
+    struct stat st;
+    if (stat(exact.c_str(), &st) == 0) return exact;
     std::string found;
     if (DIR* d = opendir(dir.c_str())) {
         while (dirent* e = readdir(d))
@@ -130,20 +129,6 @@ std::string FindFile(const std::string& dir, const std::string& name) {
         closedir(d);
     }
     return found.empty() ? exact : found;
-}
-
-bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* out, size_t limit) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    out->clear();
-    char buffer[4096];
-    while (out->size() < limit) {
-        in.read(buffer, sizeof buffer);
-        if (in.gcount() <= 0) break;
-        out->insert(out->end(), buffer, buffer + in.gcount());
-    }
-    if (out->size() > limit) out->resize(limit);
-    return true;
 }
 
 bool ParseInt(const std::string& s, int64_t* out) {
@@ -242,6 +227,7 @@ private:
     }
 
     void Report(DocDiagnostic::Severity severity, int line, int column, const std::string& message) {
+        if (errors_ == DOC_MOST_ERRORS) return;   // told "too many errors" already
         out_->diagnostics.push_back(DocDiagnostic{severity, path_, line, column, message});
         if (severity == DocDiagnostic::ERROR && ++errors_ == DOC_MOST_ERRORS) {
             out_->diagnostics.push_back(DocDiagnostic{DocDiagnostic::ERROR, path_, line, 0,
@@ -354,14 +340,15 @@ private:
         std::string hint = !options_.fontsDir.empty() ? " (--fonts " + options_.fontsDir + ")"
                            : !fontsDir_.empty()
                                ? " (the 'fonts: " + fontsDir_ + "' line, relative to the source's folder)"
-                               : ": the fonts are looked for beside the source; give the folder of font1.jqs to "
-                                 "font5.jqs with a 'fonts: DIR' line or --fonts DIR";
+                               : " (the fonts are looked for beside the source; give the folder of font1.jqs to "
+                                 "font5.jqs with a 'fonts: DIR' line or --fonts DIR)";
         for (int f = 0; f < FONT_COUNT; f++) {
             std::string file = FindFile(dir, "font" + std::to_string(f + 1) + ".jqs");
             std::vector<uint8_t> bytes;
-            if (!ReadWholeFile(file, &bytes, kWidthFileLimit)) {
+            std::string why;
+            if (!HostReadHead(file, kWidthFileLimit, &bytes, &why)) {
                 Fatal(fontsLine_ && options_.fontsDir.empty() ? fontsLine_ : 0, std::string::npos,
-                      "cannot read the font widths " + file + hint);
+                      "cannot read the font widths " + file + ": " + why + hint);
                 continue;
             }
             std::string mark;
@@ -457,12 +444,18 @@ private:
         return true;
     }
 
+    bool HasWidth(int font, uint8_t code) const {
+        return FontCell(code) < int(widths_[font - 1].size());
+    }
+
+    // A cell past the end of a short width file counts 0: such characters and spaces were refused
+    // where the text was read, and tabs never make their spaces of a font of width 0.
     int Width(int font, uint8_t code) const {
-        return widths_[font - 1][FontCell(code)];
+        return HasWidth(font, code) ? widths_[font - 1][FontCell(code)] : 0;
     }
 
     void AddGlyph(uint8_t code, int line, size_t at, size_t length) {
-        if (FontCell(code) >= int(widths_[font_ - 1].size())) {
+        if (!HasWidth(font_, code)) {
             Error(line, at, "character " + std::to_string(code) + " is not in font " + std::to_string(font_) + " (font" +
                                 std::to_string(font_) + ".jqs holds " + std::to_string(widths_[font_ - 1].size()) +
                                 " widths)");
@@ -471,13 +464,25 @@ private:
         items_.push_back(Item{false, code, font_, link_, line, at, length, 0});
     }
 
+    // A separator's width comes from cell 0 of the font's widths, which must hold one; said once
+    // per font.
+    bool SpaceHasWidth(int line, size_t at) {
+        if (HasWidth(font_, ' ')) return true;
+        if (!toldNoSpace_[font_ - 1])
+            Error(line, at, "a space in font " + std::to_string(font_) + ", whose width file holds no widths");
+        toldNoSpace_[font_ - 1] = true;
+        return false;
+    }
+
+    // A breakable space.
     void AddSpace(int line, size_t at) {
-        if (items_.empty() || items_.back().space) return;
+        if (items_.empty() || items_.back().space || !SpaceHasWidth(line, at)) return;
         items_.push_back(Item{true, 32, font_, link_, line, at, 1, 0});
     }
 
     // A tab takes in the spaces next to it; one at the paragraph's start is kept.
     void AddTab(int line, size_t at) {
+        if (!SpaceHasWidth(line, at)) return;
         if (items_.empty() || !items_.back().space) items_.push_back(Item{true, 32, font_, link_, line, at, 1, 0});
         items_.back().tabs++;
     }
@@ -886,6 +891,13 @@ private:
             x += Width(item.font, item.code);
         }
         closeRun(x);
+        if (page.text.size() >= PAGE_TEXT_MOST_BYTES) {   // the end code must fit as well
+            const Item& first = line[0]->glyphs[0];
+            if (toldText_.insert(static_cast<int>(pages_.size())).second)
+                Error(first.line, first.at, "the text of page " + std::to_string(pages_.size()) + " passes " +
+                                                std::to_string(PAGE_TEXT_MOST_BYTES) + " bytes from this line");
+            return false;
+        }
         page.lines++;
         return true;
     }
@@ -989,12 +1001,17 @@ private:
         const std::string& name = args[1].text;
         std::string file = FindFile(picturesPath_, name);
         std::vector<uint8_t> head;
-        if (!ReadWholeFile(file, &head, 4) || head.size() < 4) {
-            Error(n, args[1].at, "cannot read the picture " + file +
+        std::string why;
+        if (!HostReadHead(file, 4, &head, &why)) {
+            Error(n, args[1].at, "cannot read the picture " + file + ": " + why +
                                      (picturesDir_.empty() && options_.picturesDir.empty()
                                           ? " (pictures are looked for beside the source; a 'pictures: DIR' line or "
                                             "--pictures DIR names their folder)"
                                           : ""));
+            return;
+        }
+        if (head.size() < 4) {
+            Error(n, args[1].at, "the picture " + file + " is shorter than its 4-byte header");
             return;
         }
         int w = head[0] | head[1] << 8, h = head[2] | head[3] << 8;
@@ -1007,6 +1024,13 @@ private:
             Error(n, args[1].at, "the picture " + name + " (" + std::to_string(w) + " x " + std::to_string(h) +
                                      ") does not fit the page at " + std::to_string(x) + ", " + std::to_string(y) +
                                      ": " + off);
+            return;
+        }
+        if (Page().pictures.size() == size_t(DOC_PICTURES)) {
+            if (toldPictures_.insert(static_cast<int>(pages_.size())).second)
+                Error(n, args[0].at, "more than " + std::to_string(DOC_PICTURES) + " pictures on page " +
+                                         std::to_string(pages_.size()) + ": the reader draws the first " +
+                                         std::to_string(DOC_PICTURES));
             return;
         }
         LandAnchors();
@@ -1189,8 +1213,8 @@ private:
     bool stop_ = false;
 
     bool started_ = false, haveTitle_ = false, gapPending_ = false;
-    bool toldFontPage_ = false, toldSpace_ = false;
-    std::set<int> toldLinks_;
+    bool toldFontPage_ = false, toldSpace_ = false, toldNoSpace_[FONT_COUNT] = {};
+    std::set<int> toldLinks_, toldPictures_, toldText_;   // pages told of too many links, pictures, text bytes
     std::string titleSource_, title_, fontsDir_, picturesDir_, codepageName_, picturesPath_;
     int titleLine_ = 1, fontsLine_ = 0, codepageLine_ = 0;
     size_t titleAt_ = 0, codepageAt_ = 0;
@@ -1217,15 +1241,14 @@ bool CompileDocumentText(const std::string& path, const std::string& text, const
 }
 
 bool CompileDocumentFile(const std::string& path, const DocCompileOptions& options, DocCompileResult* out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    std::vector<uint8_t> bytes;
+    std::string why;
+    if (!ReadInput(path, kSourceInput, &bytes, &why)) {
         *out = DocCompileResult();
-        out->diagnostics.push_back(DocDiagnostic{DocDiagnostic::ERROR, path, 0, 0, "cannot read the source"});
+        out->diagnostics.push_back(DocDiagnostic{DocDiagnostic::ERROR, path, 0, 0, "cannot read the source: " + why});
         return false;
     }
-    std::stringstream text;
-    text << in.rdbuf();
-    return CompileDocumentText(path, text.str(), options, out);
+    return CompileDocumentText(path, std::string(bytes.begin(), bytes.end()), options, out);
 }
 
 void SetLinkPage(std::vector<uint8_t>* document, size_t offset, int32_t page) {

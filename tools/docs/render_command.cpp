@@ -128,7 +128,7 @@ int CmdRender(int argc, char** argv) {
             }
             std::string message;
             if (!WritePngRgba(output.string(), PAGE_WIDTH, PAGE_HEIGHT, rgba.data(), &message))
-                status = ToolError("render", "%s", message.c_str());
+                status = ToolError("render", "%s: %s", out.c_str(), message.c_str());
             document.ReleaseFonts();
         }
         resource.Close();

@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "tools/io/tool_files.h"
+
 namespace {
 
 class OggWriter {
@@ -109,16 +111,17 @@ bool ExportModuleAudio(const uint8_t* module, size_t length, const std::string& 
     const bool limited = maxSeconds > 0;
     const char* title = openmpt_module_get_metadata(mod, "title");
 
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) {
+    HostOutputFile file;
+    std::string why;
+    if (!file.Open(path, &why)) {
         openmpt_free_string(title);
         openmpt_module_destroy(mod);
-        *error = "cannot write " + path;
+        *error = "cannot write " + path + ": " + why;
         return false;
     }
     bool ok;
     {
-        OggWriter writer(file);
+        OggWriter writer(file.Stream());
         ok = writer.Start(title);
         // One pass as libopenmpt measures it, or as far as it plays when it cannot tell.
         int64_t total = result->moduleSeconds > 0 ? int64_t(std::llround(result->moduleSeconds * EXPORT_AUDIO_RATE))
@@ -150,9 +153,15 @@ bool ExportModuleAudio(const uint8_t* module, size_t length, const std::string& 
         if (ok) ok = writer.Write(nullptr, 0);
         result->seconds = double(done) / EXPORT_AUDIO_RATE;
     }
-    if (std::fclose(file) != 0) ok = false;
     openmpt_free_string(title);
     openmpt_module_destroy(mod);
-    if (!ok) *error = "cannot write " + path;
-    return ok;
+    if (!ok) {
+        *error = "cannot write " + path;
+        return false;   // the file's own temporary file goes, the target stays as it was
+    }
+    if (!file.Commit(&why)) {
+        *error = "cannot write " + path + ": " + why;
+        return false;
+    }
+    return true;
 }

@@ -10,7 +10,6 @@
 #include <cstring>
 #include <deque>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <set>
 #include <string>
@@ -19,6 +18,7 @@
 
 #include "app/screen.h"
 #include "format/byte_view.h"
+#include "format/page_text.h"
 #include "res/resource.h"
 #include "tools/archive/host_archive.h"
 #include "tools/check/kit_module.h"
@@ -30,6 +30,7 @@
 #include "tools/export/export_live.h"
 #include "tools/export/export_site.h"
 #include "tools/export/export_text.h"
+#include "tools/io/tool_files.h"
 #include "tools/pictures/png_io.h"
 #include "tools/pictures/rgb565.h"
 #include "viewer/document.h"
@@ -39,6 +40,9 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kScreenW = SCREEN_WIDTH, kScreenH = SCREEN_HEIGHT;
+// The most the site may hold: far above any real issue (a page is some 100 KB), and a bound on
+// what documents whose pages all share one huge record could make export write.
+constexpr uint64_t kMostSiteBytes = uint64_t(1) << 30;
 const char* const kMainMenu = MAIN_MENU;
 
 // The panel's rows as the site names them, in hit-code order.
@@ -81,12 +85,14 @@ private:
     void Crawl();
     void RenderAudio();
     bool LoadPanel();
-    bool RenderPage(CDocument* viewer, Doc* doc, const ExportPage& page, const std::string& path);
+    bool RenderPage(CDocument* viewer, Doc* doc, const ExportPage& page, int font, const std::string& path);
     std::string PageHref(const std::string& docName, int32_t page, std::string* why);
     void WritePage(Doc* doc, const ExportPage& page, int* font, bool drawn);
     void WriteIndex();
     void WriteStyle();
     bool WriteText(const fs::path& path, const std::string& text);
+    void Written(const fs::path& path);
+    bool Full() const { return written_ > kMostSiteBytes; }
 
     CResource* resource_;
     ExportOptions settings_;
@@ -101,8 +107,17 @@ private:
     SiteNames docNames_, moduleNames_;
     std::vector<std::string> notes_;
     std::vector<uint16_t> panel_;         // 640 x 480 screen under the sprites, 0 = dark
+    // The page picture drawn last, and what it was drawn from: pages that share a record and
+    // start in the same font show the same picture, so only their counters are drawn again.
+    struct Drawn {
+        const Doc* doc = nullptr;
+        int32_t record = -1;
+        int font = 0;
+        std::vector<uint16_t> pixels;
+    } lastPage_;
     std::vector<uint8_t> widths_[5];      // the fonts' advances, to place page text under links
     int pagesWritten_ = 0;
+    uint64_t written_ = 0;                // bytes of the files written
     double audioSeconds_ = 0;
     bool failed_ = false;
 };
@@ -147,9 +162,11 @@ bool Exporter::Fetch(const std::string& name, std::vector<uint8_t>* bytes) {
     return true;
 }
 
+// Names come from the issue: what is not printable ASCII is shown as \xNN, so that no terminal
+// escape reaches standard error or report.txt.
 void Exporter::Note(const std::string& line) {
-    notes_.push_back(line);
-    std::fprintf(stderr, "jqtool export: %s\n", line.c_str());
+    notes_.push_back(PrintableName(line));
+    std::fprintf(stderr, "jqtool export: %s\n", notes_.back().c_str());
 }
 
 Doc* Exporter::FindDoc(const std::string& name) {
@@ -216,8 +233,11 @@ void Exporter::Crawl() {
         for (const ExportPage& page : docs_[k].parsed.pages) {
             std::string where = docs_[k].name + " page " + std::to_string(page.number);
             if (!page.complete) Note(where + ": the picture or link list runs past the end of the document");
-            if (page.links.size() > size_t(EXPORT_MAX_LINKS))
-                Note(where + ": " + std::to_string(page.links.size()) + " links; the reader keeps the first 40");
+            if (page.pictureCount > size_t(DOC_PICTURES))
+                Note(where + ": " + std::to_string(page.pictureCount) + " pictures; the reader draws the first " +
+                     std::to_string(DOC_PICTURES));
+            if (page.linkCount > size_t(EXPORT_MAX_LINKS))
+                Note(where + ": " + std::to_string(page.linkCount) + " links; the reader keeps the first 40");
             for (size_t l = 0; l < page.links.size() && l < size_t(EXPORT_MAX_LINKS); l++) {
                 const ExportLink& link = page.links[l];
                 std::string from = where + " link " + std::to_string(l + 1);
@@ -238,13 +258,20 @@ void Exporter::RenderAudio() {
         for (const Module& m : modules_) known = known || Lower(m.name) == own;
         if (!known) AddModule(own, "the reader's own tune");
     }
-    std::error_code ec;
-    if (!modules_.empty()) fs::create_directories(out_ / "audio", ec);
+    std::string why;
+    if (!modules_.empty() && !HostMakeFolder((out_ / "audio").string(), &why)) {
+        Note("cannot write " + (out_ / "audio").string() + ": " + why + "; no audio");
+        failed_ = true;
+        return;
+    }
     for (Module& m : modules_) {
+        if (Full()) return;
         std::vector<uint8_t> bytes;
         Fetch(m.name, &bytes);
         std::string file = "audio/" + moduleNames_.Base(m.name) + ".ogg";
+        std::error_code ec;
         if (settings_.keepAudio && fs::exists(out_ / file, ec)) {
+            Written(out_ / file);
             m.ok = true;
             m.file = file;
             continue;
@@ -255,14 +282,13 @@ void Exporter::RenderAudio() {
             Note("module " + m.name + ": " + error + " in the reader; no audio, links to it shown as plain text");
             continue;
         }
-        if (progress_) std::printf("export: %-12s  audio\n", m.name.c_str()), std::fflush(stdout);
+        if (progress_) std::printf("export: %-12s  audio\n", PrintableName(m.name).c_str()), std::fflush(stdout);
         if (!ExportModuleAudio(bytes.data(), bytes.size(), (out_ / file).string(), settings_.audioSeconds, &result,
                                &error)) {
             Note("module " + m.name + ": " + error + "; links to it shown as plain text");
-            std::error_code ignored;
-            fs::remove(out_ / file, ignored);
             continue;
         }
+        Written(out_ / file);
         m.ok = true;
         m.file = file;
         audioSeconds_ += result.seconds;
@@ -303,7 +329,7 @@ bool Exporter::LoadPanel() {
 }
 
 // The page as the reader shows it: panel, then page, title and counter keyed on top.
-bool Exporter::RenderPage(CDocument* viewer, Doc* doc, const ExportPage& page, const std::string& path) {
+bool Exporter::RenderPage(CDocument* viewer, Doc* doc, const ExportPage& page, int font, const std::string& path) {
     bool drawable = true;
     for (const ExportPicture& p : page.pictures)
         if (!Exists(p.name)) {
@@ -313,7 +339,16 @@ bool Exporter::RenderPage(CDocument* viewer, Doc* doc, const ExportPage& page, c
         }
     std::vector<uint16_t> screen = panel_;
     if (drawable) {
-        viewer->Open(doc->name.c_str(), page.number, 0);
+        uint16_t* pixels = PicturePixels(viewer->pagePicture);
+        const size_t count = size_t(PAGE_WIDTH) * PAGE_HEIGHT;
+        if (lastPage_.doc == doc && lastPage_.record == page.record && lastPage_.font == font) {
+            std::copy(lastPage_.pixels.begin(), lastPage_.pixels.end(), pixels);
+            viewer->currentPage = page.number;
+            viewer->DrawPageCounter();
+        } else {
+            viewer->Open(doc->name.c_str(), page.number, 0);
+            lastPage_ = {doc, page.record, font, std::vector<uint16_t>(pixels, pixels + count)};
+        }
         struct Layer {
             const Picture* picture;
             ScreenPlace at;
@@ -338,8 +373,10 @@ bool Exporter::RenderPage(CDocument* viewer, Doc* doc, const ExportPage& page, c
     }
     std::string error;
     if (!WritePngRgb(path, kScreenW, kScreenH, rgb.data(), &error, settings_.fastImages)) {
-        Note(error);
+        Note("cannot write " + path + ": " + error);
         failed_ = true;
+    } else {
+        Written(path);
     }
     return drawable;
 }
@@ -447,7 +484,11 @@ void Exporter::WritePage(Doc* doc, const ExportPage& page, int* font, bool drawn
             layout.links.push_back({onPage.x, onPage.y, onPage.w, onPage.h, " href=\"" + href + "\"" + extra});
     }
     PageText text = DecodePageText(ByteView(doc->bytes.data(), doc->bytes.size()), page.textOffset, *font, codePage_, &layout);
-    if (!text.ended) Note(where + ": the text has no end code");
+    if (text.cut)
+        Note(where + ": the text runs past " + std::to_string(PAGE_TEXT_MOST_BYTES) +
+             " bytes, more than a page can show; the rest is left out");
+    else if (!text.ended)
+        Note(where + ": the text has no end code");
     *font = text.endFont;
     for (size_t k = anchors.size(); k-- > 0;) overlay += anchors[k];
 
@@ -577,13 +618,12 @@ void Exporter::WriteStyle() {
 }
 
 bool Exporter::WriteText(const fs::path& path, const std::string& text) {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file << text;
-    file.close();
-    if (!file) {
-        Note("cannot write " + path.string());
+    std::string why;
+    if (!WriteOutput(path.string(), text, &why)) {
+        Note("cannot write " + path.string() + ": " + why);
         return false;
     }
+    written_ += text.size();
     return true;
 }
 
@@ -623,6 +663,12 @@ void Exporter::NoteUnreached() {
     }
 }
 
+void Exporter::Written(const fs::path& path) {
+    std::error_code ec;
+    uintmax_t size = fs::file_size(path, ec);
+    if (!ec) written_ += size;
+}
+
 int Exporter::Run() {
     if (!LoadCodePage()) return 1;
     for (int f = 0; f < FONT_COUNT; f++)
@@ -645,36 +691,38 @@ int Exporter::Run() {
     for (int f = 0; f < FONT_COUNT; f++) Fetch(FONT_WIDTH_NAMES[f], &widths_[f]);
     NoteMarks();
 
-    std::error_code ec;
-    fs::create_directories(out_ / "img", ec);
+    std::string why;
+    if (!HostMakeFolder((out_ / "img").string(), &why))
+        return ToolError("export", "%s: %s", (out_ / "img").string().c_str(), why.c_str());
     CDocument viewer;
     viewer.LoadFonts(resource_);
     for (Doc& d : docs_) {
         if (!d.valid) continue;
         if (progress_)
-            std::printf("export: %-12s  %zu page%s  %s\n", d.name.c_str(), d.parsed.pages.size(),
+            std::printf("export: %-12s  %zu page%s  %s\n", PrintableName(d.name).c_str(), d.parsed.pages.size(),
                         d.parsed.pages.size() == 1 ? "" : "s", d.title.c_str()),
                 std::fflush(stdout);
         // Each document is read from its first page on, in font 1, as page turning would.
         int font = 1;
         for (const ExportPage& page : d.parsed.pages) {
+            if (Full()) break;
             viewer.currentFont = viewer.fonts[font - 1];
             std::string image = (out_ / "img" / (d.base + "-" + std::to_string(page.number) + ".png")).string();
-            bool drawn = RenderPage(&viewer, &d, page, image);
+            bool drawn = RenderPage(&viewer, &d, page, font, image);
             WritePage(&d, page, &font, drawn);
         }
     }
     viewer.ReleaseFonts();
+    if (Full()) {
+        Note("the site passed " + std::to_string(kMostSiteBytes) + " bytes; export stopped there");
+        failed_ = true;
+    }
     WriteIndex();
     WriteStyle();
-    if (!notes_.empty()) {
-        std::string report;
-        for (const std::string& n : notes_) report += n + "\n";
-        WriteText(out_ / "report.txt", report);
-    } else {
-        std::error_code ignored;
-        fs::remove(out_ / "report.txt", ignored);   // from an earlier export into the same folder
-    }
+    // Always written, empty when there is nothing to note: it replaces an earlier export's.
+    std::string report;
+    for (const std::string& n : notes_) report += n + "\n";
+    if (!WriteText(out_ / "report.txt", report)) failed_ = true;
     int documents = 0;
     for (const Doc& d : docs_) documents += d.valid;
     int tunes = 0;

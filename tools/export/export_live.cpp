@@ -1,9 +1,10 @@
 #include "tools/export/export_live.h"
 
 #include <algorithm>
-#include <fstream>
 #include <system_error>
 #include <vector>
+
+#include "tools/io/tool_files.h"
 
 namespace fs = std::filesystem;
 
@@ -23,36 +24,45 @@ bool WriteLiveReader(const fs::path& reader, const fs::path& source, bool folder
                      std::string* error) {
     std::error_code ec;
     fs::path live = out / LIVE_FOLDER, issue = live / "issue";
-    fs::remove_all(issue, ec);   // an earlier export's issue
-    fs::create_directories(issue, ec);
-    auto copy = [&](const fs::path& from, const fs::path& to) {
-        fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
-        if (ec) *error = "cannot copy " + from.string() + " to " + to.string() + ": " + ec.message();
-        return !ec;
+    std::string why;
+    auto make = [&](const fs::path& path) {
+        if (!HostMakeFolder(path.string(), &why)) *error = "cannot make " + path.string() + ": " + why;
+        return error->empty();
     };
+    auto copy = [&](const fs::path& from, const fs::path& to, const InputKind& kind) {
+        std::vector<uint8_t> bytes;
+        if (!ReadInput(from.string(), kind, &bytes, &why))
+            *error = "cannot copy " + from.string() + ": " + why;
+        else if (!WriteOutput(to.string(), bytes, &why))
+            *error = "cannot copy " + from.string() + " to " + to.string() + ": " + why;
+        return error->empty();
+    };
+    error->clear();
+    if (!make(live)) return false;
+    fs::remove_all(issue, ec);   // an earlier export's issue (a link there goes, not what it names)
+    if (!make(issue)) return false;
     // The reader's own files: those at the top of its site.
     for (const fs::directory_entry& entry : fs::directory_iterator(reader, ec))
-        if (entry.is_regular_file() && !copy(entry.path(), live / entry.path().filename())) return false;
+        if (entry.is_regular_file() && !copy(entry.path(), live / entry.path().filename(), kEntryInput)) return false;
 
     std::vector<std::string> names;
     if (folder) {
-        fs::create_directories(issue / "data", ec);
+        if (!make(issue / "data")) return false;
         for (const fs::directory_entry& entry : fs::directory_iterator(source, ec)) {
             if (!entry.is_regular_file()) continue;
             std::string name = "data/" + entry.path().filename().string();
-            if (!copy(entry.path(), issue / name)) return false;
+            if (!copy(entry.path(), issue / name, kEntryInput)) return false;
             names.push_back(name);
         }
     } else {
-        if (!copy(source, issue / "jq_ruvo.dat")) return false;
+        if (!copy(source, issue / "jq_ruvo.dat", kArchiveInput)) return false;
         names.push_back("jq_ruvo.dat");
     }
     std::sort(names.begin(), names.end());
-    std::ofstream list(issue / "files.txt", std::ios::binary | std::ios::trunc);
-    for (const std::string& name : names) list << name << "\n";
-    list.close();
-    if (!list) {
-        *error = "cannot write " + (issue / "files.txt").string();
+    std::string list;
+    for (const std::string& name : names) list += name + "\n";
+    if (!WriteOutput((issue / "files.txt").string(), list, &why)) {
+        *error = "cannot write " + (issue / "files.txt").string() + ": " + why;
         return false;
     }
     return true;

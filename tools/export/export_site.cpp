@@ -12,9 +12,12 @@ void ReadPage(const ByteView& doc, int32_t number, int32_t record, ExportPage* p
     PageRecords read;
     ReadPageRecords(doc, record, &read);
     page->number = number;
+    page->record = record;
     page->textOffset = read.text;
     for (const PictureRecord& p : read.pictures) page->pictures.push_back({p.name.name, p.x, p.y, p.keyed});
     for (const LinkRecord& l : read.links) page->links.push_back({l.x1, l.y1, l.x2, l.y2, l.page, l.name.name});
+    page->pictureCount = read.pictureCount;
+    page->linkCount = read.linkCount;
     page->complete = read.linksEnded;
 }
 

@@ -22,9 +22,11 @@ struct ExportLink {
 
 struct ExportPage {
     int32_t number;
+    int32_t record;           // the page record's offset
     int32_t textOffset;
-    std::vector<ExportPicture> pictures;
-    std::vector<ExportLink> links;
+    std::vector<ExportPicture> pictures;   // the first DOC_PICTURES, which the viewer draws
+    std::vector<ExportLink> links;         // the first DOC_LINKS, which the link table takes
+    size_t pictureCount, linkCount;        // all of them, up to the end markers
     bool complete;            // false when a list ran past the document's end
 };
 

@@ -29,7 +29,7 @@ PageText DecodePageText(ByteView doc, int32_t offset, int font, const CodePage& 
         if (open) result.html += runLink >= 0 ? "</span></a>" : "</span>";
         open = false;
     };
-    TextWalkEnd end = WalkPageText(doc, offset, [&](const TextCode& code, TextPen& pen) {
+    TextWalkEnd end = WalkPageText(doc, offset, PAGE_TEXT_MOST_BYTES, [&](const TextCode& code, TextPen& pen) {
         if (code.kind == TEXT_FONT) font = code.font;
         if (code.kind == TEXT_LINE) {
             close();
@@ -63,6 +63,7 @@ PageText DecodePageText(ByteView doc, int32_t offset, int font, const CodePage& 
     });
     close();
     result.ended = end == TEXT_ENDED;
+    result.cut = end == TEXT_CUT;
     result.endFont = font;
     return result;
 }

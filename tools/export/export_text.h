@@ -16,6 +16,7 @@ struct PageText {
     std::string plain;    // the same characters without markup
     int endFont = 1;      // the font in force after the end code
     bool ended = true;    // false when the document ended before the end code
+    bool cut = false;     // PAGE_TEXT_MOST_BYTES came before the end code: the rest is left out
 };
 
 // A link over the page text: a box of page pixels (x, y, w, h) and the attributes of its anchor.
@@ -29,7 +30,8 @@ struct TextLayout {
     std::vector<TextLink> links;
 };
 
-// Decodes the text at `offset` up to its end code, as WalkPageText reads it, starting in font
+// Decodes the text at `offset` up to its end code (at most PAGE_TEXT_MOST_BYTES of it), as
+// WalkPageText reads it, starting in font
 // `font` (1 to 5): a span per run of one font, a line break per new line. With a layout, the pen
 // is followed as the viewer moves it and characters under a link become anchors. Nothing is read
 // outside `doc`.

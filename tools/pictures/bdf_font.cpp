@@ -4,9 +4,17 @@
 #include <cstring>
 #include <sstream>
 
+#include "tools/pictures/font_builder.h"
+
 namespace {
 
-constexpr int MAX_GLYPH_SIDE = 512;
+// Offsets, advances, ascent and descent: far beyond any glyph of a 13-row cell, and small enough
+// that the sums the font builder makes of them never overflow.
+constexpr int MAX_METRIC = 32767;
+
+bool Metric(int v) {
+    return v >= -MAX_METRIC && v <= MAX_METRIC;
+}
 
 std::string Unquote(std::string s) {
     if (s.size() >= 2 && s.front() == '"' && s.back() == '"') s = s.substr(1, s.size() - 2);
@@ -22,7 +30,7 @@ int HexDigit(char c) {
 
 bool ReadInts(std::istringstream& in, int* values, int count) {
     for (int i = 0; i < count; ++i)
-        if (!(in >> values[i])) return false;
+        if (!(in >> values[i]) || !Metric(values[i])) return false;
     return true;
 }
 
@@ -70,17 +78,17 @@ private:
             if (!ReadInts(in, box_, 4)) return Fail("bad FONTBOUNDINGBOX");
             haveBox_ = true;
         } else if (key == "FONT_ASCENT") {
-            if (!(in >> out_->ascent)) return Fail("bad FONT_ASCENT");
+            if (!ReadInts(in, &out_->ascent, 1)) return Fail("bad FONT_ASCENT");
             haveAscent_ = true;
         } else if (key == "FONT_DESCENT") {
-            if (!(in >> out_->descent)) return Fail("bad FONT_DESCENT");
+            if (!ReadInts(in, &out_->descent, 1)) return Fail("bad FONT_DESCENT");
             haveDescent_ = true;
         } else if (key == "CHARSET_REGISTRY") {
             out_->registry = Rest(in);
         } else if (key == "CHARSET_ENCODING") {
             out_->encoding = Rest(in);
         } else if (key == "DWIDTH") {
-            if (!(in >> fontAdvance_)) return Fail("bad DWIDTH");
+            if (!ReadInts(in, &fontAdvance_, 1)) return Fail("bad DWIDTH");
         } else if (key == "STARTCHAR") {
             inChar_ = true;
             code_ = -1;
@@ -107,11 +115,11 @@ private:
             if (first < 0 && (in >> second)) first = second;   // "-1 n": the non-standard code
             code_ = first;
         } else if (key == "DWIDTH") {
-            if (!(in >> advance_)) return Fail("bad DWIDTH");
+            if (!ReadInts(in, &advance_, 1)) return Fail("bad DWIDTH");
         } else if (key == "BBX") {
             int v[4];
             if (!ReadInts(in, v, 4)) return Fail("bad BBX");
-            if (v[0] < 0 || v[1] < 0 || v[0] > MAX_GLYPH_SIDE || v[1] > MAX_GLYPH_SIDE)
+            if (v[0] < 0 || v[1] < 0 || v[0] > MOST_GLYPH_SIDE || v[1] > MOST_GLYPH_SIDE)
                 return Fail("BBX size out of range");
             SetBox(v);
             haveBbx_ = true;
@@ -135,7 +143,7 @@ private:
         if (!haveBbx_) {
             if (!haveBox_) return Fail("BITMAP without BBX or FONTBOUNDINGBOX");
             SetBox(box_);
-            if (glyph_.width < 0 || glyph_.height < 0 || glyph_.width > MAX_GLYPH_SIDE || glyph_.height > MAX_GLYPH_SIDE)
+            if (glyph_.width < 0 || glyph_.height < 0 || glyph_.width > MOST_GLYPH_SIDE || glyph_.height > MOST_GLYPH_SIDE)
                 return Fail("FONTBOUNDINGBOX size out of range");
         }
         glyph_.ink.assign(size_t(glyph_.width) * glyph_.height, 0);

@@ -16,8 +16,8 @@
 
 #include "format/font_cells.h"
 #include "tools/codepage/code_page.h"
+#include "tools/io/tool_files.h"
 #include "tools/pictures/bdf_font.h"
-#include "tools/pictures/png_io.h"
 #include "tools/pictures/rgb565.h"
 
 namespace {
@@ -72,12 +72,13 @@ public:
         if (face) FT_Done_Face(face);
         if (library) FT_Done_FreeType(library);
     }
-    bool Open(const std::string& path, std::string* error) {
+    // The bytes stay in use while the face is open.
+    bool Open(const std::vector<uint8_t>& bytes, const std::string& path, std::string* error) {
         if (FT_Init_FreeType(&library)) {
             *error = "cannot start FreeType";
             return false;
         }
-        if (FT_New_Face(library, path.c_str(), 0, &face)) {
+        if (FT_New_Memory_Face(library, bytes.data(), FT_Long(bytes.size()), 0, &face)) {
             face = nullptr;
             *error = path + ": not a font FreeType or the BDF reader can read";
             return false;
@@ -117,8 +118,17 @@ public:
             FT_Outline_EmboldenXY(&slot->outline, boldStrength, 0);
             advance += boldStrength;
         }
+        // A glyph many times the size asked for is damaged, and drawing it would take long:
+        // it counts as missing.
+        const long most = std::min<long>(MOST_GLYPH_SIDE, 4L * face->size->metrics.y_ppem + 16);
+        if (slot->format == FT_GLYPH_FORMAT_OUTLINE) {
+            FT_BBox box;
+            FT_Outline_Get_CBox(&slot->outline, &box);
+            if (box.xMax - box.xMin > 64 * most || box.yMax - box.yMin > 64 * most) return false;
+        }
         if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL)) return false;
         const FT_Bitmap& bm = slot->bitmap;
+        if (long(bm.width) > most || long(bm.rows) > most) return false;
         out->present = true;
         out->width = int(bm.width);
         out->height = int(bm.rows);
@@ -359,7 +369,7 @@ bool OpenSource(const std::vector<uint8_t>& bytes, const char32_t* map, Options*
         return true;
     }
     auto ft = std::make_unique<FreeTypeSource>();
-    if (!ft->Open(o->source, error)) return false;
+    if (!ft->Open(bytes, o->source, error)) return false;
     int rows = GLYPH_HEIGHT - (o->shadow ? 1 : 0);
     if (o->size == 0 && ft->Scalable()) {
         // The largest size at which every glyph of text fits the cell whole; failing that, the
@@ -416,12 +426,19 @@ void DrawCells(GlyphSource* source, const char32_t* map, int baseline, const Opt
 
 bool BuildFont(const FontRecipe& recipe, BuiltFont* out, std::string* error) {
     *out = BuiltFont();
+    std::vector<uint8_t> bytes;
+    std::string why;
+    if (!ReadInput(recipe.source, kFontInput, &bytes, &why)) return Refuse(error, recipe.source + ": " + why);
+    return BuildFontFromBytes(bytes, recipe, out, error);
+}
+
+bool BuildFontFromBytes(const std::vector<uint8_t>& bytes, const FontRecipe& recipe, BuiltFont* out,
+                        std::string* error) {
+    *out = BuiltFont();
     Options o = recipe;
     char32_t map[MAPPED_CELLS];
     if (!MapCodePage(o.codepage, map, error)) return false;
 
-    std::vector<uint8_t> bytes;
-    if (!ReadWholeFile(o.source, &bytes)) return Refuse(error, o.source + ": cannot read");
     std::unique_ptr<GlyphSource> source;
     std::string kind;
     if (!OpenSource(bytes, map, &o, &source, &kind, &out->notes, error)) return false;

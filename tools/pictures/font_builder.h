@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+// The most pixels a glyph of a source font may span either way, far beyond a 10 x 13 cell at
+// any size the builder takes; a larger glyph is damaged and counts as missing.
+constexpr int MOST_GLYPH_SIDE = 512;
+
 struct FontRgb {
     int r = 0, g = 0, b = 0;
 };
@@ -54,8 +58,13 @@ struct BuiltFont {
     std::vector<std::string> notes;   // anything else the maker should know, one line each
 };
 
-// False, with a one-line reason, when the source or an option cannot be used.
+// False, with a one-line reason, when the source or an option cannot be used. The source is
+// read as tools/io/tool_files.h reads a font input.
 bool BuildFont(const FontRecipe& recipe, BuiltFont* out, std::string* error);
+// The same from the source's bytes (BDF when they begin with STARTFONT); recipe.source only
+// names the font in messages.
+bool BuildFontFromBytes(const std::vector<uint8_t>& bytes, const FontRecipe& recipe, BuiltFont* out,
+                        std::string* error);
 
 // The flaws summed up, a line for the cut sides, one for the cut rows, one for the missing.
 std::vector<std::string> FlawNotes(const BuiltFont& font, const FontRecipe& recipe);

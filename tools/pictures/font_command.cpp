@@ -7,6 +7,7 @@
 
 #include "format/font_cells.h"
 #include "tools/commands.h"
+#include "tools/io/tool_files.h"
 #include "tools/pictures/font_builder.h"
 #include "tools/pictures/png_io.h"
 #include "tools/pictures/rgb565.h"
@@ -139,10 +140,15 @@ int CmdFont(int argc, char** argv) {
     BuiltFont font;
     std::string error;
     if (!BuildFont(o, &font, &error)) return Fail(error);
-    if (!WriteWholeFile(o.out + ".jqf", font.glyphs.data(), font.glyphs.size()))
-        return Fail(o.out + ".jqf: cannot write");
-    if (!WriteWholeFile(o.out + ".jqs", font.widths.data(), font.widths.size()))
-        return Fail(o.out + ".jqs: cannot write");
+    // Both files are made before either replaces what was there.
+    HostOutputFile glyphs, widths;
+    const std::string glyphPath = o.out + ".jqf", widthPath = o.out + ".jqs";
+    if (!glyphs.Open(glyphPath, &error)) return Fail(glyphPath + ": " + error);
+    if (!widths.Open(widthPath, &error)) return Fail(widthPath + ": " + error);
+    glyphs.Write(font.glyphs.data(), font.glyphs.size());
+    widths.Write(font.widths.data(), font.widths.size());
+    if (!glyphs.Commit(&error)) return Fail(glyphPath + ": " + error);
+    if (!widths.Commit(&error)) return Fail(widthPath + ": " + error);
     if (!o.preview.empty() && !WritePreview(o, font.glyphs, font.widths, &error))
         return Fail(o.preview + ": " + error);
     std::vector<std::string> notes = FlawNotes(font, o);

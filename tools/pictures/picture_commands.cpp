@@ -6,9 +6,8 @@
 
 #include "format/byte_view.h"
 #include "tools/commands.h"
+#include "tools/io/tool_files.h"
 #include "tools/pictures/picture_convert.h"
-#include "tools/pictures/png_io.h"
-#include "tools/pictures/rgb565.h"
 
 namespace {
 
@@ -53,7 +52,7 @@ int CmdPng2Btm(int argc, char** argv) {
     if (files.size() != 2) return Fail(name, "expected IN.png OUT.btm (see --help)");
     std::vector<uint8_t> btm;
     if (!PictureFromPngFile(files[0], options, &btm, &error)) return Fail(name, files[0] + ": " + error);
-    if (!WriteWholeFile(files[1], btm.data(), btm.size())) return Fail(name, files[1] + ": cannot write");
+    if (!WriteOutput(files[1], btm, &error)) return Fail(name, files[1] + ": " + error);
     return 0;
 }
 
@@ -69,31 +68,11 @@ int CmdBtm2Png(int argc, char** argv) {
     }
     if (argc != 3) return Fail(name, "expected IN.btm OUT.png (see --help)");
     std::vector<uint8_t> btm;
-    if (!ReadWholeFile(argv[1], &btm)) return Fail(name, std::string(argv[1]) + ": cannot read");
-    ByteView view(btm.data(), btm.size());
-    uint16_t width = 0, height = 0;
-    if (!view.U16(0, &width) || !view.U16(2, &height))
-        return Fail(name, std::string(argv[1]) + ": " + std::to_string(btm.size()) +
-                              " bytes, shorter than the 4-byte header");
-    size_t expected = 4 + size_t(2) * width * height;
-    if (btm.size() != expected)
-        return Fail(name, std::string(argv[1]) + ": length " + std::to_string(btm.size()) +
-                              " does not match 4 + 2 x " + std::to_string(width) + " x " +
-                              std::to_string(height) + " = " + std::to_string(expected));
-    if (width == 0 || height == 0)
-        return Fail(name, std::string(argv[1]) + ": an empty picture (" + std::to_string(width) +
-                              " x " + std::to_string(height) + ") has no PNG form");
-
-    std::vector<uint8_t> rgba(size_t(4) * width * height);
-    uint8_t* q = rgba.data();
-    for (size_t i = 0, n = size_t(width) * height; i < n; ++i, q += 4) {
-        uint16_t pixel = 0;
-        view.U16(4 + 2 * i, &pixel);   // inside: the length was checked above
-        WidenRgb565(pixel, q);
-        q[3] = pixel == 0 ? 0 : 255;
-    }
     std::string error;
-    if (!WritePngRgba(argv[2], width, height, rgba.data(), &error))
+    PngImage image;
+    if (!ReadInput(argv[1], kPictureInput, &btm, &error) || !BtmToRgba(ByteView(btm.data(), btm.size()), &image, &error))
+        return Fail(name, std::string(argv[1]) + ": " + error);
+    if (!WritePngRgba(argv[2], image.width, image.height, image.pixels.data(), &error))
         return Fail(name, std::string(argv[2]) + ": " + error);
     return 0;
 }

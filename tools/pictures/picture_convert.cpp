@@ -82,3 +82,37 @@ bool PictureFromPngFile(const std::string& path, const PictureOptions& options, 
     PngImage image;
     return ReadPng(path, &image, error) && PictureFromPng(image, options, out, error);
 }
+
+bool BtmToRgba(ByteView btm, PngImage* out, std::string* why) {
+    uint16_t width = 0, height = 0;
+    if (!btm.U16(0, &width) || !btm.U16(2, &height)) {
+        *why = std::to_string(btm.Size()) + " bytes, shorter than the 4-byte header";
+        return false;
+    }
+    size_t expected = 4 + size_t(2) * width * height;
+    if (btm.Size() != expected) {
+        *why = "length " + std::to_string(btm.Size()) + " does not match 4 + 2 x " + std::to_string(width) + " x " +
+               std::to_string(height) + " = " + std::to_string(expected);
+        return false;
+    }
+    if (width == 0 || height == 0) {
+        *why = "an empty picture (" + std::to_string(width) + " x " + std::to_string(height) + ") has no PNG form";
+        return false;
+    }
+    if (uint64_t(width) * height > PNG_MAX_PIXELS) {
+        *why = std::to_string(width) + " x " + std::to_string(height) + " is more than " +
+               std::to_string(PNG_MAX_PIXELS) + " pixels";
+        return false;
+    }
+    out->width = width;
+    out->height = height;
+    out->pixels.assign(size_t(4) * width * height, 0);
+    uint8_t* q = out->pixels.data();
+    for (size_t i = 0, n = size_t(width) * height; i < n; ++i, q += 4) {
+        uint16_t pixel = 0;
+        btm.U16(4 + 2 * i, &pixel);   // inside: the length was checked above
+        WidenRgb565(pixel, q);
+        q[3] = pixel == 0 ? 0 : 255;
+    }
+    return true;
+}

@@ -1,10 +1,11 @@
-// PNG images as the reader's pictures (".btm": width, height, RGB565 pixels), for png2btm and
-// the project build.
+// PNG images as the reader's pictures (".btm": width, height, RGB565 pixels) and back, on bytes
+// in memory, for png2btm, btm2png and the project build.
 #pragma once
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "format/byte_view.h"
 #include "tools/pictures/png_io.h"
 
 // What png2btm's options say: the colour partial alpha is blended on, and dithering.
@@ -24,6 +25,11 @@ int TakePictureOption(const std::vector<std::string>& args, size_t* i, PictureOp
 bool PictureFromPng(const PngImage& image, const PictureOptions& options, std::vector<uint8_t>* out,
                     std::string* error);
 
-// The PNG file as a picture; false with a one-line *error (without the path).
+// The PNG file (read as tools/io/tool_files.h reads a PNG input) as a picture; false with a
+// one-line *error (without the path).
 bool PictureFromPngFile(const std::string& path, const PictureOptions& options, std::vector<uint8_t>* out,
                         std::string* error);
+
+// A picture as RGBA: 0 transparent, others opaque. False with a one-line reason when its length
+// is not 4 + 2 x width x height, it is empty, or it has more than PNG_MAX_PIXELS pixels.
+bool BtmToRgba(ByteView btm, PngImage* out, std::string* why);

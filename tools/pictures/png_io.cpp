@@ -2,9 +2,10 @@
 
 #include <png.h>
 
-#include <cstdio>
 #include <cstring>
 #include <new>
+
+#include "tools/io/tool_files.h"
 
 namespace {
 
@@ -17,6 +18,7 @@ bool CheckSize(int width, int height, std::string* error) {
     return true;
 }
 
+// Made in memory, then written as every output is.
 bool Write(const std::string& path, int width, int height, const uint8_t* data, int format,
            std::string* error, bool fast = false) {
     if (!CheckSize(width, height, error)) return false;
@@ -27,22 +29,30 @@ bool Write(const std::string& path, int width, int height, const uint8_t* data, 
     image.height = static_cast<png_uint_32>(height);
     image.format = static_cast<png_uint_32>(format);
     if (fast) image.flags |= PNG_IMAGE_FLAG_FAST;
-    if (!png_image_write_to_file(&image, path.c_str(), 0, data, 0, nullptr)) {
-        *error = std::string("cannot write PNG: ") + image.message;
+    png_alloc_size_t size = 0;
+    std::vector<uint8_t> bytes;
+    bool ok = png_image_write_get_memory_size(image, size, 0, data, 0, nullptr);
+    if (ok) {
+        bytes.resize(size);
+        ok = png_image_write_to_memory(&image, bytes.data(), &size, 0, data, 0, nullptr);
+    }
+    if (!ok) {
+        *error = std::string("cannot make the PNG: ") + image.message;
         png_image_free(&image);
         return false;
     }
     png_image_free(&image);
-    return true;
+    bytes.resize(size);
+    return WriteOutput(path, bytes, error);
 }
 
 }  // namespace
 
-bool ReadPng(const std::string& path, PngImage* out, std::string* error) {
+bool DecodePng(const uint8_t* bytes, size_t size, PngImage* out, std::string* error) {
     png_image image;
     std::memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) {
+    if (!png_image_begin_read_from_memory(&image, bytes, size)) {
         *error = std::string("not a readable PNG: ") + image.message;
         png_image_free(&image);
         return false;
@@ -81,29 +91,19 @@ bool ReadPng(const std::string& path, PngImage* out, std::string* error) {
     return true;
 }
 
+bool ReadPng(const std::string& path, PngImage* out, std::string* error) {
+    std::vector<uint8_t> bytes;
+    std::string why;
+    if (!ReadInput(path, kPngInput, &bytes, &why)) {
+        *error = "cannot read: " + why;
+        return false;
+    }
+    return DecodePng(bytes.data(), bytes.size(), out, error);
+}
+
 bool WritePngRgba(const std::string& path, int width, int height, const uint8_t* rgba,
                   std::string* error) {
     return Write(path, width, height, rgba, PNG_FORMAT_RGBA, error);
-}
-
-bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* out) {
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
-    out->clear();
-    uint8_t buffer[65536];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) out->insert(out->end(), buffer, buffer + n);
-    bool ok = !std::ferror(f);
-    std::fclose(f);
-    return ok;
-}
-
-bool WriteWholeFile(const std::string& path, const uint8_t* data, size_t size) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    bool ok = size == 0 || std::fwrite(data, 1, size, f) == size;   // fwrite wants a buffer even for 0
-    ok = std::fclose(f) == 0 && ok;
-    return ok;
 }
 
 bool WritePngRgb(const std::string& path, int width, int height, const uint8_t* rgb,

@@ -1,4 +1,4 @@
-// PNG files and whole files in and out, for the picture, font and render commands.
+// PNG files in and out, for the picture, font, render and export commands.
 #pragma once
 
 #include <cstdint>
@@ -17,17 +17,14 @@ constexpr int PNG_MAX_SIDE = 65535;
 constexpr uint64_t PNG_MAX_PIXELS = 16u * 1024 * 1024;
 
 // Reads any PNG of at most PNG_MAX_PIXELS as RGBA with straight (not premultiplied) alpha. On
-// failure returns false and puts a one-line reason in *error.
+// failure returns false and puts a one-line reason, without the path, in *error.
 bool ReadPng(const std::string& path, PngImage* out, std::string* error);
+bool DecodePng(const uint8_t* bytes, size_t size, PngImage* out, std::string* error);
 
-// Writes width * height pixels of 4 (RGBA) or 3 (RGB) bytes each.
+// Writes width * height pixels of 4 (RGBA) or 3 (RGB) bytes each, as tools/io/tool_files.h
+// writes outputs; false with a one-line reason, without the path, in *error.
 bool WritePngRgba(const std::string& path, int width, int height, const uint8_t* rgba,
                   std::string* error);
 // `fast`: less time compressing, for a larger file.
 bool WritePngRgb(const std::string& path, int width, int height, const uint8_t* rgb,
                  std::string* error, bool fast = false);
-
-// The whole file into *out; false when it cannot be opened or read.
-bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* out);
-// size bytes to a new or emptied file; false when it cannot be written or closed.
-bool WriteWholeFile(const std::string& path, const uint8_t* data, size_t size);

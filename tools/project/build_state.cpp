@@ -3,11 +3,14 @@
 #include <sys/stat.h>
 #include <time.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <set>
 #include <sstream>
+
+#include "tools/io/tool_files.h"
 
 Hasher& Hasher::Add(const void* data, size_t size) {
     const uint8_t* p = static_cast<const uint8_t*>(data);
@@ -27,15 +30,16 @@ Hasher& Hasher::Add(uint64_t value) {
 }
 
 bool HashFile(const std::string& path, uint64_t* hash) {
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
+    std::string why;
+    int fd = HostOpenRegular(path, &why);
+    if (fd < 0) return false;
     Hasher h;
     char block[65536];
-    for (size_t n; (n = std::fread(block, 1, sizeof block, f)) > 0;) h.Add(block, n);
-    bool ok = !std::ferror(f);
-    std::fclose(f);
+    ssize_t n;
+    while ((n = read(fd, block, sizeof block)) > 0) h.Add(block, size_t(n));
+    close(fd);
     *hash = h.Value();
-    return ok;
+    return n == 0;
 }
 
 namespace {
@@ -65,8 +69,10 @@ void BuildState::Load(const std::string& path, const std::string& tool) {
     tool_ = tool;
     files_.clear();
     steps_.clear();
-    std::ifstream in(path, std::ios::binary);
-    std::string line;
+    std::vector<uint8_t> bytes;
+    std::string why, line;
+    if (!ReadInput(path, kProjectInput, &bytes, &why)) return;
+    std::istringstream in(std::string(bytes.begin(), bytes.end()));
     if (!std::getline(in, line) || line != "jqbuild\t1\t" + tool) return;
     Step* step = nullptr;
     while (std::getline(in, line)) {
@@ -83,20 +89,16 @@ void BuildState::Load(const std::string& path, const std::string& tool) {
 }
 
 bool BuildState::Save(const std::string& path) const {
-    std::string temporary = path + ".new";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << "jqbuild\t1\t" << tool_ << "\n";
-        for (const auto& [name, file] : files_)
-            out << "file\t" << name << "\t" << file.size << "\t" << file.time << "\t" << Hex(file.hash) << "\n";
-        for (const auto& [name, step] : steps_) {
-            out << "step\t" << name << "\t" << Hex(step.key) << "\t" << Hex(step.hash) << "\n";
-            for (const std::string& line : step.lines) out << "+\t" << line << "\n";
-        }
-        out.close();
-        if (!out) return false;
+    std::ostringstream out;
+    out << "jqbuild\t1\t" << tool_ << "\n";
+    for (const auto& [name, file] : files_)
+        out << "file\t" << name << "\t" << file.size << "\t" << file.time << "\t" << Hex(file.hash) << "\n";
+    for (const auto& [name, step] : steps_) {
+        out << "step\t" << name << "\t" << Hex(step.key) << "\t" << Hex(step.hash) << "\n";
+        for (const std::string& line : step.lines) out << "+\t" << line << "\n";
     }
-    return std::rename(temporary.c_str(), path.c_str()) == 0;
+    std::string why;
+    return WriteOutput(path, out.str(), &why);
 }
 
 bool BuildState::FileHash(const std::string& path, uint64_t* hash) {

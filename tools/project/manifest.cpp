@@ -2,11 +2,11 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <sstream>
 
 #include "tools/codepage/code_page.h"
+#include "tools/io/tool_files.h"
 #include "tools/pictures/picture_convert.h"
 
 namespace fs = std::filesystem;
@@ -48,8 +48,12 @@ public:
 
     bool Run() {
         out_->path = (fs::path(dir_) / MANIFEST_NAME).string();
-        std::ifstream in(out_->path, std::ios::binary);
-        if (!in) return Problem(0, 0, "cannot read the manifest; `jqtool new DIR` writes a project with one");
+        std::vector<uint8_t> bytes;
+        std::string why;
+        if (!HostReplaceable(out_->path) || !fs::exists(out_->path))
+            return Problem(0, 0, "cannot read the manifest; `jqtool new DIR` writes a project with one");
+        if (!ReadInput(out_->path, kProjectInput, &bytes, &why)) return Problem(0, 0, "cannot read the manifest: " + why);
+        std::istringstream in(std::string(bytes.begin(), bytes.end()));
         out_->docs = Path("docs");
         out_->pictures = Path("pictures");
         out_->music = Path("music");

@@ -21,6 +21,7 @@
 #include "tools/archive/host_archive.h"
 #include "tools/check/issue_source.h"
 #include "tools/export/export_site.h"
+#include "tools/io/tool_files.h"
 #include "tools/project/build_state.h"
 #include "tools/project/file_watcher.h"
 #include "tools/project/manifest.h"
@@ -283,23 +284,20 @@ private:
     void RestartReader() {
         StopReader();
         const fs::path folder = fs::path(preview_) / "window";
-        std::error_code ec;
-        fs::copy_file(out_, folder / ARCHIVE_NAME, fs::copy_options::overwrite_existing, ec);
         const std::string script = (folder / "route.txt").string();
-        FILE* f = std::fopen(script.c_str(), "w");
-        if (!f || ec) {
-            if (f) std::fclose(f);
-            std::fprintf(stderr, "jqtool preview: cannot prepare %s\n", folder.c_str());
+        std::vector<uint8_t> archive;
+        std::string why;
+        if (!ReadInput(out_, kArchiveInput, &archive, &why) ||
+            !WriteOutput((folder / ARCHIVE_NAME).string(), archive, &why) || !WriteOutput(script, route_, &why)) {
+            std::fprintf(stderr, "jqtool preview: cannot prepare %s: %s\n", folder.c_str(), why.c_str());
             return;
         }
-        std::fputs(route_.c_str(), f);
-        std::fclose(f);
         reader_ = fork();
         if (reader_ == 0) {
             // The reader's console output goes to a log, its input is nothing: the terminal stays
             // the preview's.
             int null = open("/dev/null", O_RDONLY);
-            int log = open((folder / "reader.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            int log = open((folder / "reader.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0644);
             if (null >= 0) dup2(null, 0);
             if (log >= 0) dup2(log, 1), dup2(log, 2);
             if (chdir(folder.c_str()) != 0) _exit(127);

@@ -10,8 +10,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <sstream>
+#include <vector>
+
+#include "tools/io/tool_files.h"
 
 namespace {
 
@@ -186,11 +188,11 @@ void PreviewServer::Answer(Client* c, const std::string& path, const std::string
     // A file of the site; nothing outside it.
     if (site_.empty() || path.find("..") != std::string::npos || path.find('\\') != std::string::npos)
         return Send(c, "404 Not Found", "text/plain", "not in the preview\n");
-    std::ifstream in(site_ + path, std::ios::binary);
-    if (!in) return Send(c, "404 Not Found", "text/plain", "not in the preview\n");
-    std::stringstream body;
-    body << in.rdbuf();
-    std::string text = body.str();
+    std::vector<uint8_t> bytes;
+    std::string why;
+    if (!ReadInput(site_ + path, kEntryInput, &bytes, &why))
+        return Send(c, "404 Not Found", "text/plain", "not in the preview\n");
+    std::string text(bytes.begin(), bytes.end());
     std::string type = TypeOf(path);
     if (type.compare(0, 9, "text/html") == 0) {
         size_t end = text.rfind("</body>");

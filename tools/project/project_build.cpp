@@ -6,12 +6,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <set>
 
@@ -22,6 +22,7 @@
 #include "tools/check/issue_source.h"
 #include "tools/codepage/code_page.h"
 #include "tools/docs/doc_compiler.h"
+#include "tools/io/tool_files.h"
 #include "tools/pictures/font_builder.h"
 #include "tools/pictures/picture_convert.h"
 #include "tools/pictures/png_io.h"
@@ -78,9 +79,6 @@ std::string ToolIdentity() {
            std::to_string(st.st_mtim.tv_nsec);
 }
 
-bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-    return WriteWholeFile(path, bytes.data(), bytes.size());
-}
 
 // The files of a folder with one of the extensions, sorted by name.
 std::vector<fs::path> Sources(const std::string& folder, std::initializer_list<const char*> extensions) {
@@ -127,11 +125,14 @@ public:
             Error(options_.project, "no such folder");
             return Finish();
         }
-        for (const char* sub : {"", "pictures", "fonts", "docs", "packed"})
-            fs::create_directories(fs::path(result_.work) / sub, ec);
-        if (ec) {
-            Error(result_.work, "cannot make the work folder: " + ec.message());
-            return Finish();
+        // The work folder may be a link the author made; the build's own folders in it may not.
+        fs::create_directories(result_.work, ec);
+        for (const char* sub : {"pictures", "fonts", "docs", "packed"}) {
+            std::string folder = (fs::path(result_.work) / sub).string(), why;
+            if (!HostMakeFolder(folder, &why)) {
+                Error(folder, "cannot make the work folder: " + why);
+                return Finish();
+            }
         }
         work_ = result_.work;
         state_.Load(StatePath(), tool_);
@@ -223,8 +224,9 @@ private:
 
     void Made(const std::string& step, uint64_t key, const std::string& output, const std::vector<uint8_t>& bytes,
               const std::string& remade, uint64_t* hash) {
-        if (!WriteFile(output, bytes)) {
-            Error(output, "cannot write");
+        std::string why;
+        if (!WriteOutput(output, bytes, &why)) {
+            Error(output, "cannot write: " + why);
             state_.Forget(step);
             return;
         }
@@ -254,8 +256,9 @@ private:
             uint64_t key = Key("picture").Add(input).Add(manifest_.pictureRecipe).Value();
             if (!Reuse("pictures/" + name, key, entry.file, &entry.hash)) {
                 std::vector<uint8_t> bytes;
-                if (Extension(source) == ".png" ? !Picture(path, &bytes) : !ReadWholeFile(path, &bytes)) {
-                    if (Extension(source) != ".png") Error(path, "cannot read");
+                std::string why;
+                if (Extension(source) == ".png" ? !Picture(path, &bytes) : !ReadInput(path, kPictureInput, &bytes, &why)) {
+                    if (Extension(source) != ".png") Error(path, "cannot read: " + why);
                     continue;
                 }
                 Made("pictures/" + name, key, entry.file, bytes, name, &entry.hash);
@@ -455,8 +458,9 @@ private:
         for (const Document& d : documents_) byName[Lower(d.name)] = &d;
         for (Document& doc : documents_) {
             if (doc.links.empty()) continue;
-            if (!doc.loaded && !(doc.loaded = ReadWholeFile(doc.file, &doc.bytes))) {
-                Error(doc.file, "cannot read");
+            std::string why;
+            if (!doc.loaded && !(doc.loaded = ReadInput(doc.file, kDocumentInput, &doc.bytes, &why))) {
+                Error(doc.file, "cannot read: " + why);
                 continue;
             }
             std::vector<uint8_t> before = doc.bytes;
@@ -500,7 +504,11 @@ private:
             return;
         }
         std::vector<uint8_t> text, bytes;
-        ReadWholeFile(path, &text);
+        std::string why;
+        if (!ReadInput(path, kProjectInput, &text, &why)) {
+            Error(path, "cannot read: " + why);
+            return;
+        }
         if (!EncodeClosingText(path, std::string(text.begin(), text.end()), &bytes, &result_.diagnostics)) return;
         Made(CLOSING_TEXT, key, entry.file, bytes, CLOSING_TEXT, &entry.hash);
         entries_.push_back(entry);
@@ -533,7 +541,8 @@ private:
         const std::string step = "packed/" + entry.name, file = Work("packed", entry.name);
         const BuildState::Step* made = state_.Fresh(step, entry.hash);
         std::vector<uint8_t> stored;
-        if (made && made->lines.size() == 3 && ReadWholeFile(file, &stored) &&
+        std::string why;
+        if (made && made->lines.size() == 3 && ReadInput(file, kEntryInput, &stored, &why) &&
             Hasher().Add(stored.data(), stored.size()).Value() == made->hash) {
             *out = PackedEntry();
             out->stored = std::move(stored);
@@ -544,8 +553,7 @@ private:
             return true;
         }
         std::vector<uint8_t> plain;
-        std::string why;
-        if (!ReadWholeFile(entry.file, &plain) || Hasher().Add(plain.data(), plain.size()).Value() != entry.hash) {
+        if (!ReadInput(entry.file, kEntryInput, &plain, &why) || Hasher().Add(plain.data(), plain.size()).Value() != entry.hash) {
             Error(entry.file, "changed or went while the build ran; build again");
             return false;
         }
@@ -553,7 +561,7 @@ private:
             Error(entry.source, entry.name + ": " + why);
             return false;
         }
-        if (WriteFile(file, out->stored)) {
+        if (WriteOutput(file, out->stored, &why)) {
             BuildState::Step& step = state_.Made(
                 "packed/" + entry.name, entry.hash, Hasher().Add(out->stored.data(), out->stored.size()).Value());
             step.lines = {std::to_string(out->record.flags), std::to_string(out->record.size),
@@ -592,9 +600,15 @@ private:
             return;
         }
 
+        // Checked before it takes the archive's name; what stands there must be a file to replace.
         const std::string part = result_.out + ".part";
-        if (!WriteFile(part, bytes)) {
-            Error(part, "cannot write");
+        std::string why;
+        if (!HostReplaceable(result_.out)) {
+            Error(result_.out, "cannot write: not a regular file");
+            return;
+        }
+        if (!WriteOutput(part, bytes, &why)) {
+            Error(part, "cannot write: " + why);
             return;
         }
         if (!Check(part)) {
@@ -602,7 +616,7 @@ private:
             return;
         }
         if (std::rename(part.c_str(), result_.out.c_str()) != 0) {
-            Error(result_.out, "cannot write");
+            Error(result_.out, std::string("cannot write: ") + std::strerror(errno));
             std::remove(part.c_str());
             return;
         }

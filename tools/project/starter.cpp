@@ -2,10 +2,10 @@
 
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 
 #include "app/screen.h"
 #include "issue/xm_writer.h"
+#include "tools/io/tool_files.h"
 #include "tools/pictures/png_io.h"
 #include "tools/project/manifest.h"
 #include "tools/project/sketch.h"
@@ -183,11 +183,10 @@ const char kReadme[] =
     "drawn as frames; transparent pixels of a pointer or an overlay are not drawn.\n";
 
 bool WriteText(const fs::path& path, const std::string& text, std::string* error) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-    out.close();
-    if (!out) *error = path.string() + ": cannot write";
-    return static_cast<bool>(out);
+    std::string why;
+    if (WriteOutput(path.string(), text, &why)) return true;
+    *error = path.string() + ": cannot write: " + why;
+    return false;
 }
 
 // ---- pictures ----
@@ -358,8 +357,9 @@ bool WriteMusic(const fs::path& dir, std::string* error) {
     const char* names[2] = {FIRST_MODULE, SECOND_MODULE};
     for (int t = 0; t < 2; t++) {
         std::vector<uint8_t> bytes = WriteXm(tunes[t]);
-        if (bytes.empty() || !WriteWholeFile((dir / names[t]).string(), bytes.data(), bytes.size())) {
-            *error = (dir / names[t]).string() + ": cannot write";
+        std::string why = "no tune";
+        if (bytes.empty() || !WriteOutput((dir / names[t]).string(), bytes, &why)) {
+            *error = (dir / names[t]).string() + ": cannot write: " + why;
             return false;
         }
     }
@@ -375,11 +375,13 @@ bool WriteStarterProject(const std::string& dir, std::vector<std::string>* notes
         *error = dir + " exists and is not an empty folder";
         return false;
     }
-    for (const char* sub : {"docs", "pictures", "music"}) fs::create_directories(root / sub, ec);
-    if (ec) {
-        *error = "cannot make " + dir + ": " + ec.message();
-        return false;
-    }
+    std::string why;
+    fs::create_directories(root, ec);   // the folder named, with its parents
+    for (const char* sub : {"docs", "pictures", "music"})
+        if (!HostMakeFolder((root / sub).string(), &why)) {
+            *error = "cannot make " + (root / sub).string() + ": " + why;
+            return false;
+        }
     const std::pair<const char*, const char*> files[] = {
         {MANIFEST_NAME, kManifest},           {"README.md", kReadme},           {".gitignore", kGitIgnore},
         {"closing.txt", kClosing},            {"docs/mainmenu.txt", kMainMenu}, {"docs/article.txt", kArticle},

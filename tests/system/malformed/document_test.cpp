@@ -55,6 +55,13 @@ Bytes Links(int count) {
     return Document("T", 1, {{1, Text(""), {}, links}});
 }
 
+// A page of `count` pictures at the top-left corner, the last one `last`, and a link after them.
+Bytes Pictures(int count, const PicRec& last) {
+    std::vector<PicRec> pictures(count - 1, PicRec{"p.btm", 0, 35, 0});
+    pictures.push_back(last);
+    return Document("T", 1, {{1, Text(""), pictures, {{1, 40, 9, 50, 1, "after.jqa"}}}});
+}
+
 std::vector<DocRow> Rows() {
     const uint16_t A = InkOf(1, 'A'), B = InkOf(1, 'B'), W = InkOf(1, 'W');
     std::vector<DocRow> rows = {
@@ -116,6 +123,13 @@ std::vector<DocRow> Rows() {
              return d;
          }(),
          1, false, 1, "T", 0, "", {{0, 0, kPic}, {10, 0, 0}}},
+        // The viewer draws a page's first 256 pictures: a 257th is neither fetched nor drawn (not
+        // even a missing one ends the program), and the links behind all of them are read.
+        {"256 pictures", Pictures(256, {"p.btm", 100, 35, 0}), 1, false, 1, "T", 1, "after.jqa",
+         {{0, 0, kPic}, {100, 0, kPic}}},
+        {"257 pictures", Pictures(257, {"p.btm", 100, 35, 0}), 1, false, 1, "T", 1, "after.jqa",
+         {{0, 0, kPic}, {100, 0, 0}}},
+        {"missing 257th picture", Pictures(257, {"gone.btm", 100, 35, 0}), 1, false, 1, "T", 1, "after.jqa", {}},
         // More than 40 links: the table keeps the first 40.
         {"41 links", Links(41), 1, false, 1, "T", 40, "l0.jqa", {}},
         {"40 links", Links(40), 1, false, 1, "T", 40, "l0.jqa", {}},

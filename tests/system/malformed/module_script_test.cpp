@@ -86,6 +86,12 @@ struct ScriptRow {
     const char* error;   // the message's start: the line number, then what is wrong
 };
 
+// The whole literal, NUL bytes included.
+template <size_t N>
+std::string WithNul(const char (&text)[N]) {
+    return std::string(text, N - 1);
+}
+
 TEST(ScriptTable, EachBrokenScriptStopsWithItsLine) {
     const ScriptRow rows[] = {
         {"unknown command", "wait 1\nfrobnicate\n", "script:2: unknown command"},
@@ -101,7 +107,11 @@ TEST(ScriptTable, EachBrokenScriptStopsWithItsLine) {
         {"key without names", "# start\n\nkey", "script:3: key:"},
         {"click of an unknown button", "click both", "script:1: click: unknown button"},
         {"shot without a path", "shot   # nothing", "script:1: shot: expected a file path"},
-        {"NUL inside a command", std::string("wa\0it 1", 7), "script:1: unknown command"},
+        // A NUL would end a name or a number on its way to the host: "wait 1\0junk" would wait 1.
+        {"NUL inside a command", WithNul("wa\0it 1"), "script:1: the line holds a NUL byte"},
+        {"NUL after a count", WithNul("wait 1\nwait 1\0junk"), "script:2: the line holds a NUL byte"},
+        {"NUL inside a path", WithNul("shot a\0b.png"), "script:1: the line holds a NUL byte"},
+        {"NUL inside a comment", WithNul("wait 1 # a\0b"), "script:1: the line holds a NUL byte"},
     };
     for (const ScriptRow& row : rows) {
         SCOPED_TRACE(row.what);

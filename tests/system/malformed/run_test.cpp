@@ -133,6 +133,12 @@ TEST(ReaderTable, EachDamagedIssueAndCommandLineHasItsOutcome) {
 
 // jqtool on damaged input: one line on standard error and status 1, nothing written outside
 // the paths it was given.
+// A BDF font of one character 'A' whose lines between STARTCHAR and BITMAP are `metrics`.
+std::string Bdf(const std::string& metrics) {
+    return "STARTFONT 2.1\nFONTBOUNDINGBOX 1 1 0 0\nSTARTCHAR A\nENCODING 65\n" + metrics +
+           "\nBITMAP\n80\nENDCHAR\nENDFONT\n";
+}
+
 struct ToolRow {
     const char* what;
     std::string file;   // written to bad.bin first
@@ -161,6 +167,11 @@ TEST(ToolTable, EachDamagedFileIsRefusedWithOneLine) {
         {"dump of an empty document", "", "dump bad.bin", 1},
         {"btm2png of a picture shorter than its header", std::string("\x10\x00\x10\x00\x01\x02", 6),
          "btm2png bad.bin out/x.png", 1},
+        // Metrics whose sums would overflow: refused with their line, under UBSan as everywhere.
+        {"BDF glyph offset of 2^31 - 1 up", Bdf("BBX 1 1 0 2147483647"), "font bad.bin out/f", 1},
+        {"BDF glyph offset of 2^31 - 1 right, with a shadow", Bdf("BBX 1 1 2147483647 0"), "font bad.bin out/f --shadow", 1},
+        {"BDF advance of 2^31 - 1, bold", Bdf("DWIDTH 2147483647 0\nBBX 1 1 0 0"), "font bad.bin out/f --bold", 1},
+        {"BDF advance of 2^31 - 1, with a shadow", Bdf("DWIDTH 2147483647 0\nBBX 1 1 0 0"), "font bad.bin out/f --shadow", 1},
     };
     for (const ToolRow& row : rows) {
         SCOPED_TRACE(row.what);

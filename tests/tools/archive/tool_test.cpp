@@ -113,7 +113,10 @@ TEST(ToolTest, UnpackWritesOnlyPlainNamesAndTheFirstOfEqualNames) {
                                      Packed("fine.btm", Pattern(4000))}));
     fs::create_directory("out");
     EXPECT_EQ(RunTool("unpack a.dat out"), 1);
-    EXPECT_EQ(Lines(ReadFile("err.txt")), 3);  // two names, one damaged entry
+    // Two names, the entry hidden by an earlier one of its name, one damaged entry.
+    EXPECT_EQ(Lines(ReadFile("err.txt")), 4);
+    EXPECT_NE(ReadFile("err.txt").find("entry 3 'OK.TXT' is hidden by entry 2 'ok.txt' (names ignore case); not written"),
+              std::string::npos);
     EXPECT_FALSE(fs::exists("evil.txt"));
     EXPECT_FALSE(fs::exists("out/sub"));
     EXPECT_EQ(ReadFile("out/ok.txt"), "first");

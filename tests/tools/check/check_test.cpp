@@ -434,6 +434,62 @@ TEST_F(CheckTest, ArchiveEntriesThatCannotBeFetched) {
               "status 1 unless data\\ holds it\n");
 }
 
+// What a page may hold past what the reader uses or a page can show is told once, and the
+// linter does the work of a record once, whatever pages share it.
+TEST_F(CheckTest, BoundsOfAPageAndSharedRecords) {
+    fs::path data = folder_ / "data";
+    {
+        SCOPED_TRACE("257 pictures");
+        Issue issue;
+        Doc(issue, "extra.jqa").pages[0].pictures.assign(257, {"a_pic.btm", 100, 35, 1});
+        WriteFolder(data, issue.All());
+        EXPECT_EQ(Joined(CheckPath(data).problems),
+                  "error: extra.jqa page 1: 257 pictures; the reader draws the first 256, so pictures 257 on are never "
+                  "shown\n");
+    }
+    {
+        SCOPED_TRACE("two pages of one record, and a text longer than a page can show");
+        Issue issue;
+        Doc(issue, "extra.jqa").pages[0].pictures = {{"a_pic.btm", 635, 40, 1}};
+        Doc(issue, "extra.jqa").pages[1].text = Bytes(70000, 5);
+        Doc(issue, "extra.jqa").pages[1].text.push_back(255);
+        Bytes doc = BuildDocument(issue.docs.at("extra.jqa"));
+        const int32_t first = testsupport::Get32(doc, 92), second = testsupport::Get32(doc, 100);
+        const int32_t text = testsupport::Get32(doc, static_cast<size_t>(second));
+        issue.docs.erase("extra.jqa");
+        // Page 3 of 3 shares page 1's record, pages 1 and 2 are as built.
+        Set32(&doc, DOC_PAGE_COUNT_AT, 3);
+        doc.insert(doc.begin() + 104, 8, 0);
+        for (size_t at : {92, 100}) Set32(&doc, at, testsupport::Get32(doc, at) + 8);
+        Set32(&doc, 104, 3);
+        Set32(&doc, 108, first + 8);
+        for (int32_t record : {first + 8, second + 8}) Set32(&doc, record, testsupport::Get32(doc, record) + 8);
+        issue.files["extra.jqa"] = doc;
+        WriteFolder(data, issue.All());
+        EXPECT_EQ(Joined(CheckPath(data).problems),
+                  "error: extra.jqa page 1 picture 1 (a_pic.btm): 10 x 10 at page column 635, row 5 lies off the 640 x "
+                  "320 page; its right edge 635 + 10 > 640\n"
+                  "error: extra.jqa page 2: the text at offset " + std::to_string(text + 8) +
+                      " runs past 65536 bytes, more than a page can show; the rest is not checked\n");
+    }
+    {
+        SCOPED_TRACE("more problems than a report lists");
+        Issue issue;
+        DocSrc& extra = Doc(issue, "extra.jqa");
+        extra.pages.assign(300, {});
+        for (int p = 0; p < 300; p++) {
+            extra.pages[p].text = Text("{1}x");
+            for (int l = 0; l < 40; l++)
+                extra.pages[p].links.push_back({7, 40, 60, 53, 1, "m" + std::to_string(p * 40 + l) + ".jqa"});
+        }
+        WriteFolder(data, issue.All());
+        CheckReport report = CheckPath(data);
+        EXPECT_EQ(report.problems.size(), CHECK_MOST_PROBLEMS);
+        EXPECT_EQ(report.problems.size() + report.unlisted, 12000u);
+        EXPECT_EQ(report.errors + report.warnings, 12000);
+    }
+}
+
 #ifdef JQTOOL_PATH
 
 struct ToolRun {

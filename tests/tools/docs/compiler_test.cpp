@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <set>
 #include <sstream>
@@ -263,6 +264,12 @@ TEST_F(CompilerTest, TabsJumpToTheNextStop) {
     EXPECT_EQ(xOf('d'), 8 + 6 + 6);
 }
 
+std::string Pictures(int count) {
+    std::string lines;
+    for (int k = 0; k < count; k++) lines += "@picture pic.btm 0 0\n";
+    return lines;
+}
+
 // The first error of each source, with its line, column and words (kHeader takes lines 1 to 5).
 TEST_F(CompilerTest, SourcesThatDoNotFitAreErrorsWithTheirPlace) {
     std::string links;
@@ -292,6 +299,7 @@ TEST_F(CompilerTest, SourcesThatDoNotFitAreErrorsWithTheirPlace) {
         {"[x](a.jqa#no.t)\n", 6, 11, "an anchor's name is letters, digits, '-' and '_'"},
         {"@tabs 300 200\n", 6, 11, "@tabs: stop 2 is a number from 301 to 630, not '200'"},
         {"@tabs 8 631\n", 6, 9, "@tabs: stop 2 is a number from 9 to 630, not '631'"},
+        {Pictures(257), 262, 1, "more than 256 pictures on page 1: the reader draws the first 256"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.body);
@@ -388,6 +396,15 @@ TEST_F(CompilerTest, EveryErrorOfAFileUpToTheLimit) {
     EXPECT_EQ(result.Errors(), DOC_MOST_ERRORS + 1);
     EXPECT_EQ(result.diagnostics.back().message, "too many errors; the rest of the file is not read");
     EXPECT_EQ(result.diagnostics.back().line, 5 + DOC_MOST_ERRORS);
+
+    // Nor does a run go on past the limit within one line, the title's included.
+    const std::string bad(30, '\xCC');
+    for (const std::string& source : {"title: " + bad + "\nfonts: fonts\ntext\n", "title: T\nfonts: fonts\n" + bad + "\n"}) {
+        SCOPED_TRACE(source);
+        EXPECT_FALSE(Compile(source, &result, &error));
+        EXPECT_EQ(result.Errors(), DOC_MOST_ERRORS + 1);
+        EXPECT_EQ(result.diagnostics.back().message, "too many errors; the rest of the file is not read");
+    }
 }
 
 // What each mistake says, in the author's words.
@@ -413,11 +430,11 @@ TEST_F(CompilerTest, MessagesSayWhatIsWrong) {
         {"title:\nfonts: fonts\ntext\n", ":1:7: error: the title is empty"},
         {"title: T\nfonts: nowhere\ntext\n",
          ":2: error: cannot read the font widths " + (folder_ / "src/nowhere/font1.jqs").string() +
-             " (the 'fonts: nowhere' line, relative to the source's folder)"},
+             ": No such file or directory (the 'fonts: nowhere' line, relative to the source's folder)"},
         {"title: T\ntext\n",
          "src.txt: error: cannot read the font widths " + (folder_ / "src/font1.jqs").string() +
-             ": the fonts are looked for beside the source; give the folder of font1.jqs to font5.jqs with a 'fonts: "
-             "DIR' line or --fonts DIR"},
+             ": No such file or directory (the fonts are looked for beside the source; give the folder of font1.jqs "
+             "to font5.jqs with a 'fonts: DIR' line or --fonts DIR)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.source);
@@ -497,6 +514,72 @@ TEST_F(CompilerTest, SourceLinesOfPicturesAndLinks) {
         << error;
     EXPECT_EQ(result.pictureLines, (std::vector<std::vector<int>>{{8}, {11}}));
     EXPECT_EQ(result.linkLines, (std::vector<std::vector<int>>{{6, 7}, {10}}));
+}
+
+// A space or a tab in a font whose width file holds no width for it is an error where it is
+// written, told once per font, not a read past the widths; a width file that is no regular file
+// cannot be read at all (column 0: the line as a whole).
+TEST_F(CompilerTest, ASpaceNeedsItsFontsWidth) {
+    auto empty = [&] { WriteTo("src/fonts/font2.jqs", {}); };
+    const struct {
+        const char* what;
+        std::function<void()> damage;
+        std::string body;
+        int line, column;
+        std::string message;
+    } cases[] = {
+        {"empty width file, a space after a switch", empty, "one{2} two three\n", 6, 7,
+         "a space in font 2, whose width file holds no widths"},
+        {"empty width file, a line joined", empty, "one{2}\ntwo\n", 7, 1,
+         "a space in font 2, whose width file holds no widths"},
+        {"empty width file, a tab", empty, "@tabs 104\none{2}\tb\n", 7, 7,
+         "a space in font 2, whose width file holds no widths"},
+        {"a folder as the width file",
+         [&] {
+             fs::remove(folder_ / "src/fonts/font2.jqs");
+             fs::create_directory(folder_ / "src/fonts/font2.jqs");
+         },
+         "one two\n", 3, 0, "fonts/font2.jqs: not a regular file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(folder_ / "src/fonts/font2.jqs");
+        c.damage();
+        DocCompileResult result;
+        std::string error;
+        EXPECT_FALSE(Compile(kHeader + c.body, &result, &error));
+        std::string prefix = Source() + ":" + std::to_string(c.line) +
+                             (c.column ? ":" + std::to_string(c.column) : std::string()) + ": error: ";
+        EXPECT_EQ(error.rfind(prefix, 0), 0u) << error;
+        EXPECT_NE(error.find(c.message), std::string::npos) << error;
+        int told = 0;
+        for (const DocDiagnostic& d : result.diagnostics) told += d.message.find("a space in font") != std::string::npos;
+        EXPECT_LE(told, 1);
+    }
+
+    // Tabs in another font never take their spaces from the font without widths.
+    fs::remove_all(folder_ / "src/fonts/font2.jqs");
+    empty();
+    DocCompileResult result;
+    std::string error;
+    ASSERT_TRUE(Compile(std::string(kHeader) + "@tabs 104\na\tb c\n", &result, &error)) << error;
+    for (const PlacedChar& c : result.chars) {
+        EXPECT_NE(c.font, 2);
+        if (c.code == 'b') {
+            EXPECT_EQ(c.x, 104);
+        }
+    }
+}
+
+// Characters of width 0 all stand at one place, so a line of them never fills: the page's text
+// is bounded by the bytes the tools read of a page instead.
+TEST_F(CompilerTest, APageOfTextWithinWhatTheToolsRead) {
+    WriteTo("src/fonts/font3.jqs", Bytes(256, 0));
+    DocCompileResult result;
+    std::string error;
+    EXPECT_FALSE(Compile(std::string(kHeader) + "{3}" + std::string(70000, 'a') + "\n", &result, &error));
+    EXPECT_EQ(error, Source() + ":6:4: error: the text of page 1 passes 65536 bytes from this line");
+    EXPECT_TRUE(Compile(std::string(kHeader) + "{3}" + std::string(60000, 'a') + "\n", &result, &error)) << error;
 }
 
 int Shell(const std::string& command, std::string* err) {
@@ -604,6 +687,14 @@ TEST_F(CompilerTest, DumpAndRenderKnowTheCodePage) {
         EXPECT_EQ(err, "jqtool dump: not.jqa: not a document: " + std::string(c.why) + "\n");
         EXPECT_EQ(Slurp("out.txt"), "");
     }
+    // A document an issue holds has the bound of a document file.
+    {
+        std::ofstream big(folder_ / "data/big.jqa", std::ios::binary);
+    }
+    fs::resize_file(folder_ / "data/big.jqa", (128u << 20) + 1);
+    EXPECT_EQ(Shell(tool + " dump data big.jqa", &err), 1);
+    EXPECT_EQ(err, "jqtool dump: data: big.jqa: 134217729 bytes, more than the 134217728 bytes a document may have\n");
+    fs::remove(folder_ / "data/big.jqa");
 
     // "ě" in code page 852: the source names it; the fonts in data/ carry no mark.
     const std::string source = std::string(kHeader) + "codepage: 852\nM\xC4\x9Bsto\n";

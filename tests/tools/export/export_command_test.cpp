@@ -16,6 +16,18 @@ namespace {
 
 using namespace exporttest;
 
+// A pixel of a 640 x 480 page image, and a colour as the image shows it.
+std::vector<uint8_t> PixelAt(const PngImage& image, int x, int y) {
+    const uint8_t* p = &image.pixels[(size_t(y) * 640 + x) * 4];
+    return std::vector<uint8_t>{p[0], p[1], p[2]};
+}
+
+std::vector<uint8_t> Rgb(uint16_t v) {
+    uint8_t c[3];
+    WidenRgb565(v, c);
+    return std::vector<uint8_t>{c[0], c[1], c[2]};
+}
+
 class ExportCommand : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -128,26 +140,73 @@ TEST_F(ExportCommand, PageImageAsTheReaderShowsIt) {
     ASSERT_TRUE(ReadPng((Site() / "img" / "mainmenu-1.png").string(), &image, &error)) << error;
     ASSERT_EQ(image.width, 640);
     ASSERT_EQ(image.height, 480);
-    auto at = [&](int x, int y) {
-        const uint8_t* p = &image.pixels[(size_t(y) * 640 + x) * 4];
-        return std::vector<uint8_t>{p[0], p[1], p[2]};
-    };
-    auto rgb = [](uint16_t v) {
-        uint8_t c[3];
-        WidenRgb565(v, c);
-        return std::vector<uint8_t>{c[0], c[1], c[2]};
-    };
+    auto at = [&](int x, int y) { return PixelAt(image, x, y); };
     const std::vector<uint8_t> dark = {0x10, 0x10, 0x18};
-    EXPECT_EQ(at(8, 65 + 5), rgb(InkOf(2, 'C')));        // first cell of the text, font 2
-    EXPECT_EQ(at(8 + 6, 65 + 17), rgb(InkOf(2, 'a')));
-    EXPECT_EQ(at(8, 65 + 18), rgb(InkOf(1, 'l')));       // second line, font 1
-    EXPECT_EQ(at(300, 65 + 100), rgb(kPictureInk));      // pic.btm: page row y - 35
-    EXPECT_EQ(at(30, 28), rgb(InkOf(1, 'M')));           // title
-    EXPECT_EQ(at(554, 28), rgb(InkOf(1, '1')));          // counter 1/2
-    EXPECT_EQ(at(160, 120), rgb(kPanelInk));             // the panel, centred
-    EXPECT_EQ(at(479, 359), rgb(kPanelInk));
+    EXPECT_EQ(at(8, 65 + 5), Rgb(InkOf(2, 'C')));        // first cell of the text, font 2
+    EXPECT_EQ(at(8 + 6, 65 + 17), Rgb(InkOf(2, 'a')));
+    EXPECT_EQ(at(8, 65 + 18), Rgb(InkOf(1, 'l')));       // second line, font 1
+    EXPECT_EQ(at(300, 65 + 100), Rgb(kPictureInk));      // pic.btm: page row y - 35
+    EXPECT_EQ(at(30, 28), Rgb(InkOf(1, 'M')));           // title
+    EXPECT_EQ(at(554, 28), Rgb(InkOf(1, '1')));          // counter 1/2
+    EXPECT_EQ(at(160, 120), Rgb(kPanelInk));             // the panel, centred
+    EXPECT_EQ(at(479, 359), Rgb(kPanelInk));
     EXPECT_EQ(at(159, 300), dark);                       // outside it
     EXPECT_EQ(at(480, 300), dark);
+}
+
+// Names come from the issue: a terminal escape in one is shown as \xNN in the notes, on
+// standard error and in report.txt, never passed on raw.
+TEST(ExportCommandNotes, NamesWithoutTerminalEscapes) {
+    ScratchFolder folder("jqexport-notes-");
+    fs::path root = folder.Path();
+    WriteFixtureIssue(root / "issue");
+    WriteBytes(root / "issue" / HELP_DOCUMENT,
+               BuildDocument("Help", 1, {{1, Text("Help"), {}, {{8, 40, 50, 53, 1, "\x1b[2J\x9b" "1m.jqa"}}}}));
+    std::string output;
+    EXPECT_EQ(RunCommand(Quote(JQTOOL) + " export " + Quote((root / "issue").string()) + " " + Quote((root / "site").string()),
+                         &output),
+              0)
+        << output;
+    const std::string note = "help.jqa page 1 link 1: \\x1B[2J\\x9B1m.jqa is not in the issue";
+    EXPECT_NE(output.find("jqtool export: " + note), std::string::npos) << output;
+    std::string report = ReadText(root / "site" / "report.txt");
+    EXPECT_NE(report.find(note), std::string::npos) << report;
+    for (const std::string& text : {output, report}) {
+        EXPECT_EQ(text.find('\x1b'), std::string::npos);
+        EXPECT_EQ(text.find('\x9b'), std::string::npos);
+    }
+}
+
+// Pages that share one record are drawn once; each page's image still shows its own counter.
+TEST(ExportCommandPages, PagesSharingARecordShowTheirOwnCounter) {
+    ScratchFolder folder("jqexport-shared-");
+    fs::path root = folder.Path();
+    WriteFixtureIssue(root / "issue");
+    Bytes menu = BuildDocument("Main menu", 3, {{1, Text("Same page"), {{"pic.btm", 300, 135, 0}}, {}}});
+    const int32_t record = testsupport::Get32(menu, 92);
+    menu.insert(menu.begin() + 96, 16, 0);
+    for (int32_t page = 1; page <= 3; page++) {
+        testsupport::Set32(&menu, 88 + 8 * (page - 1), page);
+        testsupport::Set32(&menu, 92 + 8 * (page - 1), record + 16);
+    }
+    testsupport::Set32(&menu, static_cast<size_t>(record + 16), testsupport::Get32(menu, record + 16) + 16);
+    WriteBytes(root / "issue" / MAIN_MENU, menu);
+    std::string output;
+    ASSERT_EQ(RunCommand(Quote(JQTOOL) + " export " + Quote((root / "issue").string()) + " " + Quote((root / "site").string()),
+                         &output),
+              0)
+        << output;
+    for (char page : {'1', '2', '3'}) {
+        SCOPED_TRACE(page);
+        PngImage image;
+        std::string error;
+        ASSERT_TRUE(ReadPng((root / "site" / "img" / (std::string("mainmenu-") + page + ".png")).string(), &image, &error))
+            << error;
+        auto at = [&](int x, int y) { return PixelAt(image, x, y); };
+        EXPECT_EQ(at(554, 28), Rgb(InkOf(1, page)));     // the counter's first digit
+        EXPECT_EQ(at(8, 65 + 5), Rgb(InkOf(1, 'S')));    // the page's text
+        EXPECT_EQ(at(300, 65 + 100), Rgb(kPictureInk));  // its picture
+    }
 }
 
 TEST(ExportCommandErrors, OneLineAndStatusOne) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "format/page_text.h"
 #include "tests/support/export_fixture.h"
 #include "tests/support/test_xm.h"
 #include "tools/export/export_audio.h"
@@ -108,6 +109,22 @@ TEST(ExportText, StaysInsideTheDocument) {
     EXPECT_FALSE(DecodePageText(ByteView(end.data(), end.size()), -1, 1, Page("437")).ended);
 }
 
+// A page's text is read as far as PAGE_TEXT_MOST_BYTES: a megabyte of characters gives the
+// 65536 that fit, and the page is marked cut, not ended; an end code right at the bound ends it.
+TEST(ExportText, AtMostWhatAPageCanShow) {
+    Bytes huge(1 << 20, 'a');
+    huge.push_back(255);
+    PageText t = Decode(huge);
+    EXPECT_TRUE(t.cut);
+    EXPECT_FALSE(t.ended);
+    EXPECT_EQ(t.plain, std::string(PAGE_TEXT_MOST_BYTES, 'a'));
+    Bytes full(PAGE_TEXT_MOST_BYTES, 'a');
+    full.push_back(255);
+    t = Decode(full);
+    EXPECT_TRUE(t.ended);
+    EXPECT_FALSE(t.cut);
+}
+
 TEST(ExportGeometry, LinksCoverTheRowsTheReaderTakes) {
     // y1 = 40, y2 = 53: screen rows 66 to 77, page rows 1 to 12; columns strictly inside.
     ScreenBox screen = LinkScreenBox({10, 40, 30, 53, 1, "a.jqa"});
@@ -187,6 +204,17 @@ TEST(ExportDocument, PagesPicturesLinks) {
     ASSERT_EQ(out.pages.size(), 1u);
     EXPECT_FALSE(out.pages[0].complete);
     EXPECT_EQ(out.pages[0].links.size(), 1u);
+
+    // Pictures past the 256 the reader draws and links past the 40 it keeps are counted.
+    std::vector<testsupport::PicRec> pictures(300, {"p.btm", 0, 35, 0});
+    std::vector<testsupport::LinkRec> links(45, {1, 40, 9, 53, 2, "x.jqa"});
+    Bytes many = BuildDocument("M", 1, {{1, Text("x"), pictures, links}});
+    ASSERT_TRUE(ReadExportDocument(ByteView(many.data(), many.size()), &out, &error));
+    EXPECT_EQ(out.pages[0].pictures.size(), 256u);
+    EXPECT_EQ(out.pages[0].pictureCount, 300u);
+    EXPECT_EQ(out.pages[0].links.size(), 40u);
+    EXPECT_EQ(out.pages[0].linkCount, 45u);
+    EXPECT_TRUE(out.pages[0].complete);
 
     // A page count whose pages the table does not hold is no document either.
     Bytes empty = BuildDocument("E", 2, {{7, Text("x"), {}, {}}});

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 
+#include "tests/support/test_fonts.h"
 #include "tests/tools/pictures/tool_test_util.h"
 #include "tools/commands.h"
 #include "tools/pictures/font_builder.h"
@@ -314,6 +315,28 @@ TEST_F(BdfFontTest, ShadowAndBold) {
     EXPECT_EQ(b.Pixel('.', 2, 9), 0xFFFF);
     EXPECT_EQ(b.InkCount('.'), 2);
     EXPECT_EQ(b.Width('.'), 4);
+}
+
+// A TrueType glyph many times the size asked for (here capitals 32 em high) is damaged: it
+// counts as missing and is never drawn, which would take long; the other glyphs are made
+// (capitals and punctuation are the box here, small letters a triangle).
+TEST(TrueTypeFont, AGlyphFarLargerThanItsSizeIsMissing) {
+    ScratchFolder scratch{"tools_truetype_"};
+    ASSERT_TRUE(scratch.Made());
+    const std::string dir = scratch.Str();
+    WriteFile(dir + "/tiny.ttf", testsupport::TinyTrueType());
+    WriteFile(dir + "/huge.ttf", testsupport::TinyTrueType(32000));
+    FontFiles tiny = MakeFont(dir, "tiny", dir + "/tiny.ttf", {"--size", "12"});
+    EXPECT_GT(tiny.InkCount('A'), 0);
+    std::vector<std::string> args = {"font", dir + "/huge.ttf", dir + "/huge", "--size", "12", "--bold"};
+    std::string err;
+    ASSERT_EQ(RunTool(CmdFont, args, &err), 0) << err;
+    EXPECT_NE(err.find("characters of code page 437 not in " + dir + "/huge.ttf (first '!' (U+0021)): blank cells"),
+              std::string::npos)
+        << err;
+    FontFiles huge{ReadFile(dir + "/huge.jqf"), ReadFile(dir + "/huge.jqs")};
+    EXPECT_EQ(huge.InkCount('A'), 0);
+    EXPECT_GT(huge.InkCount('a'), 0);
 }
 
 TEST_F(BdfFontTest, RefusesBadInput) {

@@ -296,25 +296,6 @@ TEST_F(PictureCommands, RefusesBadInput) {
     EXPECT_TRUE(ReadFile(Path("out.png")).empty());
 }
 
-// The whole-file helpers of the picture and font commands: reads cross the read buffer and
-// replace what *out held; folders and missing paths are failures, not empty files.
-TEST_F(PictureCommands, WholeFiles) {
-    std::vector<uint8_t> bytes(2 * 65536 + 3);
-    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = uint8_t(i * 7 + i / 256);
-    ASSERT_TRUE(WriteWholeFile(Path("data.bin"), bytes.data(), bytes.size()));
-    std::vector<uint8_t> back = {1, 2, 3};
-    ASSERT_TRUE(ReadWholeFile(Path("data.bin"), &back));
-    EXPECT_EQ(back, bytes);
-    ASSERT_TRUE(WriteWholeFile(Path("empty.bin"), nullptr, 0));
-    ASSERT_TRUE(ReadWholeFile(Path("empty.bin"), &back));
-    EXPECT_TRUE(back.empty());
-
-    EXPECT_FALSE(ReadWholeFile(Path("missing.bin"), &back));
-    EXPECT_FALSE(ReadWholeFile(dir, &back));   // a folder opens but cannot be read
-    EXPECT_FALSE(WriteWholeFile(dir + "/no/such/dir/out.bin", bytes.data(), bytes.size()));
-    EXPECT_FALSE(WriteWholeFile(dir, bytes.data(), bytes.size()));
-}
-
 // A picture far larger than any screen is refused from its header, before its pixels are read;
 // one of exactly 4096 x 4096 pixels is read (and fails here on its missing data).
 TEST_F(PictureCommands, RefusesHugePictures) {
