@@ -21,8 +21,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     CheckReport report = CheckIssue(source);
     if (report.problems.size() > CHECK_MOST_PROBLEMS) __builtin_trap();
-    for (const std::string& line : report.problems) {
-        if (line.empty()) __builtin_trap();
+    if (size_t(report.errors + report.warnings) != report.problems.size() + report.unlisted) __builtin_trap();
+    for (const CheckProblem& problem : report.problems) {
+        const std::string line = FormatProblem(problem);
+        if (problem.text.empty()) __builtin_trap();
         for (unsigned char c : line)
             if (c < 0x20 || c == 0x7F) __builtin_trap();   // no terminal escape reaches the listing
     }
