@@ -87,6 +87,14 @@ private:
     bool LoadPanel();
     bool RenderPage(CDocument* viewer, Doc* doc, const ExportPage& page, int font, const std::string& path);
     std::string PageHref(const std::string& docName, int32_t page, std::string* why);
+    // What a page's HTML is made of: anchors over the screen (last on top), the list of its
+    // links, the players of its tunes, the navigation bar's panel buttons.
+    struct PageParts {
+        std::string overlay, linkList, audio, nav;
+    };
+    void LinkParts(const Doc& doc, const ExportPage& page, PageParts* parts, std::vector<std::string>* anchors,
+                   TextLayout* layout);
+    void PanelParts(PageParts* parts);
     void WritePage(Doc* doc, const ExportPage& page, int* font, bool drawn);
     void WriteIndex();
     void WriteStyle();
@@ -412,31 +420,13 @@ bool BoxOnScreen(const ScreenBox& b) {
     return !b.Empty() && b.x < kScreenW && b.y < kScreenH && int64_t(b.x) + b.w > 0 && int64_t(b.y) + b.h > 0;
 }
 
-void Exporter::WritePage(Doc* doc, const ExportPage& page, int* font, bool drawn) {
-    const std::string where = doc->name + " page " + std::to_string(page.number);
-    const std::string counter = std::to_string(page.number) + "/" + std::to_string(doc->parsed.pageCount);
-    const std::string title = HtmlEscape(doc->title);
+// The page's links: the list under the text, their anchors over the screen (earliest first),
+// the tunes' players, and the boxes the text's links take.
+void Exporter::LinkParts(const Doc& doc, const ExportPage& page, PageParts* parts, std::vector<std::string>* anchors,
+                         TextLayout* layout) {
+    const std::string where = doc.name + " page " + std::to_string(page.number);
     std::string why;
-    std::string prev = PageHref(doc->name, page.number - 1, &why);
-    std::string next = PageHref(doc->name, page.number + 1, &why);
-
-    std::string overlay;   // anchors over the screen, last on top
-    std::string linkList;
-    std::string audio;
     std::set<std::string> audioShown;
-
-    // Empty space: the left half turns back, the right half forward.
-    if (!prev.empty())
-        overlay += "<a class=\"turn\" style=\"" + BoxStyle({0, 0, RIGHT_HALF_START, kScreenH}) + "\" href=\"" + prev +
-                   "\" title=\"previous page\" aria-label=\"previous page\"></a>\n";
-    if (!next.empty())
-        overlay += "<a class=\"turn\" style=\"" + BoxStyle({RIGHT_HALF_START, 0, kScreenW - RIGHT_HALF_START, kScreenH}) + "\" href=\"" + next +
-                   "\" title=\"next page\" aria-label=\"next page\"></a>\n";
-
-    // Earlier links win where they overlap, so they are written last.
-    std::vector<std::string> anchors;
-    TextLayout layout;
-    for (int f = 0; f < 5; f++) layout.widths[f] = ByteView(widths_[f].data(), widths_[f].size());
     size_t count = std::min(page.links.size(), size_t(EXPORT_MAX_LINKS));
     for (size_t l = 0; l < count; l++) {
         const ExportLink& link = page.links[l];
@@ -456,8 +446,9 @@ void Exporter::WritePage(Doc* doc, const ExportPage& page, int* font, bool drawn
                 std::string id = "audio-" + moduleNames_.Base(m->name);
                 extra = " data-audio=\"" + id + "\"";
                 if (audioShown.insert(id).second)
-                    audio += "<figure class=\"tune\"><figcaption>" + HtmlEscape(m->name) + "</figcaption><audio id=\"" + id +
-                             "\" controls loop preload=\"none\" src=\"" + m->file + "\"></audio></figure>\n";
+                    parts->audio += "<figure class=\"tune\"><figcaption>" + HtmlEscape(m->name) +
+                                    "</figcaption><audio id=\"" + id + "\" controls loop preload=\"none\" src=\"" +
+                                    m->file + "\"></audio></figure>\n";
             }
         } else {
             Doc* target = FindDoc(link.name);
@@ -469,31 +460,25 @@ void Exporter::WritePage(Doc* doc, const ExportPage& page, int* font, bool drawn
         }
         std::string escaped = HtmlEscape(label);
         if (href.empty()) {
-            linkList += "<li class=\"missing\">" + escaped + " (not in this issue)</li>\n";
+            parts->linkList += "<li class=\"missing\">" + escaped + " (not in this issue)</li>\n";
             continue;
         }
-        linkList += "<li><a href=\"" + href + "\"" + extra + ">" + escaped + "</a></li>\n";
+        parts->linkList += "<li><a href=\"" + href + "\"" + extra + ">" + escaped + "</a></li>\n";
         if (!BoxOnScreen(box)) {
             Note(where + " link " + std::to_string(l + 1) + ": its rectangle holds no screen pixel");
             continue;
         }
-        anchors.push_back("<a class=\"link\" style=\"" + BoxStyle(box) + "\" href=\"" + href + "\"" + extra +
-                          " title=\"" + escaped + "\" aria-label=\"" + escaped + "\"></a>\n");
+        anchors->push_back("<a class=\"link\" style=\"" + BoxStyle(box) + "\" href=\"" + href + "\"" + extra +
+                           " title=\"" + escaped + "\" aria-label=\"" + escaped + "\"></a>\n");
         ScreenBox onPage = PageBox(box);
         if (!onPage.Empty())
-            layout.links.push_back({onPage.x, onPage.y, onPage.w, onPage.h, " href=\"" + href + "\"" + extra});
+            layout->links.push_back({onPage.x, onPage.y, onPage.w, onPage.h, " href=\"" + href + "\"" + extra});
     }
-    PageText text = DecodePageText(ByteView(doc->bytes.data(), doc->bytes.size()), page.textOffset, *font, codePage_, &layout);
-    if (text.cut)
-        Note(where + ": the text runs past " + std::to_string(PAGE_TEXT_MOST_BYTES) +
-             " bytes, more than a page can show; the rest is left out");
-    else if (!text.ended)
-        Note(where + ": the text has no end code");
-    *font = text.endFont;
-    for (size_t k = anchors.size(); k-- > 0;) overlay += anchors[k];
+}
 
-    // The panel's rows lie over everything, the first row on top.
-    std::string nav;
+// The panel's buttons: in the navigation bar, and over everything with the first row on top.
+void Exporter::PanelParts(PageParts* parts) {
+    std::string why;
     std::vector<std::string> panel;
     for (int r = 0; r < PANEL_ROW_COUNT; r++) {
         const PanelRow& p = PANEL_ROWS[r];
@@ -508,15 +493,49 @@ void Exporter::WritePage(Doc* doc, const ExportPage& page, int* font, bool drawn
         }
         if (HIT_HELP + r != HIT_CORNER) {
             if (href.empty())
-                nav += "<span class=\"missing\">" + std::string(label) + "</span>\n";
+                parts->nav += "<span class=\"missing\">" + std::string(label) + "</span>\n";
             else
-                nav += "<a href=\"" + href + "\">" + label + "</a>\n";
+                parts->nav += "<a href=\"" + href + "\">" + label + "</a>\n";
         }
         if (href.empty()) continue;
         panel.push_back("<a class=\"panel\" style=\"" + BoxStyle(PanelBox(p.x1, p.y1, p.x2, p.y2)) + "\" href=\"" +
                         href + "\" title=\"" + label + "\" aria-label=\"" + label + "\"></a>\n");
     }
-    for (size_t k = panel.size(); k-- > 0;) overlay += panel[k];
+    for (size_t k = panel.size(); k-- > 0;) parts->overlay += panel[k];
+}
+
+void Exporter::WritePage(Doc* doc, const ExportPage& page, int* font, bool drawn) {
+    const std::string where = doc->name + " page " + std::to_string(page.number);
+    const std::string counter = std::to_string(page.number) + "/" + std::to_string(doc->parsed.pageCount);
+    const std::string title = HtmlEscape(doc->title);
+    std::string why;
+    std::string prev = PageHref(doc->name, page.number - 1, &why);
+    std::string next = PageHref(doc->name, page.number + 1, &why);
+
+    // Empty space: the left half turns back, the right half forward.
+    PageParts parts;
+    if (!prev.empty())
+        parts.overlay += "<a class=\"turn\" style=\"" + BoxStyle({0, 0, RIGHT_HALF_START, kScreenH}) + "\" href=\"" +
+                         prev + "\" title=\"previous page\" aria-label=\"previous page\"></a>\n";
+    if (!next.empty())
+        parts.overlay += "<a class=\"turn\" style=\"" +
+                         BoxStyle({RIGHT_HALF_START, 0, kScreenW - RIGHT_HALF_START, kScreenH}) + "\" href=\"" + next +
+                         "\" title=\"next page\" aria-label=\"next page\"></a>\n";
+
+    // Earlier links win where they overlap, so they are written last.
+    std::vector<std::string> anchors;
+    TextLayout layout;
+    for (int f = 0; f < 5; f++) layout.widths[f] = ByteView(widths_[f].data(), widths_[f].size());
+    LinkParts(*doc, page, &parts, &anchors, &layout);
+    PageText text = DecodePageText(ByteView(doc->bytes.data(), doc->bytes.size()), page.textOffset, *font, codePage_, &layout);
+    if (text.cut)
+        Note(where + ": the text runs past " + std::to_string(PAGE_TEXT_MOST_BYTES) +
+             " bytes, more than a page can show; the rest is left out");
+    else if (!text.ended)
+        Note(where + ": the text has no end code");
+    *font = text.endFont;
+    for (size_t k = anchors.size(); k-- > 0;) parts.overlay += anchors[k];
+    PanelParts(&parts);
 
     std::string html;
     html += "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n";
@@ -525,15 +544,16 @@ void Exporter::WritePage(Doc* doc, const ExportPage& page, int* font, bool drawn
     html += "<body data-prev=\"" + prev + "\" data-next=\"" + next + "\">\n<nav>\n<a href=\"index.html\">Index</a>\n";
     html += prev.empty() ? "<span class=\"missing\">Previous</span>\n" : "<a href=\"" + prev + "\" rel=\"prev\">Previous</a>\n";
     html += next.empty() ? "<span class=\"missing\">Next</span>\n" : "<a href=\"" + next + "\" rel=\"next\">Next</a>\n";
-    if (live_) nav += "<a href=\"" + LiveHref(PageFileName(doc->base, page.number)) + "\" class=\"live\">Read it live</a>\n";
-    html += nav + "</nav>\n";
+    if (live_) parts.nav += "<a href=\"" + LiveHref(PageFileName(doc->base, page.number)) + "\" class=\"live\">Read it live</a>\n";
+    html += parts.nav + "</nav>\n";
     html += "<header><h1>" + title + "</h1><p class=\"counter\">" + counter + "</p></header>\n";
     html += "<div class=\"screen\">\n<img src=\"img/" + doc->base + "-" + std::to_string(page.number) +
-            ".png\" width=\"640\" height=\"480\" alt=\"" + title + ", page " + counter + "\">\n" + overlay + "</div>\n";
+            ".png\" width=\"640\" height=\"480\" alt=\"" + title + ", page " + counter + "\">\n" + parts.overlay +
+            "</div>\n";
     if (!drawn) html += "<p class=\"missing\">A picture of this page is not in the issue.</p>\n";
     html += "<div class=\"text\">" + text.html + "</div>\n";
-    if (!linkList.empty()) html += "<ul class=\"links\">\n" + linkList + "</ul>\n";
-    html += audio;
+    if (!parts.linkList.empty()) html += "<ul class=\"links\">\n" + parts.linkList + "</ul>\n";
+    html += parts.audio;
     html += "<script src=\"site.js\"></script>\n</body>\n</html>\n";
     if (!WriteText(out_ / PageFileName(doc->base, page.number), html)) failed_ = true;
     pagesWritten_++;

@@ -131,6 +131,39 @@ TEST_F(ProjectTest, OnlyWhatChangedIsMadeAgain) {
     EXPECT_EQ(gone.entries, 33);
 }
 
+// A link planted where the build writes (the archive, a file or a folder of the work folder)
+// is never written through: the build fails there and what the link names stays as it was.
+TEST_F(ProjectTest, LinksPlantedWhereTheBuildWritesAreNotFollowed) {
+    ASSERT_TRUE(Build().ok);
+    const std::string victim = scratch_.File("victim"), elsewhere = scratch_.File("elsewhere");
+    testsupport::WriteBytes(victim, {'k', 'e', 'e', 'p'});
+    fs::create_directory(elsewhere);
+    struct Case {
+        const char* what;
+        std::string link, target;
+    } cases[] = {
+        {"the archive", Out(), victim},
+        {"a document of the work folder", Path("work/docs/help.jqa"), victim},
+        {"a folder of the work folder", Path("work/docs"), elsewhere},
+    };
+    int change = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(c.link);
+        fs::create_symlink(c.target, c.link);
+        Replace("docs/help.txt", "{2}Keys{1}", "{2}Keys " + std::to_string(++change) + "{1}");
+        BuildResult result = Build();
+        EXPECT_FALSE(result.ok);
+        EXPECT_FALSE(Errors(result).empty());
+        EXPECT_TRUE(fs::is_symlink(c.link));
+        EXPECT_EQ(testsupport::ReadText(victim), "keep");
+        EXPECT_TRUE(fs::is_empty(elsewhere));
+        fs::remove(c.link);
+        Replace("docs/help.txt", "{2}Keys " + std::to_string(change) + "{1}", "{2}Keys{1}");
+        ASSERT_TRUE(Build().ok);
+    }
+}
+
 TEST_F(ProjectTest, LinksToAnAnchorFollowItWhenTheTextReflows) {
     ASSERT_TRUE(Build().ok);
     // mainmenu's links: article, article#tables, help, music, silence.
