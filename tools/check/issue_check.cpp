@@ -290,15 +290,21 @@ private:
     // ---- the reader's own pictures ----
 
     // A picture shown at a fixed place: it must lie on the screen, and show something when mustShow.
-    void Placed(const char* name, ScreenPlace at, bool mustShow, const char* why) {
-        const int x = at.x, y = at.y;
+    // The size of one of the reader's own pictures; false when it is missing (said here) or
+    // cannot be read (said where it is read).
+    bool OwnPicture(const char* name, const char* why, int* w, int* h) {
         const Entry& entry = Use(name);
         if (entry.result == IssueSource::MISSING) {
             Error(std::string(name) + ": missing; " + why);
-            return;
+            return false;
         }
+        return entry.Found() && Picture(name, entry, w, h);
+    }
+
+    void Placed(const char* name, ScreenPlace at, bool mustShow, const char* why) {
+        const int x = at.x, y = at.y;
         int w = 0, h = 0;
-        if (!entry.Found() || !Picture(name, entry, &w, &h)) return;
+        if (!OwnPicture(name, why, &w, &h)) return;
         if (mustShow && (w == 0 || h == 0)) {
             Error(std::string(name) + ": " + Str(w) + " x " + Str(h) + " shows nothing; " + why);
             return;
@@ -313,13 +319,8 @@ private:
 
     // A picture the reader centres, or a cursor: at most the screen's size.
     void Sized(const char* name, bool exact, bool mustShow, const char* why) {
-        const Entry& entry = Use(name);
-        if (entry.result == IssueSource::MISSING) {
-            Error(std::string(name) + ": missing; " + why);
-            return;
-        }
         int w = 0, h = 0;
-        if (!entry.Found() || !Picture(name, entry, &w, &h)) return;
+        if (!OwnPicture(name, why, &w, &h)) return;
         std::string size = Str(w) + " x " + Str(h);
         if (exact && (w != kScreenWidth || h != kScreenHeight))
             Error(std::string(name) + ": " + size + "; the panel must fill the 640 x 480 screen");
