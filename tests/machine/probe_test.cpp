@@ -322,12 +322,13 @@ TEST_F(DesktopTest, FullScreenCoversTheDisplayAndThePointerFollows) {
     for (bool openbox : {false, true}) {
         if (openbox && !Has("openbox")) continue;
         SCOPED_TRACE(openbox ? "openbox" : "no window manager");
+        // The sleeps leave the window manager and the reader time to follow on a loaded machine.
         ASSERT_TRUE(RunOnDesktop("geom before.txt\n"
-                                 "xdotool key alt+Return; sleep 1\n"
-                                 "xdotool mousemove 600 400; sleep 0.5; xwd -root -silent > full.xwd\n"
-                                 "xdotool key alt+Return; sleep 1\n"
+                                 "xdotool key alt+Return; sleep 2\n"
+                                 "xdotool mousemove 600 400; sleep 1; xwd -root -silent > full.xwd\n"
+                                 "xdotool key alt+Return; sleep 2\n"
                                  "geom after.txt\n"
-                                 "xdotool mousemove --window $w 100 60; sleep 0.5; xwd -root -silent > back.xwd\n"
+                                 "xdotool mousemove --window $w 100 60; sleep 1; xwd -root -silent > back.xwd\n"
                                  "xdotool key Escape; sleep 0.3; xdotool key Return; sleep 0.5; xdotool key space\n",
                                  "1280x960", "JQ_SCALE=1", openbox))
             << Slurp(dir_ / "err.txt");
