@@ -50,7 +50,8 @@ public:
         out_->path = (fs::path(dir_) / MANIFEST_NAME).string();
         std::vector<uint8_t> bytes;
         std::string why;
-        if (!HostReplaceable(out_->path) || !fs::exists(out_->path))
+        std::error_code ec;
+        if (!fs::exists(out_->path, ec))
             return Problem(0, 0, "cannot read the manifest; `jqtool new DIR` writes a project with one");
         if (!ReadInput(out_->path, kProjectInput, &bytes, &why)) return Problem(0, 0, "cannot read the manifest: " + why);
         std::istringstream in(std::string(bytes.begin(), bytes.end()));
