@@ -6,14 +6,14 @@ PACKAGES := build-essential cmake pkg-config libsdl2-dev libx11-dev libxcb1-dev 
             libx11-dev x11-utils x11-apps openbox
 JOBS ?= $(shell nproc)
 
-.PHONY: run test bench bench-window asan deps build clean fuzz soak deb web
+.PHONY: run test bench bench-window asan deps build clean fuzz soak deb web node
 
 run: build
 	cd build/issue && ../jqreader $(ARGS)
 
 # The web build comes first, so that its tests run too (about two minutes the first time, for
 # the libraries; seconds after that).
-test: build web
+test: build web node
 	cd build && ctest --output-on-failure -j $(JOBS)
 
 bench: build
@@ -48,6 +48,13 @@ web: build
 deb: build
 	cd build && cpack -G DEB
 	@if command -v lintian >/dev/null; then lintian --pedantic build/jqreader_*.deb; fi
+
+# The Node packages of package.json (Pagefind, axe-core, Lighthouse) in node_modules/, as the lock
+# file pins them; again only when the lock file changed.
+node: node_modules/.package-lock.json
+node_modules/.package-lock.json: package.json package-lock.json | deps
+	@command -v npm >/dev/null || { echo "npm is missing: install Node.js with npm"; exit 1; }
+	npm ci --no-audit --no-fund --loglevel=error
 
 # Installs the Debian packages that are missing (as root), or names the command that would.
 deps:
