@@ -76,7 +76,7 @@ bool Parse(const std::vector<uint8_t>& d, Font* font) {
     return false;
 }
 
-// The character of byte `byte` (128 to 255) of code page `number`, from iconv; 0 where it has none.
+// The character of `byte` (128 to 255) in the code page `cd` converts from; 0 where it has none.
 uint32_t UpperChar(iconv_t cd, uint8_t byte) {
     char in = char(byte);
     uint8_t out[8] = {};
