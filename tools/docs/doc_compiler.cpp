@@ -1306,9 +1306,12 @@ std::string AnchorHint(const std::string& anchor, const std::map<std::string, in
     std::string nearest = Nearest(anchor, names);
     if (!nearest.empty()) return " (did you mean '" + nearest + "'?)";
     if (names.empty()) return "; it has no anchors";
-    const size_t more = names.size() > kListed ? names.size() - kListed : 0;
-    names.resize(names.size() - more);
-    return "; its anchors: " + ListOf(names) + (more ? " and " + std::to_string(more) + " more" : "");
+    if (names.size() <= kListed) return "; its anchors: " + ListOf(names);
+    const size_t more = names.size() - kListed;
+    names.resize(kListed);
+    std::string listed;
+    for (const std::string& name : names) listed += name + ", ";
+    return "; its anchors: " + listed + "and " + std::to_string(more) + " more";
 }
 
 void SetLinkPage(std::vector<uint8_t>* document, size_t offset, int32_t page) {
