@@ -85,7 +85,7 @@ std::string ReaderUsage() {
            "Settings, from the environment:\n"
            "  JQ_DISPLAY=window|fullscreen|headless   JQ_SCALE=1..8   JQ_SCALING=sharp|integer\n"
            "  JQ_SCRIPT=PATH   JQ_CLOCK=real|virtual   JQ_MOUSE=present|none\n"
-           "  JQ_VBE=2.0|1.2|1.2b|1.1|none   JQ_WAV=PATH\n"
+           "  JQ_VBE=2.0|1.2|1.2b|1.1|none   JQ_WAV=PATH   JQ_CODEPAGE=437|850|852|866|...\n"
            "\n"
            "More in jqreader(1): man jqreader\n";
 }

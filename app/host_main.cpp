@@ -2,11 +2,13 @@
 // --version, finds the issue and makes its folder the program's drive, and sets what the window
 // does for the reader: its title and screenshot names, closing it as the reader's confirmed exit
 // (Esc twice, with machine time running free until the reader has ended: the rest of an intro
-// takes well under a second; power off after ten), the wheel as Up and Down.
+// takes well under a second; power off after ten), the wheel as Up and Down; and the text
+// screen's code page, the issue's.
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
 
+#include "app/host_code_page.h"
 #include "app/host_command_line.h"
 #include "app/host_icon.h"
 #include "app/main.h"
@@ -32,6 +34,7 @@ int main(int argc, char** argv) {
 
     MachineConfig config;
     config.drive = place.drive;
+    config.codePage = IssueTextCodePage(place.drive);   // JQ_CODEPAGE may say otherwise
     config.window.title = place.name + " - jqreader";
     config.window.shotPrefix = "jqreader";
     config.window.iconPng.assign(kWindowIconPng, kWindowIconPng + kWindowIconPng_size);

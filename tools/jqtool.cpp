@@ -2,6 +2,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "tools/commands.h"
 
@@ -32,9 +33,10 @@ const Command kCommands[] = {
      "           [--shadow] [--shadow-color #RRGGBB] [--bold] [--codepage NAME] [--preview OUT.png]",
      "OUT.jqf and OUT.jqs (256 cells of 10 x 13) from a TrueType/OpenType or BDF font;\n"
      "           code page default 437; antialiasing blended on --background (default #101018)", true},
-    {"doc", CmdDoc, "SOURCE OUT.jqa [--fonts DIR] [--pictures DIR] [--codepage CP]",
+    {"doc", CmdDoc, "SOURCE OUT.jqa [--fonts DIR] [--pictures DIR] [--codepage CP] [--transliterate]",
      "compile a document from its UTF-8 text source (format: README.md); every error and\n"
-     "           warning as FILE:LINE:COLUMN: error|warning: message; no OUT on an error"},
+     "           warning as FILE:LINE:COLUMN: error|warning: message; no OUT on an error;\n"
+     "           --transliterate: letters the code page lacks as their stand-ins ('-' for '\xE2\x80\x93')"},
     {"dump", CmdDump, "DOC.jqa | SOURCE DOC [--codepage CP]",
      "list a document: header, page table, text codes, pictures, links; status 1 when the\n"
      "           bytes are no document", true},
@@ -95,10 +97,25 @@ bool WantsHelp(int argc, char** argv) {
     return false;
 }
 
+// The table's texts are indented for the list of commands; one command's help starts its
+// usage's lines under the arguments and its summary's at the margin.
+std::string Reindent(const char* text, size_t indent) {
+    std::string out;
+    for (const char* p = text; *p; p++) {
+        out += *p;
+        if (*p != '\n') continue;
+        while (p[1] == ' ') p++;
+        out.append(indent, ' ');
+    }
+    return out;
+}
+
 int PrintUsage(const char* name) {
     const Command* command = FindCommand(name);
     if (command == nullptr) return 1;
-    std::printf("usage: jqtool %s %s\n%s\n", command->name, command->usage, command->summary);
+    const std::string usage = "usage: jqtool " + std::string(command->name) + " ";
+    std::printf("%s%s\n%s\n", usage.c_str(), Reindent(command->usage, usage.size()).c_str(),
+                Reindent(command->summary, 0).c_str());
     return 0;
 }
 

@@ -1,11 +1,11 @@
-// Console output: code page 437 to the host's UTF-8 standard output and onto the text screen.
+// Console output: onto the text screen, and in UTF-8 to the host's standard output.
 #include <cstdarg>
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include "cp437.h"
 #include "machine/runtime.h"
+#include "text_code_page.h"
 #include "text_output.h"
 #include "video_card.h"
 

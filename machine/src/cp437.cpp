@@ -1,4 +1,5 @@
-// Code page 437: the Unicode character of each byte, as the PC draws it.
+// Code page 437: the Unicode character of each byte, as the PC draws it. Its bytes 0 to 127 are
+// those of every code page the text screen takes.
 #include "cp437.h"
 
 namespace machine {
@@ -37,22 +38,5 @@ const uint16_t kCp437[256] = {
     0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
-
-size_t Utf8Of(uint8_t byte, char out[4]) {
-    uint32_t c = kCp437[byte];
-    if (c < 0x80) {
-        out[0] = char(c);
-        return 1;
-    }
-    if (c < 0x800) {
-        out[0] = char(0xC0 | c >> 6);
-        out[1] = char(0x80 | (c & 0x3F));
-        return 2;
-    }
-    out[0] = char(0xE0 | c >> 12);
-    out[1] = char(0x80 | ((c >> 6) & 0x3F));
-    out[2] = char(0x80 | (c & 0x3F));
-    return 3;
-}
 
 }  // namespace machine

@@ -1,11 +1,9 @@
-// Code page 437, the machine's character set.
+// Code page 437, the PC's own character set (for font_gen, which makes the text screen's fonts).
 #pragma once
-#include <cstddef>
 #include <cstdint>
 
 namespace machine {
 
 extern const uint16_t kCp437[256];            // byte -> Unicode (0 stays 0)
-size_t Utf8Of(uint8_t byte, char out[4]);     // its UTF-8 bytes; returns 1 to 3
 
 }  // namespace machine

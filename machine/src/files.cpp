@@ -4,11 +4,11 @@
 #include <unistd.h>
 #include <vector>
 
-#include "cp437.h"
 #include "drive.h"
 #include "files.h"
 #include "machine/host_files.h"
 #include "machine/runtime.h"
+#include "text_code_page.h"
 
 namespace machine {
 namespace {

@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "font8x16.h"
 #include "machine/memory.h"
 #include "machine/text_screen.h"
+#include "text_code_page.h"
 #include "video_card.h"
 
 namespace machine {
@@ -18,13 +18,14 @@ const uint32_t kPalette[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000,
                                0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
 
 void RenderText(const uint8_t* cells, uint32_t* out) {
+    const TextCodePage& page = TextCodePageInUse();
     for (int row = 0; row < kTextRows; ++row) {
         for (int column = 0; column < kTextColumns; ++column) {
             uint8_t ch = cells[(row * kTextColumns + column) * 2];
             uint8_t attribute = cells[(row * kTextColumns + column) * 2 + 1];
             uint32_t fg = kPalette[attribute & 15], bg = kPalette[(attribute >> 4) & 7];
             for (int y = 0; y < 16; ++y) {
-                uint8_t bits = kFont8x16[ch][y];
+                uint8_t bits = kTextGlyphs[page.glyphs[ch]][y];
                 uint32_t* p = out + (row * 16 + y) * kTextPixelWidth + column * 8;
                 for (int x = 0; x < 8; ++x) p[x] = (bits & (0x80 >> x)) ? fg : bg;
             }

@@ -8,7 +8,6 @@
 
 #include "audio_out.h"
 #include "clock.h"
-#include "cp437.h"
 #include "dpmi_host.h"
 #include "files.h"
 #include "frame.h"
@@ -23,6 +22,7 @@
 #include "png_writer.h"
 #include "power.h"
 #include "script.h"
+#include "text_code_page.h"
 #include "vga.h"
 #include "video_card.h"
 
@@ -55,8 +55,7 @@ std::string ScreenText() {
         for (int column = 0; column < kTextColumns; ++column) {
             uint8_t ch = cells[(row * kTextColumns + column) * 2];
             char utf8[4];
-            if (ch == 0) line += ' ';
-            else line.append(utf8, Utf8Of(ch, utf8));
+            line.append(utf8, Utf8Of(ch, utf8));
         }
         line.erase(line.find_last_not_of(' ') + 1);
         out += line + "\n";
@@ -88,7 +87,8 @@ void Execute(const ScriptCommand& c) {
                 ScriptFailure(c, why);
             break;
         }
-        case ScriptOp::Screen: {
+        case ScriptOp::Screen:
+        case ScriptOp::LastScreen: {
             std::string text = ScreenText(), why;
             if (!HostWriteFile(c.path, text.data(), text.size(), &why)) ScriptFailure(c, why);
             break;
@@ -135,6 +135,7 @@ void PowerOn(const MachineConfig& config, FrontEnd* frontEnd, bool powerOffRule)
     g.powerOffRule = powerOffRule;
     std::memset(Conventional(), 0, kConventionalBytes);
     ClockStart(config.clock);
+    TextCodePageSelect(config.codePage);
     DpmiReset(config);
     VideoReset(config);
     VgaReset();
@@ -184,6 +185,7 @@ void MachineBeforeSleep() {
 }
 
 int ProgramEnded(int status) {
+    for (const ScriptCommand& c : g.script.atEnd) Execute(c);
     if (status != 0) std::fputs(FilesFailureReport(status).c_str(), stderr);
     return status;
 }

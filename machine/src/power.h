@@ -16,8 +16,8 @@ const MachineConfig& Config();
 bool MachineHasHost();
 // The program is about to sleep until the host wakes it: show the screen as it is.
 void MachineBeforeBlock();
-// The program has ended with `status` (returned, or DosExit): when it failed, says on standard
-// error what it could not open. Returns `status`.
+// The program has ended with `status` (returned, or DosExit): the script's lastscreen files are
+// written, and when it failed, standard error says what it could not open. Returns `status`.
 int ProgramEnded(int status);
 // The program is about to sleep for machine time to pass: the screen it has just drawn goes to
 // the host now rather than at the end of the refresh, once a refresh.

@@ -109,10 +109,16 @@ bool ParseScript(const std::string& text, Script* out, std::string* error) {
                     add(ScriptOp::Up, button);
                 }
             }
-        } else if (command == "shot" || command == "screen") {
+        } else if (command == "shot" || command == "screen" || command == "lastscreen") {
             std::string path = Trim(body.substr(body.find(command) + command.size()));
             if (path.empty()) return fail(command + ": expected a file path");
-            add(command == "shot" ? ScriptOp::Shot : ScriptOp::Screen, 0, 0, path);
+            add(command == "shot" ? ScriptOp::Shot : command == "screen" ? ScriptOp::Screen : ScriptOp::LastScreen, 0, 0,
+                path);
+            // The run usually ends after the script: the text the program leaves is taken then.
+            if (command == "lastscreen") {
+                script.atEnd.push_back(script.commands.back());
+                script.commands.pop_back();
+            }
         } else {
             return fail("unknown command '" + command + "'");
         }

@@ -7,7 +7,7 @@
 
 namespace machine {
 
-enum class ScriptOp { Key, Mouse, Down, Up, Shot, Screen };
+enum class ScriptOp { Key, Mouse, Down, Up, Shot, Screen, LastScreen };
 
 struct ScriptCommand {
     Ticks due = 0;        // machine time at which it runs
@@ -19,6 +19,7 @@ struct ScriptCommand {
 
 struct Script {
     std::vector<ScriptCommand> commands;   // in order of their due times
+    std::vector<ScriptCommand> atEnd;      // when the program ends, wherever they stand (lastscreen)
     Ticks end = 0;                         // when the last wait or sleep has passed
 };
 

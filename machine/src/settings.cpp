@@ -69,6 +69,10 @@ bool ReadMachineConfig(MachineConfig* config, std::string* error) {
         else return Refuse(error, "JQ_VBE", v, "2.0, 1.2, 1.2b, 1.1 or none");
     }
     if (const char* v = Get("JQ_WAV")) c.wavPath = v;
+    if (const char* v = Get("JQ_CODEPAGE")) {
+        c.codePage = TextCodePageNumber(v);
+        if (c.codePage == 0) return Refuse(error, "JQ_CODEPAGE", v, TextCodePageList().c_str());
+    }
     *config = c;
     return true;
 }

@@ -47,7 +47,7 @@ int WebFrontEnd::Run(ProgramMain program, int argc, char** argv) {
     ClockStart(config_.clock);   // machine time starts with the program
     jq_web_open(config_.window.title.c_str(), config_.scale);
     lastTurn_ = HostClock::now();
-    MachineExit(program(argc, argv));
+    MachineExit(ProgramEnded(program(argc, argv)));
 }
 
 void WebFrontEnd::ScreenChanged() {

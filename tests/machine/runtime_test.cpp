@@ -3,10 +3,13 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 
 #include "machine/runtime.h"
 #include "machine/text_screen.h"
 
+#include "frame.h"
+#include "text_code_page.h"
 #include "video_card.h"
 
 TEST_F(MachineTest, ConsoleIsUtf8AndMirroredOnTheTextScreen) {
@@ -25,6 +28,84 @@ TEST_F(MachineTest, ConsoleIsUtf8AndMirroredOnTheTextScreen) {
     TextGetCursor(&column, &row);
     EXPECT_EQ(column, 5);
     EXPECT_EQ(row, 1);
+}
+
+// Set to 852, as a Czech PC's console was, the same bytes are other letters: on the terminal, in
+// a script's `screen`, and in the glyphs the text screen is drawn with. The bytes on the screen
+// are the program's, whatever the code page.
+TEST_F(MachineTest, ConsoleAndTextScreenTakeTheMachinesCodePage) {
+    const char bytes[] = "\x85\xD8\xFD\xE7\x82\xC9\x01";
+    struct Case {
+        int codePage;
+        const char* utf8;
+    } cases[] = {
+        {437, "\u00E0\u256A\u00B2\u03C4\u00E9\u2554\u263A"},
+        {852, "\u016F\u011B\u0159\u0161\u00E9\u2554\u263A"},
+    };
+    std::vector<uint32_t> drawn[2];
+    for (int k = 0; k < 2; ++k) {
+        SCOPED_TRACE(cases[k].codePage);
+        MachineConfig config;
+        config.codePage = cases[k].codePage;
+        PowerOn(config);
+        TextClear(0x07);
+        testing::internal::CaptureStdout();
+        ConWrite(bytes, sizeof bytes - 1);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), cases[k].utf8);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(RealPtr(kTextSegment, 0)), 2), "\x85\x07");
+        machine::Frame frame;
+        machine::CaptureFrame(&frame);
+        machine::RenderFrame(frame, &drawn[k]);
+        MachinePowerOff();
+        powered_ = false;
+    }
+    // The cells of the first four bytes are drawn anew; those of 'é', the box corner and the PC's
+    // face are the same on both.
+    auto cell = [](const std::vector<uint32_t>& pixels, int column) {
+        std::vector<uint32_t> out;
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 8; ++x) out.push_back(pixels[y * machine::kTextPixelWidth + column * 8 + x]);
+        return out;
+    };
+    for (int column = 0; column < 7; ++column)
+        EXPECT_EQ(cell(drawn[0], column) == cell(drawn[1], column), column >= 4) << "column " << column;
+}
+
+// Every code page the machine takes has a glyph for each of its characters, shared where two
+// pages hold the same letter; a byte a page has no character for is shown as U+FFFD.
+TEST(TextCodePages, EveryCharacterHasItsGlyph) {
+    ASSERT_GT(machine::kTextCodePageCount, 1u);
+    EXPECT_EQ(machine::kTextCodePages[0].number, 437);
+    std::map<uint16_t, uint16_t> glyphOf;
+    for (size_t k = 0; k < machine::kTextCodePageCount; ++k) {
+        const machine::TextCodePage& page = machine::kTextCodePages[k];
+        SCOPED_TRACE(page.number);
+        for (int b = 0; b < 256; ++b) {
+            if (b < 128) {
+                EXPECT_EQ(page.chars[b], machine::kTextCodePages[0].chars[b]) << b;
+            }
+            if (page.chars[b] == 0) continue;
+            EXPECT_NE(page.glyphs[b], 0) << "byte " << b;
+            auto [known, fresh] = glyphOf.emplace(page.chars[b], page.glyphs[b]);
+            EXPECT_EQ(known->second, page.glyphs[b]) << "byte " << b;
+        }
+        // The ring of 'ů', the caron of 'ř' and 'ě': their glyphs are not the plain letters'.
+        if (page.number == 852) {
+            for (auto [accented, plain] : {std::pair{0x85, 'u'}, {0xFD, 'r'}, {0xD8, 'e'}})
+                EXPECT_NE(page.glyphs[accented], page.glyphs[uint8_t(plain)]);
+        }
+    }
+    EXPECT_EQ(machine::FindTextCodePage(1252), nullptr);
+    const machine::TextCodePage* greek = machine::FindTextCodePage(869);
+    ASSERT_NE(greek, nullptr);
+    ASSERT_EQ(greek->chars[0x80], 0);   // unassigned in 869
+    MachineConfig config;
+    config.codePage = 869;
+    MachinePowerOn(config);
+    testing::internal::CaptureStdout();
+    ConWrite("\x80", 1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "\uFFFD");
+    MachinePowerOff();
 }
 
 TEST_F(MachineTest, TextScreenScrollsAndCarriageReturnGoesToColumnZero) {
@@ -103,7 +184,7 @@ TEST(DosExitTest, AReturningHookStillEndsTheProcess) {
 }
 
 TEST(Settings, ValuesAndDefaults) {
-    const char* names[] = {"JQ_DISPLAY", "JQ_SCALE", "JQ_SCRIPT", "JQ_CLOCK", "JQ_MOUSE", "JQ_VBE", "JQ_WAV"};
+    const char* names[] = {"JQ_DISPLAY", "JQ_SCALE", "JQ_SCRIPT", "JQ_CLOCK", "JQ_MOUSE", "JQ_VBE", "JQ_WAV", "JQ_CODEPAGE"};
     for (const char* n : names) unsetenv(n);
     MachineConfig c;
     std::string error;
@@ -136,6 +217,22 @@ TEST(Settings, ValuesAndDefaults) {
     EXPECT_EQ(c.drive.root, "issue");
     EXPECT_EQ(c.window.title, "jqreader");
     EXPECT_EQ(c.exitHook, &PrintingHook);
+    // The code page keeps the host's default until the variable names one, in iconv's spellings too.
+    c.codePage = 852;
+    ASSERT_TRUE(ReadMachineConfig(&c, &error));
+    EXPECT_EQ(c.codePage, 852);
+    for (auto [value, number] : {std::pair{"866", 866}, {"CP437", 437}, {"ibm850", 850}, {"IBM-865", 865}}) {
+        setenv("JQ_CODEPAGE", value, 1);
+        ASSERT_TRUE(ReadMachineConfig(&c, &error)) << value;
+        EXPECT_EQ(c.codePage, number) << value;
+    }
+    for (const char* value : {"1252", "CP1252", "ISO-8859-2", "utf-8", "cp", "852x"}) {
+        setenv("JQ_CODEPAGE", value, 1);
+        EXPECT_FALSE(ReadMachineConfig(&c, &error)) << value;
+    }
+    EXPECT_EQ(error, "JQ_CODEPAGE: unknown value '852x' (use " + TextCodePageList() + ")");
+    EXPECT_EQ(TextCodePageList().rfind("437, 737, ", 0), 0u) << TextCodePageList();
+    unsetenv("JQ_CODEPAGE");
     setenv("JQ_VBE", "2", 1);
     EXPECT_FALSE(ReadMachineConfig(&c, &error));
     EXPECT_EQ(error, "JQ_VBE: unknown value '2' (use 2.0, 1.2, 1.2b, 1.1 or none)");

@@ -4,8 +4,12 @@
 #include "machine/ports.h"
 #include "machine/runtime.h"
 
+#include <cstdlib>
+#include <string>
+
 #include "frame.h"
 #include "script.h"
+#include "tests/support/files.h"
 
 namespace {
 
@@ -118,6 +122,53 @@ TEST(ScriptRun, PowerOffTenSecondsAfterTheScript) {
             DosGetch();
         },
         testing::ExitedWithCode(3), "powered off");
+}
+
+namespace {
+
+std::string g_goodbye;   // what the program of the test below prints before it ends
+
+int SayGoodbye(int, char**) {
+    WaitRetrace();
+    ConWrite(g_goodbye.data(), g_goodbye.size());
+    return 0;
+}
+
+}  // namespace
+
+// `lastscreen` takes the text screen as the program leaves it, whether it returns or calls
+// DosExit, wherever the line stands in a script that has ended by then; in the machine's code page.
+TEST(ScriptRun, LastScreenTakesTheTextTheProgramLeaves) {
+    testsupport::ScratchFolder folder("jqscript-");
+    const std::string early = folder.File("early.txt"), last = folder.File("last.txt");
+    const std::string script = "screen " + early + "\nlastscreen " + last + "\nwait 1\n";
+    g_goodbye = "Na shledanou \x85\r\n";
+    for (bool returns : {true, false}) {
+        SCOPED_TRACE(returns ? "returns" : "DosExit");
+        std::remove(last.c_str());
+        EXPECT_EXIT(
+            {
+                MachineConfig config;
+                config.scriptText = script;
+                config.codePage = 852;
+                if (returns) {
+                    setenv("JQ_DISPLAY", "headless", 1);
+                    std::exit(RunMachine(SayGoodbye, 0, nullptr, config));
+                }
+                MachinePowerOn(config);
+                SayGoodbye(0, nullptr);
+                DosExit(4);
+            },
+            testing::ExitedWithCode(returns ? 0 : 4), "");
+        std::string text = testsupport::ReadText(last);
+        EXPECT_EQ(text.substr(0, text.find('\n')), "Na shledanou \u016F");
+        EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 25);
+        EXPECT_EQ(testsupport::ReadText(early).find("Na shledanou"), std::string::npos);
+    }
+    machine::Script parsed;
+    std::string error;
+    EXPECT_FALSE(machine::ParseScript("lastscreen\n", &parsed, &error));
+    EXPECT_EQ(error, "script:1: lastscreen: expected a file path");
 }
 
 TEST(FrameWidening, ChannelsRepeatTheirTopBits) {

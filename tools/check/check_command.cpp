@@ -23,7 +23,9 @@ const char kUsage[] =
     "                links that cannot be clicked or lead nowhere)\n"
     "  warning: ...  the reader works, but something is wasted or unsure: entries nothing uses,\n"
     "                documents nothing reaches, bytes that are never read, names it cuts,\n"
-    "                a missing codepage.txt where the text needs one\n"
+    "                a keyed picture with no pixel of the key, a missing codepage.txt\n"
+    "                where the text needs one\n"
+    "A missing name is told with the entry it most likely misspells, when one is near.\n"
     "Positions are page coordinates: page columns 0 to 639 and page rows 0 to 319, as a source\n"
     "writes them. Status 1 when there is an error, else 0 (warnings are listed).\n";
 

@@ -15,6 +15,7 @@
 #include "format/page_text.h"
 #include "tools/check/kit_module.h"
 #include "tools/codepage/code_page.h"
+#include "tools/spelling/spelling.h"
 
 namespace {
 
@@ -118,7 +119,7 @@ public:
     }
 
     CheckReport Run() {
-        for (const std::string& line : source_.DirectoryProblems()) Warning(line);
+        for (const std::string& line : source_.DirectoryProblems()) Warning("archive", line);
         LoadCodePage();
         LoadFonts();
         Discover();
@@ -129,10 +130,11 @@ public:
         CheckClosingText();
         for (const Root& root : kRoots)
             if (Use(root.name).result == IssueSource::MISSING)
-                Error(std::string(root.name) + ": missing; " + root.why);
+                Missing(std::string(root.name) + ": missing; " + root.why, root.name);
         for (const std::unique_ptr<Document>& doc : order_) CheckDocument(*doc);
         CheckCodePages();
         CheckUnused();
+        SuggestForMissing();
         report_.documents = static_cast<int>(order_.size());
         return report_;
     }
@@ -151,10 +153,10 @@ private:
 
     // One line of the report; `source` is where the source wrote the record ("FILE:LINE"), or "".
     // Past CHECK_MOST_PROBLEMS a problem is counted, not listed.
-    void Say(bool error, const std::string& line, const std::string& source) {
+    void Say(bool error, const std::string& line, const std::string& source, const char* kind = "") {
         if (!emitted_.insert(source + line).second) return;
         if (report_.problems.size() < CHECK_MOST_PROBLEMS)
-            report_.problems.push_back(CheckProblem{error, source, line});
+            report_.problems.push_back(CheckProblem{error, source, line, kind});
         else
             report_.unlisted++;
         (error ? report_.errors : report_.warnings)++;
@@ -162,8 +164,39 @@ private:
     void Error(const std::string& line, const std::string& source = "") {
         Say(true, line, source);
     }
-    void Warning(const std::string& line, const std::string& source = "") {
-        Say(false, line, source);
+    void Warning(const char* kind, const std::string& line, const std::string& source = "") {
+        Say(false, line, source, kind);
+    }
+    // An error about a name the issue lacks. Once every entry has been looked at, the entry it
+    // most likely misspells is named with it: one that nothing uses, or for a name a document
+    // gave (not one the reader asks for by itself), failing that any of the same kind.
+    void Missing(const std::string& line, const std::string& name, bool linked = false, const std::string& source = "") {
+        const size_t listed = report_.problems.size();
+        Error(line, source);
+        if (report_.problems.size() > listed) missing_.push_back(MissingName{listed, name, linked});
+    }
+    void SuggestForMissing() {
+        // Names are compared without their extension, which they share.
+        auto dot = [](const std::string& name) { return std::min(name.rfind('.'), name.size()); };
+        std::set<std::string> own;   // the reader's own names that are missing: no others stand for them
+        for (const MissingName& missing : missing_)
+            if (!missing.linked) own.insert(Key(missing.name));
+        for (const MissingName& missing : missing_) {
+            const size_t at = dot(missing.name);
+            std::vector<std::string> names[2], stems[2];   // unused, used
+            for (const std::string& name : source_.Names()) {
+                if (PrintableName(name) != name || Key(name.substr(dot(name))) != Key(missing.name.substr(at))) continue;
+                const int used = entries_.count(Key(name)) ? 1 : 0;
+                names[used].push_back(name);
+                stems[used].push_back(name.substr(0, dot(name)));
+            }
+            for (int used = 0; used < (own.count(Key(missing.name)) ? 1 : 2); used++) {
+                int k = NearestIndex(missing.name.substr(0, at), stems[used]);
+                if (k < 0) continue;
+                report_.problems[missing.problem].text += " (did you mean '" + names[used][size_t(k)] + "'?)";
+                break;
+            }
+        }
     }
 
     static std::string Key(const std::string& name) {
@@ -219,11 +252,11 @@ private:
             for (const std::string& name : {GlyphName(f), WidthName(f)}) {
                 const Entry& entry = Use(name);
                 if (entry.result == IssueSource::MISSING)
-                    Error(name + ": missing; the reader loads all five fonts at start");
+                    Missing(name + ": missing; the reader loads all five fonts at start", name);
             }
             const Entry& glyphs = Get(GlyphName(f));
             if (glyphs.Found() && glyphs.bytes.size() % GLYPH_BYTES != 0)
-                Warning(GlyphName(f) + ": " + Str(glyphs.bytes.size()) +
+                Warning("font-cells", GlyphName(f) + ": " + Str(glyphs.bytes.size()) +
                         " bytes is not a whole number of 260-byte cells; the last " +
                         Str(glyphs.bytes.size() % GLYPH_BYTES) + " bytes are never drawn");
         }
@@ -272,10 +305,19 @@ private:
         return true;
     }
 
+    // Whether a well-formed picture has a pixel of value 0, which a keyed drawing leaves out;
+    // each picture is looked at once.
+    bool HasKey(const std::string& name, const Entry& entry) {
+        auto [known, fresh] = hasKey_.try_emplace(Key(name), false);
+        for (size_t k = 4; fresh && k + 1 < entry.bytes.size() && !known->second; k += 2)
+            known->second = entry.bytes[k] == 0 && entry.bytes[k + 1] == 0;
+        return known->second;
+    }
+
     void CheckModule(const std::string& name, const std::string& why) {
         const Entry& entry = Use(name);
         if (entry.result == IssueSource::MISSING) {
-            Error(PrintableName(name) + ": missing; " + why);
+            Missing(PrintableName(name) + ": missing; " + why, name);
             return;
         }
         if (entry.Found()) CheckXm(name, entry);
@@ -295,7 +337,7 @@ private:
     bool OwnPicture(const char* name, const char* why, int* w, int* h) {
         const Entry& entry = Use(name);
         if (entry.result == IssueSource::MISSING) {
-            Error(std::string(name) + ": missing; " + why);
+            Missing(std::string(name) + ": missing; " + why, name);
             return false;
         }
         return entry.Found() && Picture(name, entry, w, h);
@@ -352,7 +394,7 @@ private:
         const std::string name = CLOSING_TEXT;
         const Entry& entry = Use(name);
         if (entry.result == IssueSource::MISSING) {
-            Error(name + ": missing; the reader prints it at the end");
+            Missing(name + ": missing; the reader prints it at the end", name);
             return;
         }
         if (!entry.Found()) return;
@@ -360,15 +402,15 @@ private:
         size_t zero = 0;
         while (zero < bytes.size() && bytes[zero] != 0) zero++;
         if (zero == bytes.size())
-            Warning(name + ": does not end with a zero byte (" + Str(bytes.size()) + " bytes, none of them 0)");
+            Warning("closing-text", name + ": does not end with a zero byte (" + Str(bytes.size()) + " bytes, none of them 0)");
         else if (zero + 1 < bytes.size())
-            Warning(name + ": " + Str(bytes.size() - zero - 1) + " bytes after the zero byte at offset " + Str(zero) +
+            Warning("closing-text", name + ": " + Str(bytes.size() - zero - 1) + " bytes after the zero byte at offset " + Str(zero) +
                     " are never printed");
         CheckClosingCodePage(bytes.data(), zero);
     }
 
-    // The text screen shows code page 437 whatever the issue's: a text written in UTF-8 (valid
-    // UTF-8 with characters of two bytes or more) prints as other characters.
+    // The text screen shows a code page of one byte per character, the issue's or 437: a text
+    // written in UTF-8 (valid UTF-8 with characters of two bytes or more) prints as others.
     void CheckClosingCodePage(const uint8_t* text, size_t length) {
         size_t wide = 0, first = 0;
         for (size_t i = 0; i < length;) {
@@ -382,10 +424,11 @@ private:
         }
         if (wide == 0) return;
         size_t n = (text[first] & 0xE0) == 0xC0 ? 2 : (text[first] & 0xF0) == 0xE0 ? 3 : 4;
+        const std::string screen = TextScreenCodePage(codePage_.Name());
         Error(std::string(CLOSING_TEXT) + ": written in UTF-8 (" + Str(wide) + " character" + (wide == 1 ? "" : "s") +
               " of two or more bytes, the first '" + std::string(reinterpret_cast<const char*>(text) + first, n) +
-              "' at offset " + Str(first) + "), but the text screen shows code page 437, where each byte is a "
-              "character of its own: write it in code page 437");
+              "' at offset " + Str(first) + "), but the text screen shows code page " + screen +
+              ", where each byte is a character of its own: write it in code page " + screen);
     }
 
     // ---- documents ----
@@ -492,7 +535,7 @@ private:
     void CheckTitle(const Document& doc) {
         const std::string at = PrintableName(doc.name);
         if (!doc.titleTerminated)
-            Warning(at + ": the title has no NUL in its 80 bytes; the reader cuts it to 79 characters");
+            Warning("name-cut", at + ": the title has no NUL in its 80 bytes; the reader cuts it to 79 characters");
         int64_t x = 0;
         bool wide = false;
         std::set<uint8_t> told;
@@ -541,7 +584,7 @@ private:
             }
             auto [it, fresh] = first.try_emplace(number, k);
             if (!fresh)
-                Warning(at + ": page " + Str(number) + " is in the page table twice (entries " + Str(it->second + 1) +
+                Warning("page-table", at + ": page " + Str(number) + " is in the page table twice (entries " + Str(it->second + 1) +
                         " and " + Str(k + 1) + "); the reader shows the first");
         }
         // Missing pages, as runs.
@@ -635,15 +678,22 @@ private:
             std::string name = PrintableName(picture.name.name);
             std::string here = where + " picture " + Str(k + 1) + " (" + name + "): ";
             if (!picture.name.terminated)
-                Warning(here + "the name has no NUL in its 13 bytes; the reader takes its first 12 characters", source);
+                Warning("name-cut", here + "the name has no NUL in its 13 bytes; the reader takes its first 12 characters", source);
             const Entry& entry = Use(picture.name.name);
             if (entry.result == IssueSource::MISSING) {
-                Error(here + "missing", source);
+                Missing(here + "missing", picture.name.name, true, source);
                 continue;
             }
             int w = 0, h = 0;
             if (!entry.Found()) continue;
-            if (!Picture(picture.name.name, entry, &w, &h) && entry.bytes.size() < 4) continue;
+            const bool whole = Picture(picture.name.name, entry, &w, &h);
+            if (!whole && entry.bytes.size() < 4) continue;
+            if (whole && picture.keyed != 0 && !HasKey(picture.name.name, entry))
+                Warning("no-key",
+                        here + "drawn keyed, but none of its pixels is 0, the key, so it shows whole, background "
+                               "and all (a PNG's opaque black becomes the darkest green, not the key: make the "
+                               "background transparent)",
+                        source);
             // In page coordinates, as the source wrote them: the column and row of the top-left pixel.
             int64_t x = picture.x, row = PicturePageRow(picture.y);
             std::string off;
@@ -678,7 +728,7 @@ private:
         const std::string& name = link.name.name;
         const std::string shown = PrintableName(name);
         if (!link.name.terminated)
-            Warning(where + ": the name has no NUL in its 13 bytes; the reader takes its first 12 characters \"" +
+            Warning("name-cut", where + ": the name has no NUL in its 13 bytes; the reader takes its first 12 characters \"" +
                         shown + "\"",
                     source);
         // The pixels that click it, in page coordinates as an @area would give them: the bounds
@@ -707,14 +757,14 @@ private:
                               "\": only the word in lower case stops the music, and no module has this name",
                           source);
                 else
-                    Error(where + ": music module " + shown + " is missing", source);
+                    Missing(where + ": music module " + shown + " is missing", name, true, source);
             }
             if (entry.Found()) CheckXm(name, entry);
             return;
         }
         const Entry& entry = Use(name);
         if (entry.result == IssueSource::MISSING) {
-            Error(where + ": document " + shown + " is missing", source);
+            Missing(where + ": document " + shown + " is missing", name, true, source);
             return;
         }
         const Document* target = Reached(name);
@@ -782,10 +832,10 @@ private:
         const std::string missing = std::string(CODEPAGE_ENTRY) + ": missing: ";
         const std::string tools = ", but the tools that read the text (export, dump) take code page 437 without it";
         if (!marks.empty() && !marks[0].page.SameAs(codePage_))
-            Warning(missing + marks[0].who + " is " + marks[0].verb + " code page " + marks[0].page.Name() + tools +
+            Warning("codepage", missing + marks[0].who + " is " + marks[0].verb + " code page " + marks[0].page.Name() + tools +
                     ": add the entry, holding \"" + marks[0].page.Name() + "\"");
         else if (marks.empty() && !firstHighByte_.empty())
-            Warning(missing + "the text has characters outside ASCII (first in " + firstHighByte_ + ")" + tools +
+            Warning("codepage", missing + "the text has characters outside ASCII (first in " + firstHighByte_ + ")" + tools +
                     ": add the entry, naming the fonts' code page");
     }
 
@@ -795,18 +845,18 @@ private:
         for (const std::string& name : source_.Names()) {
             const std::string shown = PrintableName(name);
             if (name.size() > ARCHIVE_NAME_LENGTH) {
-                Warning(shown + ": a name longer than 12 characters; the reader cannot fetch it from data\\");
+                Warning("name-cut", shown + ": a name longer than 12 characters; the reader cannot fetch it from data\\");
                 continue;
             }
             std::string key = Key(name);
             if (entries_.count(key)) continue;
             if (key == ARCHIVE_NAME)
-                Warning(shown + ": an archive packed into the issue (a second pack over the same files?); nothing "
+                Warning("unused", shown + ": an archive packed into the issue (a second pack over the same files?); nothing "
                                 "reads it");
             else if (key.size() > 4 && key.compare(key.size() - 4, 4, ".jqa") == 0)
-                Warning(shown + ": a document that no link or panel button reaches; the reader never shows it");
+                Warning("unreached", shown + ": a document that no link or panel button reaches; the reader never shows it");
             else
-                Warning(shown + ": nothing in the issue uses it; the reader never reads it");
+                Warning("unused", shown + ": nothing in the issue uses it; the reader never reads it");
         }
     }
 
@@ -820,10 +870,17 @@ private:
     std::map<std::string, const Document*> reached_;
     std::map<int, std::string> fontOrigin_;   // font -> the first reached page that ends in it
     std::set<std::string> checkedModules_;
+    std::map<std::string, bool> hasKey_;   // pictures by Key: whether a pixel is 0
     std::map<std::string, CheckDocumentSource> sources_;   // by Key
     CodePage codePage_;
     bool namedCodePage_ = false;
     std::string firstHighByte_;   // the first page whose text has a byte over 127
+    struct MissingName {
+        size_t problem;   // in report_.problems
+        std::string name;
+        bool linked;      // named by a document
+    };
+    std::vector<MissingName> missing_;
 };
 
 }  // namespace

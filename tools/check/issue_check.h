@@ -31,6 +31,9 @@ struct CheckProblem {
     bool error = true;     // false: a warning
     std::string source;    // "FILE:LINE" of the record in a document's source, when known
     std::string text;      // "NAME: ...", "DOC.jqa page N: ..."
+    // A warning's kind, by which an issue project accepts it: "unused", "unreached", "name-cut",
+    // "codepage", "closing-text", "page-table", "font-cells", "archive", "no-key".
+    std::string kind;
 };
 
 // The most problems a report lists; the rest are counted.

@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "machine/machine.h"
+
 namespace {
 
 bool NameChar(uint8_t c) {
@@ -42,6 +44,10 @@ std::string DescribeChar(char32_t c) {
     std::snprintf(hex, sizeof hex, "U+%04X", unsigned(c));
     bool printable = c >= 0x20 && c != 0x7F && !(c >= 0x80 && c < 0xA0) && c <= 0x10FFFF;
     return printable ? "'" + Utf8Of(c) + "' (" + hex + ")" : hex;
+}
+
+std::string TextScreenCodePage(const std::string& issue) {
+    return TextCodePageNumber(issue) != 0 ? issue : DEFAULT_CODEPAGE;
 }
 
 bool CodePage::Load(const std::string& name, std::string* error) {

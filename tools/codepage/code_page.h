@@ -38,6 +38,11 @@ private:
     std::map<char32_t, uint8_t> bytes_;
 };
 
+// The code page of the reader's text screen, and so of its closing text, for an issue in `issue`:
+// the issue's own where the machine's text screen takes it, as a DOS PC's console could take
+// 852 or 866, else 437 (a Windows or ISO code page, say).
+std::string TextScreenCodePage(const std::string& issue);
+
 // One code point as UTF-8.
 std::string Utf8Of(char32_t c);
 // "U+00EA" and the character itself, for messages: "'ê' (U+00EA)".

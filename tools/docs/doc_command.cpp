@@ -19,6 +19,8 @@ int CmdDoc(int argc, char** argv) {
         if (option) {
             if (i + 1 >= argc) return ToolError("doc", "%s needs a value", argv[i]);
             *option = argv[++i];
+        } else if (std::strcmp(argv[i], "--transliterate") == 0) {
+            options.transliterate = true;
         } else if (argv[i][0] == '-' && argv[i][1] != 0) {
             return ToolError("doc", "unknown option %s", argv[i]);
         } else if (fileCount < 2) {

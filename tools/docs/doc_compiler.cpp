@@ -24,7 +24,9 @@
 #include "format/font_cells.h"
 #include "format/page_text.h"
 #include "tools/codepage/code_page.h"
+#include "tools/codepage/transliteration.h"
 #include "tools/io/tool_files.h"
+#include "tools/spelling/spelling.h"
 
 namespace {
 
@@ -131,6 +133,25 @@ std::string FindFile(const std::string& dir, const std::string& name) {
     return found.empty() ? exact : found;
 }
 
+std::string Lower(std::string s) {
+    for (char& c : s) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return s;
+}
+
+// The .btm pictures of a folder, for "did you mean".
+std::vector<std::string> PicturesIn(const std::string& dir) {
+    std::vector<std::string> names;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (dirent* e = readdir(d)) {
+            const size_t n = std::strlen(e->d_name);
+            if (n > 4 && strcasecmp(e->d_name + n - 4, ".btm") == 0) names.push_back(e->d_name);
+        }
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 bool ParseInt(const std::string& s, int64_t* out) {
     const char* end = s.data() + s.size();
     auto [p, ec] = std::from_chars(s.data(), end, *out);
@@ -226,9 +247,10 @@ private:
         return column;
     }
 
-    void Report(DocDiagnostic::Severity severity, int line, int column, const std::string& message) {
+    void Report(DocDiagnostic::Severity severity, int line, int column, const std::string& message,
+                const char* kind = "") {
         if (errors_ == DOC_MOST_ERRORS) return;   // told "too many errors" already
-        out_->diagnostics.push_back(DocDiagnostic{severity, path_, line, column, message});
+        out_->diagnostics.push_back(DocDiagnostic{severity, path_, line, column, message, kind});
         if (severity == DocDiagnostic::ERROR && ++errors_ == DOC_MOST_ERRORS) {
             out_->diagnostics.push_back(DocDiagnostic{DocDiagnostic::ERROR, path_, line, 0,
                                                       "too many errors; the rest of the file is not read"});
@@ -240,8 +262,8 @@ private:
         Report(DocDiagnostic::ERROR, line, at == std::string::npos ? 0 : Column(line, at), message);
         return false;
     }
-    void Warn(int line, size_t at, const std::string& message) {
-        Report(DocDiagnostic::WARNING, line, at == std::string::npos ? 0 : Column(line, at), message);
+    void Warn(int line, size_t at, const std::string& message, const char* kind) {
+        Report(DocDiagnostic::WARNING, line, at == std::string::npos ? 0 : Column(line, at), message, kind);
     }
     // An error after which nothing more can be compiled.
     bool Fatal(int line, size_t at, const std::string& message) {
@@ -379,33 +401,37 @@ private:
         bool wide = false;
         for (size_t i = 0; i < titleSource_.size();) {
             size_t at = titleAt_ + i;
-            uint8_t b;
-            if (!Encode(titleSource_, &i, titleLine_, titleAt_, true, &b)) continue;
-            if (title_.size() == kMaxTitle) {
-                Error(titleLine_, at, "the title is longer than 79 bytes: " + Quoted(titleSource_));
-                return;
+            std::string bytes;
+            if (!Encode(titleSource_, &i, titleLine_, titleAt_, true, &bytes)) continue;
+            for (char c : bytes) {
+                const uint8_t b = static_cast<uint8_t>(c);
+                if (title_.size() == kMaxTitle) {
+                    Error(titleLine_, at, "the title is longer than 79 bytes: " + Quoted(titleSource_));
+                    return;
+                }
+                int cell = FontCell(b);
+                if (cell >= int(widths_[0].size())) {
+                    Error(titleLine_, at, "a title character is not in font 1 (font1.jqs holds " +
+                                              std::to_string(widths_[0].size()) + " widths)");
+                    continue;
+                }
+                if (!wide && x + GLYPH_WIDTH > TITLE_WIDTH) {
+                    wide = true;
+                    Error(titleLine_, at, "the title is wider than its 410 pixels in font 1 from here: " +
+                                              Quoted(titleSource_.substr(at - titleAt_)));
+                }
+                title_.push_back(static_cast<char>(b));
+                x += widths_[0][cell];
             }
-            int cell = FontCell(b);
-            if (cell >= int(widths_[0].size())) {
-                Error(titleLine_, at, "a title character is not in font 1 (font1.jqs holds " +
-                                          std::to_string(widths_[0].size()) + " widths)");
-                continue;
-            }
-            if (!wide && x + GLYPH_WIDTH > TITLE_WIDTH) {
-                wide = true;
-                Error(titleLine_, at, "the title is wider than its 410 pixels in font 1 from here: " +
-                                          Quoted(titleSource_.substr(at - titleAt_)));
-            }
-            title_.push_back(static_cast<char>(b));
-            x += widths_[0][cell];
         }
     }
 
     // ---- characters ----
 
     // One UTF-8 character of s at *i (s starts at byte `base` of the source line), in the code
-    // page; *i moves past it. False, and said, when it cannot be written.
-    bool Encode(const std::string& s, size_t* i, int line, size_t base, bool title, uint8_t* out) {
+    // page: its byte, or when the code page lacks it and the options say so, the bytes of its
+    // stand-in (a warning). *i moves past it. False, and said, when it cannot be written.
+    bool Encode(const std::string& s, size_t* i, int line, size_t base, bool title, std::string* out) {
         const uint8_t* p = reinterpret_cast<const uint8_t*>(s.data()) + *i;
         size_t left = s.size() - *i, len = 1, at = base + *i;
         char32_t cp = p[0];
@@ -434,13 +460,20 @@ private:
                                        (cp == 0x0C ? "; use @page for a new page" : ""));
         }
         int b = codePage_.Encode(cp);
-        if (b < 0)
-            return Error(line, at, DescribeChar(cp) + " is not in code page " + codePage_.Name());
+        if (b < 0) {
+            const std::string standIn = options_.transliterate ? StandIn(cp) : "";
+            const std::string option =
+                options_.transliterateOption.empty() ? "--transliterate" : options_.transliterateOption;
+            if (standIn.empty()) return Error(line, at, NotInCodePage(cp, codePage_, option));
+            Warn(line, at, WrittenAsStandIn(cp, codePage_, standIn), STAND_IN_KIND);
+            *out = standIn;
+            return true;
+        }
         if (!title && (b < 32 || b == TEXT_END))
             return Error(line, at, DescribeChar(cp) + " is byte " + std::to_string(b) + " in code page " +
                                        codePage_.Name() + ", a code of the page text, not a character" +
                                        (b == TEXT_END ? " (for a space that is kept write '\\ ')" : ""));
-        *out = static_cast<uint8_t>(b);
+        *out = std::string(1, static_cast<char>(b));
         return true;
     }
 
@@ -574,8 +607,9 @@ private:
                 i = close + 1;
             } else {
                 size_t at = i;
-                uint8_t b;
-                if (Encode(s, &i, n, 0, false, &b)) AddGlyph(b, n, at, i - at);
+                std::string bytes;
+                if (Encode(s, &i, n, 0, false, &bytes))
+                    for (char b : bytes) AddGlyph(static_cast<uint8_t>(b), n, at, i - at);
             }
         }
         if (hardBreak) {
@@ -927,7 +961,11 @@ private:
         if (d == "@area") return AreaDirective(args, n);
         if (d == "@anchor") return AnchorDirective(args, n);
         if (d == "@tabs") return TabsDirective(args, n);
-        Error(n, args[0].at, "unknown directive " + Quoted(d) + " (write \\@ to start a text line with '@')");
+        const std::string nearest =
+            Nearest(d, {"@page", "@line", "@align", "@margin", "@picture", "@area", "@anchor", "@tabs", "@font"});
+        Error(n, args[0].at,
+              "unknown directive " + Quoted(d) + (nearest.empty() ? "" : ": did you mean " + nearest + "?") +
+                  " (write \\@ to start a text line with '@')");
     }
 
     // Argument k of a directive as a number from lo to hi.
@@ -1003,7 +1041,15 @@ private:
         std::vector<uint8_t> head;
         std::string why;
         if (!HostReadHead(file, 4, &head, &why)) {
-            Error(n, args[1].at, "cannot read the picture " + file + ": " + why +
+            if (options_.refusedPictures.count(Lower(name))) return;
+            const std::string nearest = DidYouMean(name, PicturesIn(picturesPath_));
+            if (!options_.pictureSources.empty()) {
+                const std::string stem = name.size() > 4 && EndsWith(name, ".btm") ? name.substr(0, name.size() - 4) : name;
+                Error(n, args[1].at, "cannot read the picture " + name + ": no " + stem + ".png or " + stem + ".btm in " +
+                                         options_.pictureSources + nearest);
+                return;
+            }
+            Error(n, args[1].at, "cannot read the picture " + file + ": " + why + nearest +
                                      (picturesDir_.empty() && options_.picturesDir.empty()
                                           ? " (pictures are looked for beside the source; a 'pictures: DIR' line or "
                                             "--pictures DIR names their folder)"
@@ -1109,7 +1155,7 @@ private:
             if (!options_.name.empty() && strcasecmp(t.name.c_str(), options_.name.c_str()) == 0) {
                 auto found = out_->anchors.find(t.anchor);
                 if (found == out_->anchors.end())
-                    Error(t.line, t.at, "no '@anchor " + t.anchor + "' in this document");
+                    Error(t.line, t.at, "no '@anchor " + t.anchor + "' in this document" + AnchorHint(t.anchor, out_->anchors));
                 else
                     t.page = found->second;
             } else {
@@ -1146,7 +1192,8 @@ private:
             if (shows) return;
             Warn(last.startLine, std::string::npos,
                  std::string(last.byDirective ? "this @page" : "this line") + " begins page " +
-                     std::to_string(pages_.size()) + ", which shows nothing; the empty last page is left out");
+                     std::to_string(pages_.size()) + ", which shows nothing; the empty last page is left out",
+                 "empty-page");
             pages_.pop_back();
             const int32_t kept = static_cast<int32_t>(pages_.size());
             std::vector<PlacedChar>& chars = out_->chars;
@@ -1169,7 +1216,8 @@ private:
                                  std::to_string(picture.height) + " at " + std::to_string(picture.x) + ", " +
                                  std::to_string(picture.row) + ") covers text of line " + std::to_string(c.line) +
                                  " (page " + std::to_string(p + 1) + ", from column " + std::to_string(c.x) +
-                                 ", row " + std::to_string(c.y) + "): pictures are drawn over the text");
+                                 ", row " + std::to_string(c.y) + "): pictures are drawn over the text",
+                             "covers-text");
                         break;
                     }
                 }
@@ -1249,6 +1297,21 @@ bool CompileDocumentFile(const std::string& path, const DocCompileOptions& optio
         return false;
     }
     return CompileDocumentText(path, std::string(bytes.begin(), bytes.end()), options, out);
+}
+
+std::string AnchorHint(const std::string& anchor, const std::map<std::string, int32_t>& anchors) {
+    constexpr size_t kListed = 12;
+    std::vector<std::string> names;
+    for (const auto& [name, page] : anchors) names.push_back(name);
+    std::string nearest = Nearest(anchor, names);
+    if (!nearest.empty()) return " (did you mean '" + nearest + "'?)";
+    if (names.empty()) return "; it has no anchors";
+    if (names.size() <= kListed) return "; its anchors: " + ListOf(names);
+    const size_t more = names.size() - kListed;
+    names.resize(kListed);
+    std::string listed;
+    for (const std::string& name : names) listed += name + ", ";
+    return "; its anchors: " + listed + "and " + std::to_string(more) + " more";
 }
 
 void SetLinkPage(std::vector<uint8_t>* document, size_t offset, int32_t page) {

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,16 @@ struct DocCompileOptions {
     std::string picturesDir;   // empty: the source's `pictures:` line, else the source's folder
     std::string codepage;      // empty: the source's `codepage:` line, else 437
     std::string name;          // the document's own resource name, for links to "#ANCHOR"
+    // A character the code page lacks is written as its stand-in ('-' for '–'), with a warning;
+    // otherwise it is an error that names the stand-in and `transliterateOption`, the way to turn
+    // this on (empty: "--transliterate").
+    bool transliterate = false;
+    std::string transliterateOption;
+    // Where the pictures are made from, when picturesDir holds what a build made of them: a
+    // picture it lacks is named as the maker would make it there (NAME.png or NAME.btm), and one
+    // whose source was refused (said already) is passed over.
+    std::string pictureSources;
+    std::set<std::string> refusedPictures;   // resource names in lower case
 };
 
 // Where the compiler put one character: page from 1, pen column and top row on the page.
@@ -59,6 +70,10 @@ struct DocCompileResult {
 bool CompileDocumentText(const std::string& path, const std::string& text, const DocCompileOptions& options,
                          DocCompileResult* out);
 bool CompileDocumentFile(const std::string& path, const DocCompileOptions& options, DocCompileResult* out);
+
+// What to say after "no '@anchor NAME'" of a document with `anchors`: the nearest of them,
+// else which there are (or that there are none).
+std::string AnchorHint(const std::string& anchor, const std::map<std::string, int32_t>& anchors);
 
 // Writes `page` into the link record page field at `offset` of a compiled document.
 void SetLinkPage(std::vector<uint8_t>* document, size_t offset, int32_t page);

@@ -5,7 +5,19 @@ std::string FormatDiagnostic(const DocDiagnostic& d) {
     if (!out.empty() && d.line > 0) out += ":" + std::to_string(d.line);
     if (!out.empty() && d.line > 0 && d.column > 0) out += ":" + std::to_string(d.column);
     if (!out.empty()) out += ": ";
-    return out + (d.severity == DocDiagnostic::ERROR ? "error: " : "warning: ") + d.message;
+    out += (d.severity == DocDiagnostic::ERROR ? "error: " : "warning: ") + d.message;
+    return d.kind.empty() ? out : out + " [" + d.kind + "]";
+}
+
+const std::vector<std::string>& WarningKinds() {
+    static const std::vector<std::string> kinds = {
+        // documents
+        "covers-text", "empty-page", "transliterated",
+        // fonts, in a project build
+        "cut-glyph", "missing-glyph", "font-note",
+        // the check of the archive
+        "unused", "unreached", "no-key", "name-cut", "codepage", "closing-text", "page-table", "font-cells", "archive"};
+    return kinds;
 }
 
 int ErrorCount(const std::vector<DocDiagnostic>& diagnostics) {

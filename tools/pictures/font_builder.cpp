@@ -16,12 +16,14 @@
 
 #include "format/font_cells.h"
 #include "tools/codepage/code_page.h"
+#include "tools/spelling/spelling.h"
 #include "tools/io/tool_files.h"
 #include "tools/pictures/bdf_font.h"
 #include "tools/pictures/rgb565.h"
 
 namespace {
 
+constexpr int kSmallestSize = 4;      // of --size
 constexpr int MAPPED_CELLS = 224;     // cells 0..223 hold characters 32..255
 constexpr int COVERAGE_FLOOR = 16;    // antialiasing below this (of 255) is left transparent
 
@@ -280,6 +282,18 @@ bool InkColumns(const Glyph& g, int* left, int* right) {
 }
 
 // Whether every glyph of `chars` fits the cell whole: its rows, and its ink and shadow columns.
+// The baseline leaves room below for the deepest glyph of text (or, when that cannot be, of the
+// letters with descenders); the capitals must fit above it. False when they do not.
+bool RowsFit(GlyphSource* source, const std::vector<char32_t>& text, int rows, int* baseline, int* capTop,
+             int* below) {
+    int above, unused;
+    Measure(source, text, &above, below);
+    Measure(source, Chars("ABCDEFGHIJKLMNOPQRSTUVWXYZ"), capTop, &unused);
+    if (above + *below > rows) Measure(source, Chars("gjpqy_"), &unused, below);
+    *baseline = rows - *below;
+    return *capTop <= *baseline;
+}
+
 bool AllFit(GlyphSource* source, const std::vector<char32_t>& chars, int rows, int shadow) {
     int above, below;
     Measure(source, chars, &above, &below);
@@ -443,18 +457,26 @@ bool BuildFontFromBytes(const std::vector<uint8_t>& bytes, const FontRecipe& rec
     std::string kind;
     if (!OpenSource(bytes, map, &o, &source, &kind, &out->notes, error)) return false;
 
-    // The baseline leaves room below for the deepest glyph of text; the capitals must fit above.
-    int rows = GLYPH_HEIGHT - (o.shadow ? 1 : 0);
-    int above, below, capTop, unused;
-    std::vector<char32_t> text = TextChars(map);
-    Measure(source.get(), text, &above, &below);
-    Measure(source.get(), Chars("ABCDEFGHIJKLMNOPQRSTUVWXYZ"), &capTop, &unused);
-    if (above + below > rows) Measure(source.get(), Chars("gjpqy_"), &unused, &below);
-    int baseline = rows - below;
-    if (capTop > baseline)
+    const int rows = GLYPH_HEIGHT - (o.shadow ? 1 : 0);
+    const std::vector<char32_t> text = TextChars(map);
+    int baseline, capTop, below;
+    if (!RowsFit(source.get(), text, rows, &baseline, &capTop, &below)) {
+        // Where the size can change, the largest at which they fit.
+        std::string smaller = "choose a smaller size";
+        auto* scalable = dynamic_cast<FreeTypeSource*>(source.get());
+        for (int s = o.size - 1; scalable && scalable->Scalable() && s >= kSmallestSize; --s) {
+            int unused[3];
+            if (!scalable->SetSize(s, error)) break;
+            scalable->SetBold(o.bold, s);
+            if (RowsFit(scalable, text, rows, &unused[0], &unused[1], &unused[2])) {
+                smaller += ": --size " + std::to_string(s) + " is the largest at which they fit";
+                break;
+            }
+        }
         return Refuse(error, o.source + ": capitals (" + std::to_string(capTop) + " rows) and descenders (" +
                                  std::to_string(below) + ") do not fit 13 rows" + (o.shadow ? " with the shadow" : "") +
-                                 "; choose a smaller size");
+                                 (o.size ? " at size " + std::to_string(o.size) : "") + "; " + smaller);
+    }
     DrawCells(source.get(), map, baseline, o, out);
     const std::string mark = CodePageMark(o.codepage);
     out->widths.insert(out->widths.end(), mark.begin(), mark.end());
@@ -471,7 +493,7 @@ int FontOptionReader::Take(const std::vector<std::string>& args, size_t* i, Font
         char* end = nullptr;
         const std::string& text = args[++*i];
         long v = std::strtol(text.c_str(), &end, 10);
-        if (*end || text.empty() || v < 4 || v > 64) return Refuse(error, "--size must be a pixel size from 4 to 64"), -1;
+        if (*end || text.empty() || v < kSmallestSize || v > 64) return Refuse(error, "--size must be a pixel size from 4 to 64"), -1;
         recipe->size = int(v);
     } else if (a == "--color" || a == "--colour") {
         if (!value(1) || !ParseColour(args[*i + 1].c_str(), &recipe->top))
@@ -508,6 +530,21 @@ int FontOptionReader::Take(const std::vector<std::string>& args, size_t* i, Font
 bool FontOptionReader::Finish(std::string* error) const {
     if (colour_ && gradient_) return Refuse(error, "--color and --gradient exclude each other");
     return true;
+}
+
+const std::vector<std::string>& FontOptionUsage() {
+    static const std::vector<std::string> usage = {
+        "--size PX",          "--color #RRGGBB",    "--colour #RRGGBB",       "--gradient #TOP #BOTTOM",
+        "--background #RRGGBB", "--shadow",         "--shadow-color #RRGGBB", "--shadow-colour #RRGGBB",
+        "--bold",             "--codepage NAME"};
+    return usage;
+}
+
+std::string UnknownFontOption(const std::string& word) {
+    std::vector<std::string> names;
+    for (const std::string& option : FontOptionUsage()) names.push_back(option.substr(0, option.find(' ')));
+    return "unknown font option '" + word + "'" + DidYouMean(word, names) + "; the options: " +
+           ListOf(FontOptionUsage());
 }
 
 std::string FontFlaw::What(const FontRecipe& recipe) const {

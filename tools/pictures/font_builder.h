@@ -39,6 +39,11 @@ private:
     bool colour_ = false, gradient_ = false;
 };
 
+// The options FontOptionReader takes, as they are written: "--size PX", "--color #RRGGBB", ...
+const std::vector<std::string>& FontOptionUsage();
+// The message for a word that is none of them: the nearest option, if one is, and the list.
+std::string UnknownFontOption(const std::string& word);
+
 // A character of the code page that its cell does not show whole: its glyph is cut, or the
 // source lacks it. Line and block drawings, which reach the cell's edges by design, are none.
 struct FontFlaw {

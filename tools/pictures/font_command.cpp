@@ -11,6 +11,7 @@
 #include "tools/pictures/font_builder.h"
 #include "tools/pictures/png_io.h"
 #include "tools/pictures/rgb565.h"
+#include "tools/spelling/spelling.h"
 
 namespace {
 
@@ -116,7 +117,9 @@ int ParseOptions(int argc, char** argv, Options* o) {
             if (i + 1 >= args.size()) return Fail("--preview needs a file name");
             o->preview = args[++i];
         } else if (a.size() > 1 && a[0] == '-') {
-            return Fail("unknown option " + a + " (see --help)");
+            std::vector<std::string> names = {"--preview", "--help"};
+            for (const std::string& option : FontOptionUsage()) names.push_back(option.substr(0, option.find(' ')));
+            return Fail("unknown option " + a + DidYouMean(a, names) + " (see --help)");
         } else {
             positional.push_back(a);
         }

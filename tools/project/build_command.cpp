@@ -4,6 +4,7 @@
 #include <string>
 
 #include "tools/commands.h"
+#include "tools/project/manifest.h"
 #include "tools/project/project_build.h"
 
 int CmdBuild(int argc, char** argv) {
@@ -27,20 +28,30 @@ int CmdBuild(int argc, char** argv) {
     options.out = positional[1];
 
     BuildResult result = BuildProject(options);
-    int errors = 0;
+    int errors = 0, warnings = static_cast<int>(result.accepted.size());
     for (const DocDiagnostic& d : result.diagnostics) {
         std::fprintf(stderr, "%s\n", FormatDiagnostic(d).c_str());
-        errors += d.severity == DocDiagnostic::ERROR;
+        (d.severity == DocDiagnostic::ERROR ? errors : warnings)++;
+    }
+    // Accepted warnings are not shown, but counted.
+    std::string counted;
+    if (warnings > 0) {
+        counted = std::to_string(warnings) + " warning" + (warnings == 1 ? "" : "s");
+        if (!result.accepted.empty())
+            counted += ", " + std::to_string(result.accepted.size()) + " of them accepted in " + MANIFEST_NAME;
     }
     if (!result.ok)
-        return ToolError("build", "%d error%s; %s not written", errors, errors == 1 ? "" : "s", result.out.c_str());
+        return ToolError("build", "%d error%s%s; %s not written", errors, errors == 1 ? "" : "s",
+                         counted.empty() ? "" : (" and " + counted).c_str(), result.out.c_str());
     if (!result.written) {
-        std::printf("%s: up to date (%d entries)\n", result.out.c_str(), result.entries);
+        std::printf("%s: up to date (%d entries%s)\n", result.out.c_str(), result.entries,
+                    counted.empty() ? "" : ("; " + counted).c_str());
         return 0;
     }
     std::string remade;
     for (const std::string& name : result.remade) remade += (remade.empty() ? "" : " ") + name;
-    std::printf("%s: %d entries, checked clean; made anew: %s\n", result.out.c_str(), result.entries,
+    std::printf("%s: %d entries, checked %s; made anew: %s\n", result.out.c_str(), result.entries,
+                counted.empty() ? "clean" : ("with " + counted).c_str(),
                 remade.empty() ? "nothing but the archive" : remade.c_str());
     return 0;
 }

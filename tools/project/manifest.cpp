@@ -8,6 +8,7 @@
 #include "tools/codepage/code_page.h"
 #include "tools/io/tool_files.h"
 #include "tools/pictures/picture_convert.h"
+#include "tools/spelling/spelling.h"
 
 namespace fs = std::filesystem;
 
@@ -98,6 +99,10 @@ private:
         std::string key = Trim(line.substr(0, colon));
         std::string value = Trim(line.substr(colon + 1));
         int column = static_cast<int>(start) + 1;
+        if (key == "accept") {   // the one key given once per warning
+            AcceptLine(Split(line, colon + 1), n, column);
+            return;
+        }
         if (!seen_.emplace(key, n).second) {
             Problem(n, column, "'" + key + ":' is already on line " + std::to_string(seen_[key]));
             return;
@@ -112,6 +117,9 @@ private:
             *path = Path(value);
         } else if (key == "codepage") {
             CodePageLine(value, n, column);
+        } else if (key == "transliterate") {
+            if (value != "yes" && value != "no") Problem(n, column, "'transliterate:' is yes or no");
+            out_->transliterate = value == "yes";
         } else if (key == "picture-options") {
             PictureOptionsLine(Split(line, colon + 1), n);
         } else if (key == "fonts") {
@@ -124,8 +132,32 @@ private:
             out_->fontRecipes[f] = value;
             if (fontWords_[f].text.empty()) Problem(n, column, "'" + key + ":' needs a font file");
         } else {
-            Problem(n, column, "unknown key '" + key + "' (codepage, fonts, font1 to font5, docs, pictures, picture-options, music, closing)");
+            const std::vector<std::string> keys = {"codepage", "fonts",   "font1", "font2",   "font3",        "font4",
+                                                   "font5",    "docs",    "pictures", "picture-options", "music",
+                                                   "closing",  "transliterate", "accept"};
+            Problem(n, column,
+                    "unknown key '" + key + "'" + DidYouMean(key, keys) +
+                        " (codepage, fonts, font1 to font5, docs, pictures, picture-options, music, closing, "
+                        "transliterate, accept)");
         }
+    }
+
+    // accept: KIND PLACE, PLACE a file or folder of the project, or FILE:LINE.
+    void AcceptLine(const Words& words, int n, int column) {
+        if (words.text.size() != 2) {
+            Problem(n, words.text.empty() ? column : words.columns[0],
+                    "'accept:' takes a warning's kind and its place: accept: KIND FILE[:LINE] (the kind is in brackets "
+                    "after the warning)");
+            return;
+        }
+        AcceptedWarning accepted{words.text[0], words.text[1], 0, n};
+        size_t colon = accepted.place.rfind(':');
+        if (colon != std::string::npos && colon + 1 < accepted.place.size() && accepted.place.size() - colon <= 9 &&
+            accepted.place.find_first_not_of("0123456789", colon + 1) == std::string::npos) {
+            accepted.line = std::atoi(accepted.place.c_str() + colon + 1);
+            accepted.place.resize(colon);
+        }
+        out_->accepted.push_back(accepted);
     }
 
     // The code page: a name iconv knows of a page of one byte per character, as codepage.txt holds it.
@@ -177,7 +209,7 @@ private:
                 if (taken == 0)
                     return Problem(line, words.columns[at],
                                    words.text[at] == "--codepage" ? "the code page is the manifest's 'codepage:'"
-                                                                  : "unknown font option '" + words.text[at] + "'");
+                                                                  : UnknownFontOption(words.text[at]));
             }
             return true;
         };

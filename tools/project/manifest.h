@@ -12,6 +12,14 @@
 
 constexpr const char* MANIFEST_NAME = "issue.txt";
 
+// A warning the maker has accepted: it is counted, not shown. `accept: KIND PLACE`, where PLACE
+// is a file or folder of the project ("docs/help.txt", "docs", "." for all of it) or FILE:LINE.
+struct AcceptedWarning {
+    std::string kind, place;   // the place relative to the project folder, as written
+    int line = 0;              // of the place; 0: any
+    int manifestLine = 0;
+};
+
 struct ProjectManifest {
     std::string path;                 // the manifest file
     std::string codepage = "437";     // as written, for codepage.txt
@@ -21,7 +29,12 @@ struct ProjectManifest {
     std::string docs, pictures, music, closing;   // folders and the closing text's file
     PictureOptions pictureOptions;    // how PNG pictures are converted
     std::string pictureRecipe;        // those options as written
+    bool transliterate = false;       // letters the code page lacks written as their stand-ins
+    std::vector<AcceptedWarning> accepted;
 };
+
+// How a maker turns transliteration on, for the messages that name it.
+constexpr const char* TRANSLITERATE_OPTION = "'transliterate: yes' in issue.txt";
 
 // Reads DIR/issue.txt; `work` is the build's own folder, which `$WORK` in a path names. False
 // with the problems in *diagnostics (the manifest's lines and columns).

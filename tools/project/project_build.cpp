@@ -29,6 +29,7 @@
 #include "tools/project/build_state.h"
 #include "tools/project/closing_text.h"
 #include "tools/project/manifest.h"
+#include "tools/spelling/spelling.h"
 
 namespace fs = std::filesystem;
 
@@ -65,6 +66,20 @@ std::vector<std::string> TabFields(const std::string& line, size_t most) {
     }
     fields.push_back(line.substr(at));
     return fields;
+}
+
+// A warning kept with a step in the state, said again by every build that takes the step's output
+// as it is: "warning", the file, line, column, kind and message.
+std::string KeptWarning(const DocDiagnostic& d) {
+    return "warning\t" + d.file + "\t" + std::to_string(d.line) + "\t" + std::to_string(d.column) + "\t" + d.kind +
+           "\t" + d.message;
+}
+
+bool ReadKeptWarning(const std::string& line, DocDiagnostic* d) {
+    std::vector<std::string> f = TabFields(line, 6);   // the message is the rest of the line, tabs and all
+    if (f.size() != 6 || f[0] != "warning") return false;
+    *d = DocDiagnostic{DocDiagnostic::WARNING, f[1], Number(f[2]), Number(f[3]), f[5], f[4]};
+    return true;
 }
 
 std::string Extension(const fs::path& path) {
@@ -175,7 +190,10 @@ private:
     }
 
     BuildResult Finish() {
-        if (manifestRead_) Tidy({"fonts", "docs", "packed"});
+        if (manifestRead_) {
+            Tidy({"fonts", "docs", "packed"});
+            Accept();
+        }
         std::vector<std::string> files;
         for (const Entry& e : entries_) files.push_back(e.source);
         for (const std::string& f : read_) files.push_back(f);
@@ -188,6 +206,41 @@ private:
         result_.codepage = manifest_.codepage;
         for (const Document& d : documents_) result_.documents.push_back(BuiltDocument{d.name, d.source});
         return result_;
+    }
+
+    // Whether the manifest's `accepted` takes warning d: its kind, and its file in the place (a file
+    // or folder of the project), at the line when one is given.
+    bool Accepts(const AcceptedWarning& accepted, const DocDiagnostic& d) const {
+        if (d.severity != DocDiagnostic::WARNING || d.kind != accepted.kind) return false;
+        if (accepted.line != 0 && d.line != accepted.line) return false;
+        std::string place = fs::path(accepted.place).lexically_normal().generic_string();
+        while (place.size() > 1 && place.back() == '/') place.pop_back();
+        const std::string file =
+            fs::path(d.file).lexically_normal().lexically_relative(fs::path(options_.project).lexically_normal()).generic_string();
+        return place == "." || file == place || file.rfind(place + "/", 0) == 0;
+    }
+
+    // The warnings the manifest accepts are counted, not said. An accept that takes none, in a
+    // build that got as far as its check, is said (it may be misspelt, or what it accepted gone).
+    void Accept() {
+        std::vector<DocDiagnostic> said;
+        std::vector<bool> used(manifest_.accepted.size(), false);
+        for (const DocDiagnostic& d : result_.diagnostics) {
+            bool taken = false;
+            for (size_t k = 0; k < manifest_.accepted.size(); k++)
+                if (Accepts(manifest_.accepted[k], d)) taken = used[k] = true;
+            (taken ? result_.accepted : said).push_back(d);
+        }
+        result_.diagnostics = said;
+        if (ErrorCount(said) > 0) return;
+        for (size_t k = 0; k < manifest_.accepted.size(); k++) {
+            if (used[k]) continue;
+            const AcceptedWarning& a = manifest_.accepted[k];
+            result_.diagnostics.push_back(DocDiagnostic{
+                DocDiagnostic::WARNING, manifest_.path, a.manifestLine, 0,
+                "'accept: " + a.kind + " " + a.place + (a.line ? ":" + std::to_string(a.line) : "") +
+                    "' accepts no warning of this build" + DidYouMean(a.kind, WarningKinds())});
+        }
     }
 
     // The entry a source makes: a resource name the archive can hold, and only once.
@@ -259,6 +312,7 @@ private:
                 std::string why;
                 if (Extension(source) == ".png" ? !Picture(path, &bytes) : !ReadInput(path, kPictureInput, &bytes, &why)) {
                     if (Extension(source) != ".png") Error(path, "cannot read: " + why);
+                    refusedPictures_.insert(Lower(name));
                     continue;
                 }
                 Made("pictures/" + name, key, entry.file, bytes, name, &entry.hash);
@@ -308,8 +362,9 @@ private:
         if (reused) {
             for (const std::string& kept : state_.Find(step)->lines) {
                 std::vector<std::string> field = TabFields(kept, 4);
-                if (field[0] == "note" && field.size() >= 2)
-                    Warning(line, kept.substr(5));
+                DocDiagnostic note;
+                if (ReadKeptWarning(kept, &note))
+                    result_.diagnostics.push_back(note);
                 else if (field[0] == "flaw" && field.size() == 4)
                     flaws.push_back(FontFlaw{FontFlaw::Kind(Number(field[1])), uint8_t(Number(field[2])),
                                              char32_t(Number(field[3]))});
@@ -325,8 +380,8 @@ private:
             Made("fonts/" + names[1], key.Value(), widths.file, font.widths, "", &widths.hash);
             BuildState::Step* made = state_.Find(step);
             for (const std::string& note : font.notes) {
-                Warning(line, label + ": " + note);
-                if (made) made->lines.push_back("note\t" + label + ": " + note);
+                Warning(line, label + ": " + note, "font-note");
+                if (made) made->lines.push_back(KeptWarning(result_.diagnostics.back()));
             }
             flaws = font.flaws;
             for (const FontFlaw& flaw : flaws)
@@ -341,13 +396,15 @@ private:
         return true;
     }
 
-    void Warning(int line, const std::string& message) {
-        result_.diagnostics.push_back(DocDiagnostic{DocDiagnostic::WARNING, manifest_.path, line, 0, message});
+    void Warning(int line, const std::string& message, const char* kind) {
+        result_.diagnostics.push_back(DocDiagnostic{DocDiagnostic::WARNING, manifest_.path, line, 0, message, kind});
     }
 
     // Documents are laid out with the fonts' widths: without all five there is nothing to do.
     void Documents() {
         if (!fontsOk_) return;
+        Hasher refused;
+        for (const std::string& name : refusedPictures_) refused.Add(name);
         for (const fs::path& source : Sources(manifest_.docs, {".txt"})) {
             std::string name = source.stem().string() + ".jqa", path = source.string();
             uint64_t input;
@@ -360,6 +417,8 @@ private:
                                .Add(widths_.Value())
                                .Add(flawKey_.Value())
                                .Add(pictures_.Value())
+                               .Add(uint64_t(manifest_.transliterate))
+                               .Add(refused.Value())
                                .Value();
             Entry entry{name, path, doc.file, 0};
             const std::string step = "docs/" + name;
@@ -372,6 +431,10 @@ private:
                 options.picturesDir = Work("pictures", "");
                 options.codepage = manifest_.codepage;
                 options.name = name;
+                options.transliterate = manifest_.transliterate;
+                options.transliterateOption = TRANSLITERATE_OPTION;
+                options.pictureSources = manifest_.pictures;
+                options.refusedPictures = refusedPictures_;
                 DocCompileResult compiled;
                 if (!CompileForProject(path, options, &compiled, &result_.diagnostics)) continue;
                 doc.anchors = compiled.anchors;
@@ -405,7 +468,8 @@ private:
                 if (flaw.kind != FontFlaw::MISSING)
                     message += "; a smaller --size on line " + std::to_string(manifest_.fontLines[f]) + " of " +
                                MANIFEST_NAME + " keeps it whole";
-                DocDiagnostic d{DocDiagnostic::WARNING, doc->source, c.line, 0, message};
+                DocDiagnostic d{DocDiagnostic::WARNING, doc->source, c.line, 0, message,
+                                flaw.kind == FontFlaw::MISSING ? "missing-glyph" : "cut-glyph"};
                 doc->warnings.push_back(d);
                 result_.diagnostics.push_back(d);
             }
@@ -428,8 +492,7 @@ private:
                 for (int n : page) line += "\t" + std::to_string(n);
                 step->lines.push_back(line);
             }
-        for (const DocDiagnostic& d : doc.warnings)
-            step->lines.push_back("warning\t" + std::to_string(d.line) + "\t" + std::to_string(d.column) + "\t" + d.message);
+        for (const DocDiagnostic& d : doc.warnings) step->lines.push_back(KeptWarning(d));
     }
 
     static void ReadDocumentState(const BuildState::Step& step, Document* doc) {
@@ -444,9 +507,8 @@ private:
             } else if (!f.empty() && (f[0] == "pictures" || f[0] == "links")) {
                 std::vector<int>& page = (f[0] == "pictures" ? doc->pictureLines : doc->linkLines).emplace_back();
                 for (size_t k = 1; k < f.size(); k++) page.push_back(Number(f[k]));
-            } else if (f.size() >= 4 && f[0] == "warning") {
-                f = TabFields(line, 4);   // the message is the rest of the line, tabs and all
-                doc->warnings.push_back(DocDiagnostic{DocDiagnostic::WARNING, doc->source, Number(f[1]), Number(f[2]), f[3]});
+            } else if (DocDiagnostic d; ReadKeptWarning(line, &d)) {
+                doc->warnings.push_back(d);
             }
         }
     }
@@ -475,8 +537,10 @@ private:
                 }
                 auto anchor = target->second->anchors.find(link.anchor);
                 if (anchor == target->second->anchors.end()) {
-                    Error(doc.source, where + link.document + " has no '@anchor " + link.anchor + "'", link.line,
-                          link.column);
+                    Error(doc.source,
+                          where + link.document + " has no '@anchor " + link.anchor + "'" +
+                              AnchorHint(link.anchor, target->second->anchors),
+                          link.line, link.column);
                     continue;
                 }
                 for (size_t offset : link.offsets) SetLinkPage(&doc.bytes, offset, anchor->second);
@@ -498,8 +562,11 @@ private:
         uint64_t input;
         if (!Name(CLOSING_TEXT, path) || !Hash(path, &input)) return;
         Entry entry{CLOSING_TEXT, path, (fs::path(work_) / CLOSING_TEXT).string(), 0};
-        uint64_t key = Key("closing").Add(input).Value();
+        const ClosingTextOptions options{manifest_.codepage, manifest_.transliterate, TRANSLITERATE_OPTION};
+        uint64_t key = Key("closing").Add(input).Add(options.codepage).Add(uint64_t(options.transliterate)).Value();
         if (Reuse(CLOSING_TEXT, key, entry.file, &entry.hash)) {
+            for (const std::string& line : state_.Find(CLOSING_TEXT)->lines)
+                if (DocDiagnostic d; ReadKeptWarning(line, &d)) result_.diagnostics.push_back(d);
             entries_.push_back(entry);
             return;
         }
@@ -509,8 +576,11 @@ private:
             Error(path, "cannot read: " + why);
             return;
         }
-        if (!EncodeClosingText(path, std::string(text.begin(), text.end()), &bytes, &result_.diagnostics)) return;
+        const size_t said = result_.diagnostics.size();
+        if (!EncodeClosingText(path, std::string(text.begin(), text.end()), options, &bytes, &result_.diagnostics)) return;
         Made(CLOSING_TEXT, key, entry.file, bytes, CLOSING_TEXT, &entry.hash);
+        if (BuildState::Step* made = state_.Find(CLOSING_TEXT))
+            for (size_t k = said; k < result_.diagnostics.size(); k++) made->lines.push_back(KeptWarning(result_.diagnostics[k]));
         entries_.push_back(entry);
     }
 
@@ -580,11 +650,8 @@ private:
         if (made && state_.FileHash(result_.out, &existing) && existing == made->hash) {
             read_.push_back(result_.out);
             // Up to date; what the check warned of then still holds.
-            for (const std::string& line : made->lines) {
-                std::vector<std::string> f = TabFields(line, 4);
-                if (f.size() == 4 && f[0] == "warning")
-                    result_.diagnostics.push_back(DocDiagnostic{DocDiagnostic::WARNING, f[2], Number(f[1]), 0, f[3]});
-            }
+            for (const std::string& line : made->lines)
+                if (DocDiagnostic d; ReadKeptWarning(line, &d)) result_.diagnostics.push_back(d);
             return;
         }
         if (lzo_init() != LZO_E_OK) {
@@ -621,11 +688,22 @@ private:
             return;
         }
         BuildState::Step& step = state_.Made("archive", key, Hasher().Add(bytes.data(), bytes.size()).Value());
-        for (const DocDiagnostic& d : checkWarnings_)
-            step.lines.push_back("warning\t" + std::to_string(d.line) + "\t" + d.file + "\t" + d.message);
+        for (const DocDiagnostic& d : checkWarnings_) step.lines.push_back(KeptWarning(d));
         state_.FileHash(result_.out, &existing);
         read_.push_back(result_.out);
         result_.written = true;
+    }
+
+    // Where the source of an entry the archive lacks would be: the file the maker is to make.
+    std::string SourceToMake(const std::string& name) const {
+        const fs::path entry(name);
+        const std::string extension = Extension(entry), stem = entry.stem().string();
+        if (name == CLOSING_TEXT) return manifest_.closing;
+        if (extension == ".btm") return (fs::path(manifest_.pictures) / (stem + ".png")).string();
+        if (extension == ".jqa") return (fs::path(manifest_.docs) / (stem + ".txt")).string();
+        if (extension == ".xm") return (fs::path(manifest_.music) / name).string();
+        if (extension == ".jqf" || extension == ".jqs" || name == CODEPAGE_ENTRY) return manifest_.path;
+        return options_.project;
     }
 
     // The archive as the reader would use it. Each problem is put at the source line of the record
@@ -641,7 +719,8 @@ private:
         for (const Document& d : documents_) options.sources[d.name] = {d.source, d.pictureLines, d.linkLines};
         CheckReport report = CheckIssue(source, options);
         for (const CheckProblem& problem : report.problems) {
-            DocDiagnostic d{problem.error ? DocDiagnostic::ERROR : DocDiagnostic::WARNING, "", 0, 0, problem.text};
+            DocDiagnostic d{problem.error ? DocDiagnostic::ERROR : DocDiagnostic::WARNING, "", 0, 0, problem.text,
+                            problem.kind};
             size_t colon = problem.source.rfind(':');
             if (colon != std::string::npos) {
                 d.file = problem.source.substr(0, colon);
@@ -649,7 +728,7 @@ private:
             } else {
                 std::string name = Lower(problem.text.substr(0, problem.text.find_first_of(": ")));
                 auto from = names_.find(name);
-                d.file = from != names_.end() ? from->second : options_.project;
+                d.file = from != names_.end() ? from->second : SourceToMake(name);
             }
             result_.diagnostics.push_back(d);
             if (!problem.error) checkWarnings_.push_back(d);
@@ -667,6 +746,7 @@ private:
     std::map<std::string, std::string> names_;   // lower-case entry name -> its source
     std::vector<std::string> steps_, read_;      // what this build used, kept in the state
     std::vector<DocDiagnostic> checkWarnings_;   // kept with the archive's step
+    std::set<std::string> refusedPictures_;      // lower-case names of pictures whose source was refused
     Hasher widths_, pictures_;                   // what the documents are laid out with
     std::vector<FontFlaw> flaws_[FONT_COUNT];    // what each font does not show whole
     Hasher flawKey_;

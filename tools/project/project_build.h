@@ -23,6 +23,7 @@ struct BuiltDocument {
 struct BuildResult {
     bool ok = false;
     std::vector<DocDiagnostic> diagnostics;   // errors and warnings, in the order of the steps
+    std::vector<DocDiagnostic> accepted;      // the warnings the manifest accepts, not in diagnostics
     std::string out, work;                 // as used
     bool written = false;                  // OUT was written (false: it was up to date, or failed)
     std::vector<std::string> remade;       // what was made anew: "n_panel.btm", "font1", "help.jqa" ...

@@ -5,7 +5,7 @@
 //   ?nointro            the reader's "nointro" argument
 //   ?scale=N            N page pixels per screen pixel, the screen at the top-left corner
 //   ?script=URL         an input script (its shot and screen files: jqreader.file(PATH))
-//   ?vbe= ?clock= ?mouse=   the machine's JQ_VBE, JQ_CLOCK and JQ_MOUSE
+//   ?vbe= ?clock= ?mouse= ?codepage=   the machine's JQ_VBE, JQ_CLOCK, JQ_MOUSE and JQ_CODEPAGE
 //   ?issue=URL          the issue's folder (default issue/): jq_ruvo.dat, and files.txt, when
 //                       there, naming its files (the archive, data/...), one a line
 //   ?back=URL           a link back (to the issue's pages, say), on this site only
@@ -14,7 +14,7 @@
   const params = new URLSearchParams(location.search);
   const canvas = document.getElementById('screen');
   const notes = document.getElementById('notes');
-  const settings = { scale: 'JQ_SCALE', vbe: 'JQ_VBE', clock: 'JQ_CLOCK', mouse: 'JQ_MOUSE' };
+  const settings = { scale: 'JQ_SCALE', vbe: 'JQ_VBE', clock: 'JQ_CLOCK', mouse: 'JQ_MOUSE', codepage: 'JQ_CODEPAGE' };
   let module = null;
 
   const jq = window.jqreader = {

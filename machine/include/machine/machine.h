@@ -49,6 +49,9 @@ struct MachineConfig {
     bool mouse = true;             // JQ_MOUSE
     VbeKind vbe = VbeKind::Vbe20;  // JQ_VBE
     std::string wavPath;           // JQ_WAV
+    // JQ_CODEPAGE: the text screen's and the console's code page. Unlike the others it keeps
+    // what the host's main gave when the variable is not set (the reader: the issue's).
+    int codePage = 437;
 
     // Given by the host's main.
     DriveConfig drive;
@@ -70,6 +73,13 @@ struct MachineConfig {
 // Sets the fields of the JQ_* variables, each from its variable or to its default; the others
 // stay as given. False with a one-line message for an unknown value.
 bool ReadMachineConfig(MachineConfig* config, std::string* error);
+
+// The code pages the text screen and the console can take, as a DOS PC's could: the number of one
+// named as iconv and an issue's codepage.txt name it ("852", "CP852", "IBM852"), or 0 when the
+// machine has no font for it.
+int TextCodePageNumber(const std::string& name);
+// "437, 737, ... or 869", for messages.
+std::string TextCodePageList();
 
 using ProgramMain = int (*)(int argc, char** argv);
 

@@ -164,7 +164,8 @@ protected:
         second.order = {0, 1, 0, 1};
         testsupport::WriteBytes(issue / FIRST_MODULE, WriteXm(first));
         testsupport::WriteBytes(issue / SECOND_MODULE, WriteXm(second));
-        const std::string closing = "Konec. Tsch\x81\xE1!\r\n";   // in code page 437, the text screen's
+        // In code page 852, the issue's, which the reader's text screen takes as a Czech PC's did.
+        const std::string closing = "Konec. D\xD8kujeme, tsch\x81\xE1!\r\n";
         Bytes oskel(closing.begin(), closing.end());
         oskel.push_back(0);
         testsupport::WriteBytes(issue / CLOSING_TEXT, oskel);
@@ -298,12 +299,16 @@ TEST_F(ScratchIssue, TheReaderShowsWhatRenderDraws) {
         script += "mouse " + std::to_string(targets[k].x) + " " + std::to_string(targets[k].y) + "\nclick left\nwait 2\n";
         script += "mouse 630 470\nwait 2\nshot link" + std::to_string(k) + ".png\nclick right\nwait 2\n";
     }
-    script += "key Esc\nwait 1\nkey Esc\nwait 5\n";
+    script += "key Esc\nwait 1\nkey Esc\nwait 5\nlastscreen closing.txt\n";
     testsupport::WriteBytes(Issue() / "walk.txt", Bytes(script.begin(), script.end()));
     testsupport::RunResult run = testsupport::RunProgram(
         JQREADER, {}, Issue().string(), {}, {{"JQ_DISPLAY", "headless"}, {"JQ_SCRIPT", "walk.txt"}});
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_NE(run.out.find("Konec. Tsch\xC3\xBC\xC3\x9F!"), std::string::npos) << run.out;   // the console's UTF-8
+    // The closing text in 852 on the text screen, and in UTF-8 on the console.
+    const std::string goodbye = "Konec. D\xC4\x9Bkujeme, tsch\xC3\xBC\xC3\x9F!";
+    EXPECT_NE(run.out.find(goodbye), std::string::npos) << run.out;
+    EXPECT_NE(testsupport::ReadText(Issue() / "closing.txt").find(goodbye + "\n"), std::string::npos)
+        << testsupport::ReadText(Issue() / "closing.txt");
 
     // The intro's cover overlays, soft shadows blended on the cover as made.
     Shot intro;

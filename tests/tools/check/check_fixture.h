@@ -126,6 +126,7 @@ struct Issue {
         for (const char* name : {INTRO_TITLE_OVERLAY_PICTURE, INTRO_COVER_JQ_PICTURE, INTRO_COVER_6_PICTURE})
             files[name] = Picture(10, 10);
         files["a_pic.btm"] = Picture(10, 10);
+        files["a_pic.btm"][4] = files["a_pic.btm"][5] = 0;   // drawn keyed: a corner of the key
         files[FIRST_MODULE] = TinyXm();
         files[SECOND_MODULE] = TinyXm();
         const std::string closing = "Bye.\r\n";

@@ -138,6 +138,15 @@ const std::vector<Case> kCases = {
      },
      {"error: oskel.txt: written in UTF-8 (2 characters of two or more bytes, the first '\xC3\xBC' at offset 4), but "
       "the text screen shows code page 437, where each byte is a character of its own: write it in code page 437"}},
+    {"closing text in UTF-8, in an issue whose code page the text screen takes",
+     [](Issue& i) {
+         const std::string text = "D\xC4\x9Bkujeme.";
+         i.files["oskel.txt"] = Bytes(text.begin(), text.end());
+         i.files["oskel.txt"].push_back(0);
+         i.files["codepage.txt"] = Bytes{'8', '5', '2', '\n'};
+     },
+     {"error: oskel.txt: written in UTF-8 (1 character of two or more bytes, the first '\xC4\x9B' at offset 1), but "
+      "the text screen shows code page 852, where each byte is a character of its own: write it in code page 852"}},
 
     // What nothing uses.
     {"entry nothing uses", [](Issue& i) { i.files["spare.btm"] = Picture(4, 4); },
@@ -173,8 +182,29 @@ const std::vector<Case> kCases = {
     {"silence with a capital", [](Issue& i) { Doc(i, "mainmenu.jqa").pages[0].links[3].name = "Silence"; },
      {"error: mainmenu.jqa page 1 link 4: music \"Silence\" is not \"silence\": only the word in lower case stops the "
       "music, and no module has this name"}},
+    {"keyed picture with no pixel of the key", [](Issue& i) { i.files["a_pic.btm"] = Picture(10, 10); },
+     {"warning: mainmenu.jqa page 1 picture 1 (a_pic.btm): drawn keyed, but none of its pixels is 0, the key, so it "
+      "shows whole, background and all (a PNG's opaque black becomes the darkest green, not the key: make the "
+      "background transparent)"}},
+    {"the same picture drawn whole", [](Issue& i) {
+         i.files["a_pic.btm"] = Picture(10, 10);
+         Doc(i, "mainmenu.jqa").pages[0].pictures[0].keyed = 0;
+     },
+     {}},
+    // A misspelt name: the entry meant, one nothing uses or, for a name a document gave, any of its
+    // kind; the reader's own names are never taken for each other.
+    {"a tune under another name", [](Issue& i) { i.files["musik2.xm"] = i.files[SECOND_MODULE]; i.files.erase(SECOND_MODULE); },
+     {"error: music2.xm: missing; the reader plays it on F2 (did you mean 'musik2.xm'?)",
+      "error: music.jqa page 1 link 2: music module music2.xm is missing (did you mean 'musik2.xm'?)",
+      "warning: musik2.xm: nothing in the issue uses it; the reader never reads it"}},
+    {"a reader's name for another", [](Issue& i) { i.files.erase(SECOND_MODULE); },
+     {"error: music2.xm: missing; the reader plays it on F2",
+      "error: music.jqa page 1 link 2: music module music2.xm is missing"}},
+    {"a link's name misspelt", [](Issue& i) { Doc(i, "mainmenu.jqa").pages[0].links[1].name = "Extar.jqa"; },
+     {"error: mainmenu.jqa page 1 link 2: document Extar.jqa is missing (did you mean 'extra.jqa'?)",
+      "warning: extra.jqa: a document that no link or panel button reaches; the reader never shows it"}},
     {"link to a missing document", [](Issue& i) { Doc(i, "mainmenu.jqa").pages[0].links[0].name = "nohelp.jqa"; },
-     {"error: mainmenu.jqa page 1 link 1: document nohelp.jqa is missing"}},
+     {"error: mainmenu.jqa page 1 link 1: document nohelp.jqa is missing (did you mean 'help.jqa'?)"}},
     {"link past the last page", [](Issue& i) { Doc(i, "mainmenu.jqa").pages[0].links[1].page = 3; },
      {"error: mainmenu.jqa page 1 link 2: extra.jqa has no page 3 (it has 2 pages)"}},
     {"link to a negative page", [](Issue& i) { Doc(i, "mainmenu.jqa").pages[0].links[1].page = -2; },

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "tests/support/doc_fixture.h"
+#include "tools/codepage/transliteration.h"
 #include "tools/pictures/png_io.h"
 #include "tools/pictures/rgb565.h"
 
@@ -219,7 +220,7 @@ TEST_F(CompilerTest, AnchorsResolveToThePageTheyLandOn) {
     // A link to an anchor this document lacks is an error at the link; one at the end lands on
     // the last page, not on a page left out for showing nothing.
     EXPECT_FALSE(Compile(std::string(kHeader) + "[x](#nowhere)\n", &result, &error, options));
-    EXPECT_EQ(error, Source() + ":6:1: error: no '@anchor nowhere' in this document");
+    EXPECT_EQ(error, Source() + ":6:1: error: no '@anchor nowhere' in this document; it has no anchors");
     ASSERT_TRUE(Compile(std::string(kHeader) + "text [end](#end)\n@page\n@anchor end\n", &result, &error, options)) << error;
     EXPECT_EQ(result.pages, 1);
     EXPECT_EQ(result.anchors, (std::map<std::string, int32_t>{{"end", 1}}));
@@ -454,10 +455,11 @@ TEST_F(CompilerTest, WarningsAndTheEmptyLastPage) {
     EXPECT_EQ(result.pages, 1);
     ASSERT_EQ(result.diagnostics.size(), 2u);
     EXPECT_EQ(FormatDiagnostic(result.diagnostics[0]),
-              Source() + ":8: warning: this @page begins page 2, which shows nothing; the empty last page is left out");
+              Source() + ":8: warning: this @page begins page 2, which shows nothing; the empty last page is left out "
+                         "[empty-page]");
     EXPECT_EQ(FormatDiagnostic(result.diagnostics[1]),
               Source() + ":7:10: warning: the picture pic.btm (50 x 20 at 20, 0) covers text of line 6 (page 1, from "
-                         "column 20, row 5): pictures are drawn over the text");
+                         "column 20, row 5): pictures are drawn over the text [covers-text]");
     Write("w.jqa", result.document);
     CDocument viewer;
     viewer.LoadFonts(&resource);
@@ -497,6 +499,53 @@ TEST_F(CompilerTest, CodePageMarksOfDocumentAndFonts) {
     DocCompileOptions option;
     option.codepage = "CP437";   // another name of the fonts' code page
     ASSERT_TRUE(Compile("title: T\nfonts: marked\ncodepage: 852\ntext\n", &result, &error, option)) << error;
+}
+
+// The usual stand-ins for letters a code page lacks: one letter, two, a sign, a kept space, none.
+TEST(StandIns, TheUsualReplacements) {
+    const struct {
+        char32_t c;
+        const char* standIn;
+    } cases[] = {
+        {U'\u2013', "-"}, {U'\u2014', "-"}, {U'\u201E', "\""}, {U'\u201C', "\""}, {U'\u00BB', "\""}, {U'\u2019', "'"},
+        {U'\u00E0', "a"}, {U'\u016F', "u"}, {U'\u0158', "R"}, {U'\u0153', "oe"},  {U'\u00C6', "AE"},  {U'\u0219', "s"},
+        {U'\u2026', "..."}, {U'\u00B7', "."}, {U'\u20AC', "EUR"}, {U'\u00A0', " "}, {U'\u0416', ""},  {U'\u00F7', ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(StandIn(c.c), c.standIn) << DescribeChar(c.c);
+}
+
+// Without --transliterate a letter the code page lacks is an error that names its stand-in (when
+// it has one); with it, the stand-in is written, with a warning at its place, in the title too.
+TEST_F(CompilerTest, LettersTheCodePageLacks) {
+    const std::string source = "title: Caf\xC5\x93\nfonts: fonts\n\nna\xC3\xAFve \xC5\x93uvre \xD0\x96\n";
+    DocCompileResult result;
+    std::string error;
+    EXPECT_FALSE(Compile(source, &result, &error));
+    std::vector<std::string> said;
+    for (const DocDiagnostic& d : result.diagnostics) said.push_back(FormatDiagnostic(d));
+    EXPECT_EQ(said, (std::vector<std::string>{
+                        Source() + ":1:11: error: '\xC5\x93' (U+0153) is not in code page 437: write 'oe' for it, or "
+                                   "let --transliterate do so",
+                        Source() + ":4:7: error: '\xC5\x93' (U+0153) is not in code page 437: write 'oe' for it, or "
+                                   "let --transliterate do so",
+                        Source() + ":4:13: error: '\xD0\x96' (U+0416) is not in code page 437",
+                    }));
+    DocCompileOptions options;
+    options.transliterate = true;
+    EXPECT_FALSE(Compile(source, &result, &error, options));
+    EXPECT_EQ(error, Source() + ":4:13: error: '\xD0\x96' (U+0416) is not in code page 437");
+    ASSERT_TRUE(Compile(source.substr(0, source.size() - 3) + "\n", &result, &error, options)) << error;
+    said.clear();
+    for (const DocDiagnostic& d : result.diagnostics) said.push_back(FormatDiagnostic(d));
+    EXPECT_EQ(said, (std::vector<std::string>{
+                        Source() + ":1:11: warning: '\xC5\x93' (U+0153) is not in code page 437: written as 'oe' "
+                                   "[transliterated]",
+                        Source() + ":4:7: warning: '\xC5\x93' (U+0153) is not in code page 437: written as 'oe' "
+                                   "[transliterated]",
+                    }));
+    const std::string bytes(result.document.begin(), result.document.end());
+    EXPECT_NE(bytes.find("Cafoe"), std::string::npos);
+    EXPECT_NE(bytes.find("na\x8Bve oeuvre"), std::string::npos);   // 'ï' is in 437
 }
 
 // Per page, the source line of each picture and link record, for messages that name the source.

@@ -228,7 +228,7 @@ TEST_F(ProjectTest, ProblemsOfTheArchiveAreReportedAtTheirSources) {
         if (d.severity == DocDiagnostic::ERROR) problems[d.file] += d.message;
     EXPECT_NE(problems[Path("pictures/n_panel.png")].find("n_panel.btm: 320 x 200; the panel must fill"),
               std::string::npos);
-    EXPECT_NE(problems[Dir()].find("morvala.jqa: missing"), std::string::npos);
+    EXPECT_NE(problems[Path("docs/morvala.txt")].find("morvala.jqa: missing"), std::string::npos);
 }
 
 // Warnings are said by every build, also when nothing is made again; what the check finds in a
@@ -290,9 +290,9 @@ TEST_F(ProjectTest, CutGlyphsAreWarnedOfWhereTheTextUsesThem) {
     Replace("issue.txt", "--color #6CC4FF\n", "--color #6CC4FF --size 11\n");
     const std::vector<std::string> expected = {
         Path("docs/music.txt") + ":7: warning: font1: '\xE2\x82\xA7' (U+20A7) is cut at the cell's sides (10 columns); "
-                                 "a smaller --size on line 7 of issue.txt keeps it whole",
+                                 "a smaller --size on line 7 of issue.txt keeps it whole [cut-glyph]",
         Path("docs/music.txt") + ":7: warning: font3: 'W' (U+0057) is cut at the cell's sides (10 columns); "
-                                 "a smaller --size on line 9 of issue.txt keeps it whole",
+                                 "a smaller --size on line 9 of issue.txt keeps it whole [cut-glyph]",
     };
     BuildResult cut = Build();
     ASSERT_TRUE(cut.ok);
@@ -308,11 +308,17 @@ TEST_F(ProjectTest, CutGlyphsAreWarnedOfWhereTheTextUsesThem) {
 }
 
 // The manifest's code page is the issue's: codepage.txt, the marks on the fonts and documents, the
-// documents' bytes; the closing text is in the text screen's 437 whatever it is.
-TEST_F(ProjectTest, TheManifestsCodePageIsTheIssuesAndTheClosingTextIs437) {
+// documents' bytes, and the closing text, since the text screen takes 852 as a Czech PC's did.
+TEST_F(ProjectTest, TheManifestsCodePageIsTheIssuesAndTheClosingTexts) {
     Replace("issue.txt", "codepage: 437", "codepage: 852");
     Replace("docs/help.txt", "{2}Keys{1}", "{2}Kl\xC3\xA1vesy{1}");   // Klávesy: 'á' is 0xA0 in 852
     Replace("closing.txt", "Thank you", "Voil\xC3\xA0, thank you");     // 'à' is 0x85 in 437, not in 852
+    std::vector<DocDiagnostic> refused = Errors(Build());
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_EQ(FormatDiagnostic(refused[0]),
+              Path("closing.txt") + ":1:5: error: '\xC3\xA0' (U+00E0) is not in code page 852, which the text screen "
+                                    "shows: write 'a' for it, or let 'transliterate: yes' in issue.txt do so");
+    Replace("closing.txt", "Voil\xC3\xA0, thank you", "D\xC4\x9Bkujeme, thank you");   // Děkujeme: 'ě' is 0xD8
     BuildResult built = Build();
     ASSERT_TRUE(built.ok);
     for (const DocDiagnostic& d : built.diagnostics) ADD_FAILURE() << FormatDiagnostic(d);
@@ -331,7 +337,7 @@ TEST_F(ProjectTest, TheManifestsCodePageIsTheIssuesAndTheClosingTextIs437) {
     for (const char* name : {"font1.jqs", "font5.jqs", "help.jqa", "mainmenu.jqa"})
         EXPECT_TRUE(endsWith(entry(name), "codepage 852\n")) << name;
     EXPECT_NE(entry("help.jqa").find("Kl\xA0vesy"), std::string::npos);
-    EXPECT_EQ(entry("oskel.txt").rfind("Voil\x85, thank you", 0), 0u);
+    EXPECT_EQ(entry("oskel.txt").rfind("D\xD8kujeme, thank you", 0), 0u);
 
     // jqtool check holds all of it together: no code-page problem, nothing at all.
     testsupport::RunResult checked = testsupport::RunProgram(JQTOOL_PATH, {"check", Out()}, scratch_.Str(), {}, {});
