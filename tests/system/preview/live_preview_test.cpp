@@ -287,4 +287,27 @@ TEST_F(CrowdedPreview, HalfSentRequestsStarveNoOneAndNothingSpins) {
     for (int fd : clients) close(fd);
 }
 
+// The reader's window under Xvfb, opened by the preview: its title is the project's name.
+TEST(PreviewWindow, TheTitleIsTheProjects) {
+    const std::string display = std::to_string(900 + getpid() % 800);   // test programs side by side start apart
+    if (std::system(("command -v xvfb-run xdotool > /dev/null 2>&1 && xvfb-run -a -n " + display +
+                     " true > /dev/null 2>&1").c_str()) != 0)
+        GTEST_SKIP() << "no Xvfb or xdotool";
+    testsupport::ScratchFolder scratch("jqtitle-");
+    ASSERT_EQ(testsupport::RunProgram(JQTOOL_PATH, {"new", "My issue"}, scratch.Str(), {}, {}).status, 0);
+    std::ofstream(scratch.File("host.sh"))
+        << "\"$1\" preview 'My issue' --window --no-web > preview.txt 2>&1 & p=$!\n"
+        << "w=$(timeout 60 xdotool search --sync --name 'jqreader' | head -1)\n"
+        << "xdotool getwindowname $w > title.txt\n"
+        << "kill -TERM $p; wait $p; echo $? > status.txt\n";
+    std::string command = "cd '" + scratch.Str() + "' && env -u JQ_CLOCK -u JQ_VBE -u JQ_MOUSE -u JQ_WAV -u JQ_SCRIPT "
+                          "-u JQ_DISPLAY JQ_SCALE=1 SDL_AUDIODRIVER=dummy timeout 100 xvfb-run -a -n " + display +
+                          " -s '-screen 0 1024x768x24' sh host.sh '" + JQTOOL_PATH + "' > out.txt 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << testsupport::ReadText(scratch.File("out.txt"));
+    EXPECT_EQ(testsupport::ReadText(scratch.File("title.txt")), "My issue - jqreader\n")
+        << testsupport::ReadText(scratch.File("preview.txt"));
+    EXPECT_EQ(testsupport::ReadText(scratch.File("status.txt")), "0\n");
+    EXPECT_TRUE(fs::exists(scratch.File("My issue/work/preview/window/My issue/reader.log")));
+}
+
 }  // namespace
