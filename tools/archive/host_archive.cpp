@@ -160,7 +160,8 @@ bool ReplaceEntry(const HostArchive& archive, const std::string& name, const std
         const int32_t length = ArchiveStoredLength(entry.record);
         if (archive.offsets[i] < 0 || length < 0 || !file.Has(size_t(archive.offsets[i]), size_t(length)))
             return false;
-        entry.stored.assign(archive.bytes.begin() + archive.offsets[i], archive.bytes.begin() + archive.offsets[i] + length);
+        auto from = archive.bytes.begin() + archive.offsets[i];
+        entry.stored.assign(from, from + length);
     }
     *out = ArchiveBytes(entries);
     return true;

@@ -195,7 +195,8 @@ TEST_F(LivePreview, AnEditShowsOnItsPageAndAFailedBuildKeepsTheLastGoodOne) {
 
 TEST_F(LivePreview, ANewDocumentIsShownAsADraftAndLeftOutOfTheExport) {
     long version = Version(Get(port_, "/__preview/state?since=-1"));
-    std::ofstream(scratch_.File("x/docs/novy.txt")) << "title: Novy\n\n{2}A new article{1}\n\nNothing links here yet.\n";
+    std::ofstream(scratch_.File("x/docs/novy.txt"))
+        << "title: Novy\n\n{2}A new article{1}\n\nNothing links here yet.\n";
     std::string state = Get(port_, "/__preview/state?since=" + std::to_string(version));
     EXPECT_NE(state.find("\"page\":\"novy-1.html\",\"errors\":\"\""), std::string::npos) << state;
     std::string said = UntilBuilt();
@@ -239,7 +240,8 @@ TEST_F(LivePreview, AClientThatTakesNothingHoldsUpNeitherClientsNorBuilds) {
     long version = Version(Get(port_, "/__preview/state?since=-1"));
     ASSERT_GE(version, 1);
     int waiting = Connect(port_, 2048);
-    request = "GET /__preview/state?since=" + std::to_string(version) + " HTTP/1.1\r\nHost: " + LocalHost(port_) + "\r\n\r\n";
+    request = "GET /__preview/state?since=" + std::to_string(version) + " HTTP/1.1\r\nHost: " + LocalHost(port_) +
+              "\r\n\r\n";
     send(waiting, request.data(), request.size(), MSG_NOSIGNAL);
 
     EXPECT_NE(Get(port_, "/mainmenu-1.html", 5).find("/__preview.js"), std::string::npos);

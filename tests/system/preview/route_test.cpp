@@ -156,8 +156,9 @@ TEST(ReaderRoute, ADraftIsReachedThroughALinkOfItsOwn) {
                          "\nkey Esc\nwait 1\nkey Esc\nwait 5\n";
     testsupport::RunResult run = RunReader(scratch, script);
     ASSERT_EQ(run.status, 0) << run.err;
-    // The contents look as they are; the click shows the draft's page; Back goes back there.
-    ExpectShowsPage(scratch, scratch.File("contents.png"), ISSUE_ARCHIVE, MAIN_MENU, 1, 250, 250);   // the driver's start
+    // The contents look as they are (the pointer where the mouse driver put it); the click shows
+    // the draft's page; Back goes back.
+    ExpectShowsPage(scratch, scratch.File("contents.png"), ISSUE_ARCHIVE, MAIN_MENU, 1, 250, 250);
     ExpectShowsPage(scratch, scratch.File("draft.png"), drafted, "draft.jqa", 2, click.x, click.y);
     ExpectShowsPage(scratch, scratch.File("back.png"), ISSUE_ARCHIVE, MAIN_MENU, 1, click.x, click.y);
 }

@@ -39,7 +39,8 @@ protected:
         ASSERT_TRUE(server_->Listen(0, &error)) << error;
         port_ = server_->Port();
         std::ofstream(scratch_.File("page-1.html")) << "<!DOCTYPE html>\n<html>\n<body>\n<p>page one</p>\n</body>\n</html>\n";
-        std::ofstream(scratch_.File("draft-1.html")) << "<!DOCTYPE html>\n<html>\n<body class=\"x\">\n<p>draft</p>\n</body>\n</html>\n";
+        std::ofstream(scratch_.File("draft-1.html"))
+            << "<!DOCTYPE html>\n<html>\n<body class=\"x\">\n<p>draft</p>\n</body>\n</html>\n";
         std::ofstream big(scratch_.File("big.ogg"), std::ios::binary);
         std::string block(1 << 20, 'o');
         for (int k = 0; k < 32; k++) big << block;   // far more than two sockets' buffers hold
