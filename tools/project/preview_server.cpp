@@ -12,7 +12,6 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
-#include <sstream>
 #include <unordered_map>
 #include <vector>
 
@@ -270,9 +269,10 @@ void PreviewServer::Read(Client* c) {
         return Send(c, "403 Forbidden", "text/plain",
                     "jqtool preview answers only http://127.0.0.1:" + std::to_string(port_) + "/, http://localhost:" +
                         std::to_string(port_) + "/ and http://[::1]:" + std::to_string(port_) + "/\n");
-    std::istringstream line(head.substr(0, head.find("\r\n")));
-    std::string method, target;
-    line >> method >> target;
+    const std::string line = head.substr(0, head.find("\r\n"));   // METHOD TARGET VERSION
+    const size_t space = line.find(' '), after = line.find(' ', space + 1);
+    const std::string method = line.substr(0, space);
+    const std::string target = space == std::string::npos ? "" : line.substr(space + 1, after - space - 1);
     if (method != "GET" || target.empty() || target[0] != '/')
         return Send(c, "400 Bad Request", "text/plain", "GET only\n");
     size_t question = target.find('?');
@@ -323,7 +323,7 @@ void PreviewServer::SendState(Client* c) {
     Reply(c, Head("200 OK", "application/json", state_->size(), ""), state_);
 }
 
-// Sent from the open file a chunk at a time: a large tune costs no memory per client.
+// Sent from the open file a chunk at a time: a large tune costs each client a chunk, not the file.
 void PreviewServer::SendFile(Client* c, const std::string& path) {
     std::string why;
     int fd = HostOpenRegular(path, &why);

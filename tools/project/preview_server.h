@@ -63,7 +63,6 @@ private:
         size_t sent = 0;          // of head, then body
         int file = -1;
         uint64_t fileLeft = 0;
-        std::string chunk;
     };
     void Accept(long long now);
     bool MakeRoom();
