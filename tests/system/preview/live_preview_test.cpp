@@ -234,6 +234,7 @@ TEST_F(LivePreview, AClientThatTakesNothingHoldsUpNeitherClientsNorBuilds) {
         for (int k = 0; k < 24; k++) tune << block;
     }
     const std::string path = "/audio/long.ogg";
+    ASSERT_EQ(Get(port_, path).size(), size_t(24) << 20);   // served, to a client that reads
     int stalled = Connect(port_, 2048);
     std::string request = "GET " + path + " HTTP/1.1\r\nHost: " + LocalHost(port_) + "\r\n\r\n";
     send(stalled, request.data(), request.size(), MSG_NOSIGNAL);
