@@ -18,3 +18,10 @@ struct DocumentPage {
 
 std::vector<uint8_t> WriteDocument(const std::string& title, int32_t pageCount,
                                    const std::vector<DocumentPage>& pages);
+
+// Page `page` (the first entry of its number, found as the viewer finds it) gets a new record,
+// written at the document's end, with these pictures and links and the old record's text; the
+// old record stays where it is, for the pages that share it. False when there is no such page,
+// its record's text offset cannot be read, or the document would pass 2 GiB.
+bool ReplacePageRecord(std::vector<uint8_t>* doc, int32_t page, const std::vector<PictureRecord>& pictures,
+                       const std::vector<LinkRecord>& links);

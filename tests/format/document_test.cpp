@@ -183,6 +183,39 @@ TEST(DocumentPageTable, SearchAsTheViewerDoes) {
     EXPECT_TRUE(ReadPageTable(doc, -3).empty());
 }
 
+// A page given a record of its own at the end: the pages that shared the old one keep it.
+TEST(DocumentWriter, ReplacePageRecord) {
+    Bytes bytes = WriteDocument("T", 2, {{1, {'a', TEXT_END}, {{"p.btm", 0, 35, 0}}, {{1, 2, 3, 4, 1, "x.jqa"}}},
+                                         {2, {'b', TEXT_END}, {}, {}}});
+    const int32_t shared = At(bytes, 92);
+    Set32(&bytes, 100, shared);   // page 2 shows page 1's record
+    const size_t before = bytes.size();
+    const LinkRecord door{9, 8, 11, 10, 1, "draft.jqa"};
+    ASSERT_TRUE(ReplacePageRecord(&bytes, 2, {{"p.btm", 0, 35, 0}}, {{1, 2, 3, 4, 1, "x.jqa"}, door}));
+    ByteView doc(bytes.data(), bytes.size());
+    int32_t record = -1;
+    ASSERT_TRUE(FindPageRecord(doc, 2, &record));
+    EXPECT_EQ(record, int32_t(before));
+    PageRecords two, one;
+    ReadPageRecords(doc, record, &two);
+    ReadPageRecords(doc, shared, &one);
+    ASSERT_TRUE(two.linksEnded && one.linksEnded);
+    EXPECT_EQ(two.text, one.text);
+    ASSERT_EQ(two.pictures.size(), 1u);
+    EXPECT_EQ(two.pictures[0].name.name, "p.btm");
+    ASSERT_EQ(two.links.size(), 2u);
+    EXPECT_EQ(two.links[1].name.name, "draft.jqa");
+    EXPECT_EQ(two.links[1].x1, 9);
+    EXPECT_EQ(two.links[1].y2, 10);
+    EXPECT_EQ(one.links.size(), 1u);
+    ASSERT_TRUE(FindPageRecord(doc, 1, &record));
+    EXPECT_EQ(record, shared);
+
+    Bytes unchanged = bytes;
+    EXPECT_FALSE(ReplacePageRecord(&bytes, 3, {}, {door}));
+    EXPECT_EQ(bytes, unchanged);
+}
+
 TEST(DocumentCoordinates, Conversions) {
     // A link from y1 = 40 to y2 = 53 covers screen rows 66 to 77, page rows 1 to 12.
     EXPECT_EQ(LinkScreenRow(40) + 1, 66);

@@ -3,6 +3,7 @@
 #include <lzo/lzo1x.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 
@@ -140,4 +141,28 @@ std::vector<uint8_t> ArchiveBytes(const std::vector<PackedEntry>& entries) {
     }
     for (const PackedEntry& entry : entries) archive.insert(archive.end(), entry.stored.begin(), entry.stored.end());
     return archive;
+}
+
+bool ReplaceEntry(const HostArchive& archive, const std::string& name, const std::vector<uint8_t>& plain,
+                  std::vector<uint8_t>* out) {
+    const int32_t replaced = archive.Find(name.c_str());
+    if (replaced < 0 || plain.size() > size_t(INT32_MAX)) return false;
+    const ByteView file(archive.bytes.data(), archive.bytes.size());
+    std::vector<PackedEntry> entries(size_t(archive.count));
+    for (int32_t i = 0; i < archive.count; i++) {
+        PackedEntry& entry = entries[size_t(i)];
+        std::string why;
+        if (i == replaced) {
+            PackEntry(EntryName(archive.directory[i]), plain, true, &entry, &why);
+            continue;
+        }
+        entry.record = archive.directory[i];
+        const int32_t length = ArchiveStoredLength(entry.record);
+        if (archive.offsets[i] < 0 || length < 0 || !file.Has(size_t(archive.offsets[i]), size_t(length)))
+            return false;
+        auto from = archive.bytes.begin() + archive.offsets[i];
+        entry.stored.assign(from, from + length);
+    }
+    *out = ArchiveBytes(entries);
+    return true;
 }

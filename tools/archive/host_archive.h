@@ -56,3 +56,8 @@ bool PackEntry(const std::string& name, const std::vector<uint8_t>& plain, bool 
 
 // The archive: the entry count, the directory, then the stored bytes in directory order.
 std::vector<uint8_t> ArchiveBytes(const std::vector<PackedEntry>& entries);
+
+// `archive` with its first entry of `name` holding `plain` instead, stored plain, and every other
+// entry as it is stored. False when no entry has the name or an entry's bytes are not all there.
+bool ReplaceEntry(const HostArchive& archive, const std::string& name, const std::vector<uint8_t>& plain,
+                  std::vector<uint8_t>* out);

@@ -77,6 +77,7 @@ private:
     bool LoadCodePage();
     void NoteMarks();
     void NoteUnreached();
+    bool AddDrafts();
     bool Fetch(const std::string& name, std::vector<uint8_t>* bytes);
     void Note(const std::string& line);
     Doc* FindDoc(const std::string& name);
@@ -231,12 +232,13 @@ Module* Exporter::AddModule(const std::string& name, const std::string& from) {
     return &m;
 }
 
-// Breadth first from the main menu through the links; the panel's documents after that.
+// Breadth first from the main menu through the links; the panel's documents after that; with
+// drafts, then the documents nothing reached, and what they lead to.
 void Exporter::Crawl() {
     AddDoc(kMainMenu, "");
     for (int r = 0; r < PANEL_ROW_COUNT; r++)
         if (PANEL_ROWS[r].document) AddDoc(PANEL_ROWS[r].document, std::string("panel button ") + kPanelLabels[r]);
-    for (size_t k = 0; k < docs_.size(); k++) {
+    for (size_t k = 0; k < docs_.size() || (settings_.drafts && AddDrafts()); k++) {
         if (!docs_[k].valid) continue;
         for (const ExportPage& page : docs_[k].parsed.pages) {
             std::string where = docs_[k].name + " page " + std::to_string(page.number);
@@ -672,6 +674,16 @@ void Exporter::NoteMarks() {
     for (int f = 0; f < FONT_COUNT; f++) check(FONT_WIDTH_NAMES[f], "made for", widths_[f], FONT_CELLS);
     for (const Doc& d : docs_)
         if (d.valid) check(d.name, "written in", d.bytes, 0);
+}
+
+// Every document of the issue not exported yet; true when that added any.
+bool Exporter::AddDrafts() {
+    const size_t before = docs_.size();
+    for (const std::string& name : names_) {
+        std::string lower = Lower(name);
+        if (lower.size() > 4 && lower.compare(lower.size() - 4, 4, ".jqa") == 0 && !FindDoc(name)) AddDoc(name, "");
+    }
+    return docs_.size() > before;
 }
 
 // Documents the issue holds that nothing reaches are not exported: say so.

@@ -10,6 +10,7 @@ struct ExportOptions {
     bool quiet = false;          // no summary line at the end
     bool keepAudio = false;      // a module whose audio file is in OUT already keeps it (the preview)
     bool fastImages = false;     // page images compressed for speed over size (the preview)
+    bool drafts = false;         // documents nothing leads to as well (the preview's drafts)
 };
 
 // SOURCE (an archive or a folder of loose files) as a web site in OUT; the command's status, with

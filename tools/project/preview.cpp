@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <set>
 
 #include "app/screen.h"
 #include "format/document.h"
@@ -54,6 +55,14 @@ std::string Lower(std::string s) {
     return s;
 }
 
+// The project folder's own name, as the user knows the project ("myissue" for "myissue/" or ".").
+std::string ProjectName(const std::string& project) {
+    std::error_code ec;
+    fs::path path = fs::absolute(project, ec).lexically_normal();
+    if (!path.has_filename()) path = path.parent_path();
+    return path.filename().empty() ? "issue" : path.filename().string();
+}
+
 // What each page of a document shows: its text codes, pictures and links, to tell which page an
 // edit changed.
 std::vector<std::string> PageContents(const std::vector<uint8_t>& bytes) {
@@ -88,8 +97,10 @@ public:
     int Run() {
         BuildPaths(options_.build, &out_, &work_);
         std::error_code ec;
-        preview_ = fs::absolute(fs::path(work_) / "preview", ec).string();   // the reader runs in a folder of its own
-        fs::create_directories(fs::path(preview_) / "window", ec);
+        preview_ = fs::absolute(fs::path(work_) / "preview", ec).string();
+        // The reader runs in a folder of its own, named as the project, which its window's title shows.
+        window_ = (fs::path(preview_) / "window" / ProjectName(options_.build.project)).string();
+        fs::create_directories(window_, ec);
         if (!watcher_.Ok()) return Fail("cannot watch files (inotify)");
         if (options_.web) {
             std::string error;
@@ -198,17 +209,17 @@ private:
             return;
         }
         FollowEdit(result, changed);
-        if (!routed_) {
-            std::printf("preview: nothing leads from the contents to %s page %d: showing the contents\n",
+        if (draft_) {
+            std::printf("preview: nothing leads from the contents to %s page %d yet: a draft, shown all the same\n",
                         target_.first.c_str(), target_.second);
-            target_ = {MAIN_MENU, 1};
-            route_ = RouteScript({}, kWindowSettleMs);
+            if (options_.window && door_.document.empty())
+                std::printf("preview: the window shows the contents: no page it reaches has room for a link to it\n");
         }
         Show(result);
         shown_ = true;
         failed_ = false;
-        std::printf("preview: built in %lld ms; showing %s page %d\n", NowMs() - start, target_.first.c_str(),
-                    target_.second);
+        std::printf("preview: built in %lld ms; showing %s page %d%s\n", NowMs() - start, target_.first.c_str(),
+                    target_.second, draft_ ? " (a draft)" : "");
     }
 
     // The page being edited: in the document whose source changed, the first page that shows
@@ -249,9 +260,18 @@ private:
                     tunes.Add(name).Add(bytes.data(), bytes.size());
             }
         modules_ = std::to_string(tunes.Value());
+        // The way there; a page nothing leads to yet (a draft) is shown all the same: the window
+        // through a link of its own in its copy of the archive, the web with a note on its pages.
         std::vector<RouteStep> route;
-        routed_ = FindRoute(issue, target_.first, target_.second, &route);
+        door_ = DraftRoute();
+        draft_ = !FindRoute(issue, target_.first, target_.second, &route);
+        if (draft_ && FindDraftRoute(issue, target_.first, target_.second, &door_)) route = door_.route;
         route_ = RouteScript(route, kWindowSettleMs);
+        const std::set<std::string> reached = ReachedDocuments(issue);
+        drafts_.clear();
+        for (const auto& [name, contents] : pages)
+            if (!reached.count(Lower(name)))
+                for (size_t p = 1; p <= contents.size(); p++) drafts_.insert(PageFileName(SafeName(name), int(p)));
     }
 
     void Show(const BuildResult& result) {
@@ -276,19 +296,19 @@ private:
         }
         site_ = fs::path(site).filename().string();
         exportedModules_ = modules_;
-        server_.Publish(site, PageFileName(SafeName(target_.first), target_.second), "");
+        server_.Publish(site, PageFileName(SafeName(target_.first), target_.second), "", drafts_);
     }
 
     // The reader, started anew in a folder of its own with a copy of the archive, and a script
     // that passes the setup screen and clicks its way to the page.
     void RestartReader() {
         StopReader();
-        const fs::path folder = fs::path(preview_) / "window";
+        const fs::path folder = window_;
         const std::string script = (folder / "route.txt").string();
         std::vector<uint8_t> archive;
         std::string why;
-        if (!ReadInput(out_, kArchiveInput, &archive, &why) ||
-            !WriteOutput((folder / ARCHIVE_NAME).string(), archive, &why) || !WriteOutput(script, route_, &why)) {
+        if (!WindowArchive(&archive, &why) || !WriteOutput((folder / ARCHIVE_NAME).string(), archive, &why) ||
+            !WriteOutput(script, route_, &why)) {
             std::fprintf(stderr, "jqtool preview: cannot prepare %s: %s\n", folder.c_str(), why.c_str());
             return;
         }
@@ -308,6 +328,16 @@ private:
         if (reader_ < 0) std::fprintf(stderr, "jqtool preview: cannot start %s\n", options_.reader.c_str());
     }
 
+    // The build's archive, with the draft's link when there is one.
+    bool WindowArchive(std::vector<uint8_t>* bytes, std::string* why) {
+        if (door_.document.empty()) return ReadInput(out_, kArchiveInput, bytes, why);
+        HostArchive archive;
+        if (archive.Read(out_, why) != HostArchive::READ) return false;
+        if (ReplaceEntry(archive, door_.document, door_.bytes, bytes)) return true;
+        *why = "cannot give " + door_.document + " the link to the draft";
+        return false;
+    }
+
     // At once: the reader keeps nothing, and its confirmed exit would take a second.
     void StopReader() {
         if (reader_ <= 0) return;
@@ -322,14 +352,16 @@ private:
     }
 
     PreviewOptions options_;
-    std::string out_, work_, preview_, manifest_, closing_;
+    std::string out_, work_, preview_, window_, manifest_, closing_;
     std::vector<std::pair<std::string, std::vector<std::string>>> folders_;
     FileWatcher watcher_;
     PreviewServer server_;
     std::pair<std::string, int> target_;
     std::map<std::string, std::vector<std::string>> pages_;   // of the last good build
     std::string modules_, exportedModules_, site_, route_;
-    bool routed_ = false, shown_ = false, failed_ = false;
+    bool draft_ = false, shown_ = false, failed_ = false;
+    DraftRoute door_;                  // the window's way to a draft
+    std::set<std::string> drafts_;     // the page files of documents nothing leads to
     pid_t reader_ = -1;
 };
 

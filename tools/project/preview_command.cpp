@@ -27,6 +27,7 @@ bool ExportSite(const std::string& archive, const std::string& site, const std::
     options.quiet = true;
     options.keepAudio = true;
     options.fastImages = true;
+    options.drafts = true;
     return ExportIssue(archive, site, options) == 0;
 }
 

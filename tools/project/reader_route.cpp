@@ -5,6 +5,7 @@
 
 #include "app/screen.h"
 #include "format/document.h"
+#include "format/document_writer.h"
 
 namespace {
 
@@ -15,6 +16,7 @@ struct Place {
     std::string document;   // lower case
     int page;
     bool operator<(const Place& o) const { return document != o.document ? document < o.document : page < o.page; }
+    bool operator==(const Place& o) const { return document == o.document && page == o.page; }
 };
 
 struct Box {
@@ -92,31 +94,52 @@ std::string Where(const Place& p) {
     return p.document + " page " + std::to_string(p.page);
 }
 
-}  // namespace
+// Breadth first from the contents' page 1 over what the reader does on a click or a key.
+class Ways {
+public:
+    explicit Ways(const IssueSource& issue) : issue_(issue) {}
 
-bool FindRoute(const IssueSource& issue, const std::string& document, int page, std::vector<RouteStep>* route) {
-    route->clear();
-    std::map<std::string, Pages> docs;
-    auto pagesOf = [&](const std::string& name) -> const Pages* {
-        auto [it, fresh] = docs.try_emplace(Lower(name));
-        if (fresh && !ReadPages(issue, name, &it->second)) it->second.count = 0;
-        return it->second.count ? &it->second : nullptr;
-    };
-    const Place start{Lower(MAIN_MENU), 1}, goal{Lower(document), page};
-    if (!pagesOf(start.document)) return false;
-    std::map<Place, std::pair<Place, RouteStep>> came;   // place -> where from, and how
-    std::deque<Place> queue{start};
-    came.emplace(start, std::make_pair(start, RouteStep()));
-    while (!queue.empty() && !came.count(goal)) {
-        Place here = queue.front();
-        queue.pop_front();
-        const Pages& pages = *pagesOf(here.document);
+    // Goes on until `goal` is reached (nullptr: until nothing is left); false when it is not.
+    bool Explore(const Place* goal);
+    const std::vector<Place>& Reached() const { return order_; }   // nearest first
+    std::vector<RouteStep> RouteTo(Place goal) const;
+    const Pages* PagesOf(const std::string& name);
+
+private:
+    const IssueSource& issue_;
+    std::map<std::string, Pages> docs_;
+    std::map<Place, std::pair<Place, RouteStep>> came_;   // place -> where from, and how
+    std::vector<Place> order_;
+    std::deque<Place> queue_;
+    bool started_ = false;
+};
+
+const Pages* Ways::PagesOf(const std::string& name) {
+    auto [it, fresh] = docs_.try_emplace(Lower(name));
+    if (fresh && !ReadPages(issue_, name, &it->second)) it->second.count = 0;
+    return it->second.count ? &it->second : nullptr;
+}
+
+bool Ways::Explore(const Place* goal) {
+    if (!started_) {
+        started_ = true;
+        const Place start{Lower(MAIN_MENU), 1};
+        if (!PagesOf(start.document)) return false;
+        came_.emplace(start, std::make_pair(start, RouteStep()));
+        order_.push_back(start);
+        queue_.push_back(start);
+    }
+    while (!queue_.empty() && !(goal && came_.count(*goal))) {
+        Place here = queue_.front();
+        queue_.pop_front();
+        const Pages& pages = *PagesOf(here.document);
         auto reach = [&](Place to, RouteStep step) {
-            const Pages* target = pagesOf(to.document);
-            if (!target || to.page < 1 || to.page > target->count || came.count(to)) return;
+            const Pages* target = PagesOf(to.document);
+            if (!target || to.page < 1 || to.page > target->count || came_.count(to)) return;
             step.to = Where(to);
-            came.emplace(to, std::make_pair(here, step));
-            queue.push_back(to);
+            came_.emplace(to, std::make_pair(here, step));
+            order_.push_back(to);
+            queue_.push_back(to);
         };
         // Page turns, then the links, then the panel's documents.
         if (here.page < pages.count) reach({here.document, here.page + 1}, RouteStep{false, 0, 0, "Down", ""});
@@ -136,13 +159,91 @@ bool FindRoute(const IssueSource& issue, const std::string& document, int page, 
             reach({Lower(row.document), 1}, RouteStep{true, x, y, "", ""});
         }
     }
-    if (!came.count(goal)) return false;
-    for (Place at = goal; !(at.document == start.document && at.page == start.page);) {
-        const auto& [from, step] = came.at(at);
-        route->insert(route->begin(), step);
+    return goal ? came_.count(*goal) > 0 : !came_.empty();
+}
+
+std::vector<RouteStep> Ways::RouteTo(Place at) const {
+    std::vector<RouteStep> route;
+    for (;;) {
+        const auto& [from, step] = came_.at(at);
+        if (from == at) return route;   // the start
+        route.insert(route.begin(), step);
         at = from;
     }
+}
+
+// A point for a link of its own on a page: in the pointer's range, in no panel row and in no link
+// of the page. Sought from near the screen's lower right corner, on the panel, where a reader
+// hardly clicks, though not in the corner itself, where a pointer flung there stops.
+bool DoorPoint(const std::vector<std::pair<Box, LinkRecord>>& links, int* x, int* y) {
+    for (int py = kPointerMaxY - 8; py > 0; py--)
+        for (int px = kPointerMaxX - 8; px > 0; px--) {
+            bool free = true;
+            for (const PanelRow& row : PANEL_ROWS) free = free && !Box{row.x1, row.y1, row.x2, row.y2}.Holds(px, py);
+            for (const auto& link : links) free = free && !link.first.Holds(px, py);
+            if (free) {
+                *x = px, *y = py;
+                return true;
+            }
+        }
+    return false;
+}
+
+}  // namespace
+
+bool FindRoute(const IssueSource& issue, const std::string& document, int page, std::vector<RouteStep>* route) {
+    route->clear();
+    Ways ways(issue);
+    const Place goal{Lower(document), page};
+    if (!ways.Explore(&goal)) return false;
+    *route = ways.RouteTo(goal);
     return true;
+}
+
+std::set<std::string> ReachedDocuments(const IssueSource& issue) {
+    Ways ways(issue);
+    ways.Explore(nullptr);
+    std::set<std::string> documents;
+    for (const Place& p : ways.Reached()) documents.insert(p.document);
+    return documents;
+}
+
+bool FindDraftRoute(const IssueSource& issue, const std::string& document, int page, DraftRoute* out) {
+    *out = DraftRoute();
+    Ways ways(issue);
+    const Pages* draft = ways.PagesOf(document);
+    if (document.size() >= DOC_NAME_BYTES || !draft || page < 1 || page > draft->count || !ways.Explore(nullptr))
+        return false;
+    for (const Place& host : ways.Reached()) {
+        std::vector<uint8_t> bytes;
+        std::string why;
+        int32_t record = -1;
+        PageRecords records;
+        if (issue.Fetch(host.document, &bytes, &why) != IssueSource::FOUND) continue;
+        ByteView view(bytes.data(), bytes.size());
+        if (!FindPageRecord(view, host.page, &record)) continue;
+        ReadPageRecords(view, record, &records);
+        if (!records.linksEnded || records.linkCount >= size_t(DOC_LINKS)) continue;   // no room in the table
+        static const std::vector<std::pair<Box, LinkRecord>> kNoLinks;
+        const Pages* pages = ways.PagesOf(host.document);
+        auto onPage = pages->links.find(host.page);
+        int x, y;
+        if (!DoorPoint(onPage == pages->links.end() ? kNoLinks : onPage->second, &x, &y)) continue;
+        LinkRecord door;
+        door.x1 = x - 1, door.x2 = x + 1;
+        door.y1 = y - 1 - LINK_ROW_OFFSET, door.y2 = y + 1 - LINK_ROW_OFFSET;
+        door.page = page;
+        door.name = document;
+        std::vector<LinkRecord> links = records.links;
+        links.push_back(door);
+        if (!ReplacePageRecord(&bytes, host.page, records.pictures, links)) continue;
+        out->route = ways.RouteTo(host);
+        out->route.push_back(RouteStep{true, x, y, "", Where({Lower(document), page}) + ", a draft"});
+        out->document = host.document;
+        out->bytes = std::move(bytes);
+        return true;
+    }
+    return false;
 }
 
 std::string RouteScript(const std::vector<RouteStep>& route, int settleMs) {
