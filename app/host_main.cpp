@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "app/host_archive_check.h"
 #include "app/host_command_line.h"
 #include "app/host_icon.h"
 #include "app/main.h"
@@ -24,7 +25,8 @@ int main(int argc, char** argv) {
     std::string executable = std::filesystem::read_symlink("/proc/self/exe", ignored).string();
     IssuePlace place;
     std::string error;
-    if (!FindIssue(command.issue, executable, &place, &error)) {
+    // An issue named that is not there is never replaced by the sample.
+    if (!FindIssue(command.issue, executable, command.notFound.empty(), &place, &error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 2;
     }
@@ -33,6 +35,15 @@ int main(int argc, char** argv) {
     MachineConfig config;
     config.drive = place.drive;
     config.window.title = place.name + " - jqreader";
+    // The program ends silently when it cannot fetch what it needs; the host says what was wrong
+    // with the issue it was given.
+    config.failureNote = [notFound = command.notFound, archive = place.archive](int) {
+        std::string lines;
+        for (const std::string& line : notFound) lines += line + "\n";
+        std::string problem = ArchiveProblem(archive);
+        if (!problem.empty()) lines += problem + "\n";
+        return lines;
+    };
     config.window.shotPrefix = "jqreader";
     config.window.iconPng.assign(kWindowIconPng, kWindowIconPng + kWindowIconPng_size);
     config.window.closeKeys = {"Esc", "Esc"};

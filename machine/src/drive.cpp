@@ -6,6 +6,8 @@
 #include <strings.h>
 #include <sys/stat.h>
 
+#include "machine/host_text.h"
+
 namespace machine {
 namespace {
 
@@ -83,9 +85,10 @@ std::string Drive::Find(const char* dosPath) const {
 
 std::string Drive::Describe() const {
     std::string mounts;
-    for (const DriveMount& m : mounts_) mounts += (mounts.empty() ? "" : ", ") + m.name + ": " + m.host;
+    for (const DriveMount& m : mounts_)
+        mounts += (mounts.empty() ? "" : ", ") + HostQuoted(m.name) + ": " + HostQuoted(m.host);
     if (root_.empty()) return "only " + (mounts.empty() ? std::string("nothing") : mounts);
-    return "the folder " + root_ + (mounts.empty() ? "" : " (" + mounts + ")");
+    return "the folder " + HostQuoted(root_) + (mounts.empty() ? "" : " (" + mounts + ")");
 }
 
 }  // namespace machine

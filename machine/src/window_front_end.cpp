@@ -80,6 +80,8 @@ void WindowFrontEnd::ScreenChanged() {
 
 void WindowFrontEnd::End(int status) {
     if (std::this_thread::get_id() == mainThread_) EndProcess(status);
+    // A program that failed leaves the report of what it could not open, as a closing text.
+    if (status != 0 && !FailureReport().empty() && !closing_) ShowOnTextScreen(FailureReport());
     ScreenChanged();   // the screen as the program left it
     SDL_Event e{};
     e.type = exitEvent_;

@@ -1,6 +1,7 @@
 // Power on the virtual PC and run a DOS program on it: the host's side of the machine.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,10 @@ struct MachineConfig {
     // DosExit calls it with the program's status before the machine ends the process; a hook
     // that throws or jumps away keeps the process (tests, fuzz targets).
     void (*exitHook)(int status) = nullptr;
+    // When the program ends with a status other than 0, what the host has to add to the
+    // machine's report of the files it could not open: whole lines, or nothing. The report goes
+    // to standard error, and a window shows it on the text screen as it shows a closing text.
+    std::function<std::string(int status)> failureNote;
 
     // Tests only.
     std::string scriptText;        // a script given inline (used when scriptPath is empty)
