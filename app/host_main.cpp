@@ -50,6 +50,7 @@ int main(int argc, char** argv) {
     config.window.closeGraceSeconds = 10;
     config.window.wheelUp = "Up";
     config.window.wheelDown = "Down";
+    config.window.stateName = "jqreader";
     std::vector<char*> args;
     for (std::string& a : command.programArgs) args.push_back(a.data());
     args.push_back(nullptr);

@@ -46,6 +46,13 @@ int WholeFactor(Extent screen, Box box) {
     return std::max(std::min(box.w / screen.w, box.h / screen.h), 1);
 }
 
+bool FitsArea(Box client, Box area, FrameSize frame) {
+    const int64_t left = int64_t(client.x) - frame.left, top = int64_t(client.y) - frame.top;
+    const int64_t right = int64_t(client.x) + client.w + frame.right, bottom = int64_t(client.y) + client.h + frame.bottom;
+    return client.w >= kWindowUnit.w && client.h >= kWindowUnit.h && left >= area.x && top >= area.y &&
+           right <= int64_t(area.x) + area.w && bottom <= int64_t(area.y) + area.h;
+}
+
 void OutputToDriver(Box box, int x, int y, int* driverX, int* driverY) {
     if (box.w <= 0 || box.h <= 0) return;
     *driverX = int(std::clamp<int64_t>(int64_t(x - box.x) * kWindowUnit.w / box.w, 0, kWindowUnit.w - 1));

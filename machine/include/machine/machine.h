@@ -38,6 +38,10 @@ struct WindowConfig {
     // the window shows it this long, or until a key or a click, as the PC's screen would.
     int lastScreenSeconds = 4;
     std::string wheelUp, wheelDown;        // typed for the wheel's turns; empty: the wheel does nothing
+    // The last windowed place and size are kept under this name in the user's XDG state folder,
+    // and the next window starts there when it still fits (and JQ_SCALE asks for no size of its
+    // own); empty: nothing is kept.
+    std::string stateName;
 };
 
 struct MachineConfig {
