@@ -99,6 +99,7 @@ std::string ReaderUsage() {
            "Reads an issue of an electronic magazine. ISSUE is a folder that holds one (its jq_ruvo.dat,\n"
            "or its data folder of loose files) or the path of its archive. Without ISSUE the reader\n"
            "reads the issue in the current folder, or else the sample issue installed with it.\n"
+           "Other arguments go to the reader, which ignores all but the intro switches.\n"
            "\n"
            "  nointro, /nointro, -i, intro_off, -intro   no intro\n"
            "  -h, --help                                  this help, and nothing else\n"
