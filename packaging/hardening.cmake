@@ -2,9 +2,12 @@
 # (DEB_BUILD_MAINT_OPTIONS=hardening=+all): stack protector, _FORTIFY_SOURCE, format checks and
 # read-only relocations bound at start (and what a later Debian adds). For optimised native builds
 # without the sanitizers; the build type keeps its own -O and -g.
+# JQ_HARDENED says whether they are on: only such a build is a package as Debian ships one.
 find_program(DPKG_BUILDFLAGS dpkg-buildflags)
 set(optimised RelWithDebInfo Release MinSizeRel)
+set(JQ_HARDENED OFF)
 if(DPKG_BUILDFLAGS AND NOT JQ_SANITIZE AND CMAKE_BUILD_TYPE IN_LIST optimised)
+  set(JQ_HARDENED ON)
   foreach(kind CPPFLAGS CXXFLAGS CFLAGS LDFLAGS)
     execute_process(
       COMMAND ${CMAKE_COMMAND} -E env DEB_BUILD_MAINT_OPTIONS=hardening=+all ${DPKG_BUILDFLAGS} --get ${kind}

@@ -1,11 +1,12 @@
 #!/bin/sh
 # Installs the build as a user would and runs what was installed.
-#   install_test.sh prefix|deb BUILD SCRATCH CMAKE CPACK
+#   install_test.sh prefix|deb BUILD SCRATCH CMAKE CPACK HARDENED
 # prefix: `cmake --install BUILD --prefix SCRATCH/root/usr`.
 # deb: the Debian package made by CPack, unpacked with dpkg-deb into SCRATCH/root; needs no root.
+# HARDENED (ON or OFF): the build has Debian's hardening flags, so lintian may judge the package.
 # Exit status 77: skipped, for want of dpkg-deb.
 set -eu
-mode=$1 build=$2 scratch=$3 cmake=$4 cpack=$5
+mode=$1 build=$2 scratch=$3 cmake=$4 cpack=$5 hardened=$6
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 has() { command -v "$1" >/dev/null 2>&1; }
@@ -46,7 +47,7 @@ deb)
     case $(dpkg-deb -f "$deb" Maintainer) in *example.*|"") fail "Maintainer: $(dpkg-deb -f "$deb" Maintainer)" ;; esac
     # As Debian's own packages: nothing lintian finds, pedantic and informational tags included,
     # but the one spelling the reader keeps, overridden.
-    if has lintian; then
+    if has lintian && [ "$hardened" = ON ]; then
         lintian --pedantic -I --show-overrides "$deb" >"$scratch/lintian.txt" 2>"$scratch/lintian.err" ||
             { cat "$scratch/lintian.txt" "$scratch/lintian.err" >&2; fail "lintian failed"; }
         grep -v "^N: " "$scratch/lintian.txt" >"$scratch/lintian.tags" || true
