@@ -97,6 +97,7 @@ void WindowFrontEnd::End(int status) {
 
 bool WindowFrontEnd::Open() {
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+    KeepXErrors();
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "machine: cannot open a window: %s (JQ_DISPLAY=headless runs without one)\n",
                      SDL_GetError());
@@ -471,15 +472,12 @@ void WindowFrontEnd::Teardown() {
     sharp_ = texture_ = nullptr;
     renderer_ = nullptr;
     window_ = nullptr;
-    DrainXErrors();
     SDL_Quit();
 }
 
 void WindowFrontEnd::EndProcess(int status) {
     KeepWindowed();
-    // A window another client destroyed leaves nothing to put right, and SDL's close would meet
-    // the errors of its last requests with Xlib's handler, which ends the process.
-    if (!WindowGone()) Teardown();
+    Teardown();
     MachineShutdown();
     _exit(status);
 }

@@ -16,7 +16,6 @@ std::atomic<bool> g_gone{false};
 int IgnoreError(Display*, XErrorEvent*) { return 0; }
 
 std::atomic<unsigned long> g_window{0};   // the X window watched
-Display* g_display = nullptr;             // its connection
 
 int RecordError(Display*, XErrorEvent* e) {
     if (e->error_code == BadWindow && e->resourceid == g_window) g_gone = true;
@@ -74,6 +73,12 @@ bool HasWindowManager(SDL_Window* window) {
     return true;   // Wayland and the others always have a compositor in charge
 }
 
+void KeepXErrors() {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    XSetErrorHandler(RecordError);
+#endif
+}
+
 void WatchWindow(SDL_Window* window) {
     g_gone = false;
 #if defined(SDL_VIDEO_DRIVER_X11)
@@ -81,8 +86,6 @@ void WatchWindow(SDL_Window* window) {
     SDL_VERSION(&info.version);
     if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
     g_window = info.info.x11.window;
-    g_display = info.info.x11.display;
-    XSetErrorHandler(RecordError);
     SDL_SetEventFilter(KeepDestroyNotify, nullptr);
     SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
 #else
@@ -91,11 +94,5 @@ void WatchWindow(SDL_Window* window) {
 }
 
 bool WindowGone() { return g_gone; }
-
-void DrainXErrors() {
-#if defined(SDL_VIDEO_DRIVER_X11)
-    if (g_display != nullptr) XSync(g_display, False);
-#endif
-}
 
 }  // namespace machine
