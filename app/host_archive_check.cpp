@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The archive read as the program reads it, through the format's own layout and decompression.
 #include "app/host_archive_check.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What is wrong with an issue's archive, for the host to say when the program could not fetch
 // what it needed: the program itself ends silently with status 1.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The reader's command line on the host: help, version, and which folder is the program's drive.
 #include "app/host_command_line.h"
 

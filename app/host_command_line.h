@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What the reader's host main makes of its command line before the machine starts: the help and
 // the version, the issue to read and the folder it is served from.
 #pragma once

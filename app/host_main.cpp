@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The process's entry: the reader runs on the virtual PC. Here the host answers --help and
 // --version, finds the issue and makes its folder the program's drive, and sets what the window
 // does for the reader: its title and screenshot names, closing it as the reader's confirmed exit

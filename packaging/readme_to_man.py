@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-2.0-or-later
 """Turns sections of README.md into the man pages jqreader(1) and jqtool(1).
 
 usage: readme_to_man.py README.md PAGE VERSION DATE DOCDIR OUT.1

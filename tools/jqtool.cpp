@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // jqtool: the authoring tool. A table of commands; each lives in its own file.
 #include <cstdarg>
 #include <cstdio>

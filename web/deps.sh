@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Builds libopenmpt and liblzo2 for WebAssembly from Debian's source packages.
 #
 #   web/deps.sh OUT

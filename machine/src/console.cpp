@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Console output: code page 437 to the host's UTF-8 standard output and onto the text screen.
 #include <cstdarg>
 #include <cstdio>

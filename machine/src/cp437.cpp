@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Code page 437: the Unicode character of each byte, as the PC draws it.
 #include "cp437.h"
 

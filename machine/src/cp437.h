@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Code page 437, the machine's character set.
 #pragma once
 #include <cstddef>

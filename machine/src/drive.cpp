@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The DOS drive's names: folders walked one name at a time, inside the drive only.
 #include "drive.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Binary files of the drive, read through host file descriptors.
 #include <algorithm>
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The 8 x 16 text font in code page 437 order, made at build time from a console font.
 #pragma once
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Build step: turns 8 x 16 console fonts (PSF 1 or 2 with Unicode tables, gzip) into the
 // code page 437 table of font8x16.h. Fonts are searched in the order given.
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Power, machine time's due work (script, sound, frames, power-off), exit.
 #include "machine/machine.h"
 

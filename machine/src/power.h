@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Inside the machine: power, the due work of machine time, and the way out.
 #pragma once
 #include "front_end.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The window front end: the screen scaled with its aspect kept, the host's keys and pointer.
 #include "window_front_end.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The window front end: SDL2 on the main thread, the program on a second one.
 #pragma once
 #include <atomic>

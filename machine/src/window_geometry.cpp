@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The window's sizes: aspect-kept boxes, whole factors, the first size.
 #include "window_geometry.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Where the screen goes in the window, and the window's first size: arithmetic only, no SDL.
 #pragma once
 #include "machine/machine.h"

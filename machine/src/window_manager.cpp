@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The EWMH check: the root window names a window manager's window, which names itself. X errors
 // recorded rather than fatal, and the window's destruction by another client.
 #include "window_manager.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The window system under the machine's window: whether a window manager looks after it, and
 // X errors, which Xlib would otherwise end the process for.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The window's place as one line of text: "window X Y WIDTH HEIGHT".
 #include "window_state.h"
 

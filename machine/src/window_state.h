@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The window's last windowed place and size, kept between runs in the user's XDG state folder:
 // $XDG_STATE_HOME/NAME/window, else ~/.local/state/NAME/window.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What the host says about an issue's archive when the program could not fetch what it needed.
 #include <gtest/gtest.h>
 

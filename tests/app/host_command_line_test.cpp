@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The reader's command line on the host: what answers at once, what the program gets, and which
 // folder becomes its drive.
 #include <gtest/gtest.h>

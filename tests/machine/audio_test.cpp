@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The sound card's WAV writer: paced by machine time, header finished on close; the host probe.
 #include "tests/machine/machine_fixture.h"
 

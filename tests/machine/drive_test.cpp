@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The DOS drive: a root folder and mounts, names in any case, nothing outside the drive.
 #include "tests/machine/machine_fixture.h"
 

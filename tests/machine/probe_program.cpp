@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A tiny DOS program for the machine's tests: mode 0x111 through DPMI and the VBE BIOS,
 // a pattern with a mouse marker every retrace, Esc back to text mode, a key to end.
 #include <cstring>

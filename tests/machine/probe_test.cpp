@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The probe program run as an executable: headless with scripts, and in a window under Xvfb.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The run-time: console output, the text screen, exit; the machine's settings.
 #include "tests/machine/machine_fixture.h"
 

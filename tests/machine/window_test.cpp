@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The window's arithmetic and its screenshots, without a display: first sizes, where the screen
 // is drawn, the pointer's way back, the pictures folder and files that never overwrite.
 #include <gtest/gtest.h>

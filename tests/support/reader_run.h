@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Runs the reader headless in an issue's folder and reads back what it left.
 #pragma once
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A private X display for the window tests: an Xvfb screen of its own (with openbox managing it,
 // when asked for), programs started on it, and waits for what the display shows instead of fixed
 // sleeps, each with a time-out generous enough for a loaded machine.

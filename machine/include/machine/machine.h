@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Power on the virtual PC and run a DOS program on it: the host's side of the machine.
 #pragma once
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Malformed inputs met by the built executables: the reader on a fixture issue with one damaged
 // or missing piece, odd command lines and machine settings, and jqtool on damaged files.
 #include <gtest/gtest.h>

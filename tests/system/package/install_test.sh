@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Installs the build as a user would and runs what was installed.
 #   install_test.sh prefix|deb BUILD SCRATCH CMAKE CPACK HARDENED
 # prefix: `cmake --install BUILD --prefix SCRATCH/root/usr`.

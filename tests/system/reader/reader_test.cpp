@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The reader's main screen, driven by scripts: start-up, panel, links, keys, exit, failures.
 #include <gtest/gtest.h>
 

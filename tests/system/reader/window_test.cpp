@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The reader in its window on a private X display, driven by real X input from xdotool: what its
 // host main asks of the window (title, screenshots, the wheel as page keys, closing as the
 // confirmed exit) and what a person meets on a desktop. Every step waits for what the window
