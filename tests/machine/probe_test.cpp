@@ -194,7 +194,8 @@ TEST_F(ProbeTest, NoMouseDriver) {
 class DesktopTest : public ProbeTest {
 protected:
     // Starts the probe (with `args`) on a desktop of `screen`, openbox managing it when asked;
-    // false when the desktop cannot be had (the reason in why_) or no window came.
+    // false when the desktop lacks a tool (the reason in why_: the test skips), and a failure
+    // besides when the desktop would not start or no window came.
     bool Start(const std::string& screen, bool openbox, const std::map<std::string, std::string>& settings = {},
                const std::vector<std::string>& args = {}, const std::string& script = "",
                const std::string& title = "machine_probe") {
@@ -202,6 +203,7 @@ protected:
         desktop_ = std::make_unique<XDesktop>(screen, openbox);
         if (!desktop_->Ready()) {
             why_ = desktop_->Why();
+            if (!desktop_->Missing()) ADD_FAILURE() << why_;
             return false;
         }
         std::ofstream(dir_ / "script.txt") << script;
@@ -217,6 +219,7 @@ protected:
         argv.insert(argv.end(), args.begin(), args.end());
         probe_ = desktop_->Start(argv, dir_.string(), env, {"JQ_SCALE", "JQ_SCALING", "JQ_CLOCK", "JQ_VBE", "JQ_MOUSE"});
         window_ = desktop_->FindWindow(title);
+        if (window_.empty()) ADD_FAILURE() << "no window came: " << probe_->Err();
         return !window_.empty();
     }
     void Key(const std::string& keys) { desktop_->Shell("xdotool key " + keys); }

@@ -99,10 +99,12 @@ XDesktop::XDesktop(const std::string& screen, bool windowManager) {
     for (const char* tool : {"Xvfb", "xdotool", "xwininfo", "xprop", "xwd"})
         if (FindProgram({tool}).empty()) {
             why_ = std::string("no ") + tool;
+            missing_ = true;
             return;
         }
     if (windowManager && FindProgram({"openbox"}).empty()) {
         why_ = "no openbox";
+        missing_ = true;
         return;
     }
     // Xvfb picks a free display and says which once it takes connections.

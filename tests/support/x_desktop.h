@@ -53,8 +53,10 @@ public:
     XDesktop(const XDesktop&) = delete;
     XDesktop& operator=(const XDesktop&) = delete;
 
-    // False, with the reason, when Xvfb, openbox or the X tools are missing or would not start.
+    // False, with the reason, when Xvfb, openbox or the X tools are missing (Missing(): a test
+    // may skip) or would not start (a test fails).
     bool Ready() const { return why_.empty(); }
+    bool Missing() const { return missing_; }
     const std::string& Why() const { return why_; }
     const std::string& Display() const { return display_; }
 
@@ -79,6 +81,7 @@ public:
 
 private:
     std::string why_, display_;
+    bool missing_ = false;
     pid_t server_ = -1, manager_ = -1;
 };
 

@@ -33,14 +33,16 @@ class ReaderWindow : public ::testing::Test {
 protected:
     // The reader with `args` in `dir`, in a window at scale 1 on a 1024 x 768 screen; its run
     // script (`script`) passes the setup screen; `settings` are more variables. The pictures
-    // folder is `dir`: screenshots go to its Screenshots. False when there is no desktop (the
-    // reason in why_) or no window came.
+    // folder is `dir`: screenshots go to its Screenshots. False when the desktop lacks a tool
+    // (the reason in why_: the test skips), and a failure besides when it would not start or no
+    // window came.
     bool Start(const std::string& dir, const std::vector<std::string>& args, const std::string& script = "key Return Return\n",
                const std::map<std::string, std::string>& settings = {}) {
         reader_.reset();
         desktop_ = std::make_unique<XDesktop>("1024x768");
         if (!desktop_->Ready()) {
             why_ = desktop_->Why();
+            if (!desktop_->Missing()) ADD_FAILURE() << why_;
             return false;
         }
         dir_ = dir;
@@ -53,6 +55,7 @@ protected:
         argv.insert(argv.end(), args.begin(), args.end());
         reader_ = desktop_->Start(argv, dir, env, {"JQ_CLOCK", "JQ_VBE", "JQ_MOUSE", "JQ_WAV", "IMSSETUP", "JQ_SCALING"});
         window_ = desktop_->FindWindow("jqreader");
+        if (window_.empty()) ADD_FAILURE() << "no window came: " << reader_->Err();
         return !window_.empty();
     }
     void Xdotool(const std::string& command) { desktop_->Shell("xdotool " + command); }
