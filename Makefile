@@ -3,7 +3,7 @@ PACKAGES := build-essential cmake pkg-config libsdl2-dev libx11-dev libxcb1-dev 
             libfreetype-dev libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth python3-lzo kbd \
             fonts-dejavu-core fonts-liberation console-setup-linux xdotool libvorbis-dev libasound2-dev chromium nodejs \
             clang libclang-rt-14-dev python3 librsvg2-bin dpkg-dev desktop-file-utils appstream man-db \
-            libx11-dev x11-utils x11-apps openbox
+            libx11-dev x11-utils x11-apps openbox lintian xdg-utils shared-mime-info libfile-mimeinfo-perl
 JOBS ?= $(shell nproc)
 
 .PHONY: run test bench bench-window asan deps build clean fuzz soak deb web node
@@ -47,7 +47,7 @@ web: build
 # The Debian package of the install, build/jqreader_VERSION_ARCH.deb; lintian checks it when present.
 deb: build
 	cd build && cpack -G DEB
-	@if command -v lintian >/dev/null; then lintian --pedantic build/jqreader_*.deb; fi
+	@if command -v lintian >/dev/null; then lintian --pedantic -I build/jqreader_*.deb; fi
 
 # The Node packages of package.json (Pagefind, axe-core, Lighthouse) in node_modules/, as the lock
 # file pins them; again only when the lock file changed.

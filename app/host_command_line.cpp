@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The reader's command line on the host: help, version, and which folder is the program's drive.
 #include "app/host_command_line.h"
 
@@ -9,21 +10,27 @@
 #include <sys/stat.h>
 
 #include "app/screen.h"
+#include "machine/host_text.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// An entry of `folder` named `name` whatever its case, as the machine's drive matches names.
-bool HasEntry(const std::string& folder, const char* name, bool wantFolder) {
+bool IsKind(const std::string& path, bool wantFolder) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && (wantFolder ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode));
+}
+
+// The entry of `folder` named `name`, exactly or else whatever its case, as the machine's drive
+// matches names; empty when there is none of the kind wanted.
+std::string FindEntry(const std::string& folder, const char* name, bool wantFolder) {
+    if (IsKind(folder + "/" + name, wantFolder)) return name;
     DIR* dir = opendir(folder.c_str());
-    if (dir == nullptr) return false;
-    bool found = false;
+    if (dir == nullptr) return {};
+    std::string found;
     while (dirent* e = readdir(dir)) {
-        struct stat st;
-        if (strcasecmp(e->d_name, name) == 0 && stat((folder + "/" + e->d_name).c_str(), &st) == 0 &&
-            (wantFolder ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode))) {
-            found = true;
+        if (strcasecmp(e->d_name, name) == 0 && IsKind(folder + "/" + e->d_name, wantFolder)) {
+            found = e->d_name;
             break;
         }
     }
@@ -33,7 +40,12 @@ bool HasEntry(const std::string& folder, const char* name, bool wantFolder) {
 
 // What the program reads: the archive, or the folder of loose files.
 bool HoldsIssue(const std::string& folder) {
-    return HasEntry(folder, ARCHIVE_NAME, false) || HasEntry(folder, "data", true);
+    return !FindEntry(folder, ARCHIVE_NAME, false).empty() || !FindEntry(folder, "data", true).empty();
+}
+
+std::string ArchiveIn(const std::string& folder) {
+    std::string name = FindEntry(folder, ARCHIVE_NAME, false);
+    return name.empty() ? std::string() : (fs::path(folder) / name).lexically_normal().string();
 }
 
 std::string Absolute(const std::string& path) {
@@ -44,7 +56,17 @@ std::string Absolute(const std::string& path) {
 std::string FolderName(const std::string& folder) {
     fs::path p = fs::path(Absolute(folder));
     if (!p.has_filename()) p = p.parent_path();   // a trailing slash
-    return p.filename().empty() ? p.string() : p.filename().string();
+    return HostQuoted(p.filename().empty() ? p.string() : p.filename().string());
+}
+
+// A slash, or a name ending in ".dat": meant as an issue, whether or not it is there.
+bool LooksLikePath(const std::string& a) {
+    return a.find('/') != std::string::npos ||
+           (a.size() >= 4 && strcasecmp(a.c_str() + a.size() - 4, ".dat") == 0);
+}
+
+std::string NoIssueAt(const std::string& issue, int error) {
+    return "jqreader: no issue at '" + HostQuoted(issue) + "': " + std::strerror(error);
 }
 
 }  // namespace
@@ -56,14 +78,19 @@ ReaderCommand ReadReaderCommand(int argc, char** argv) {
         std::string a = argv[i];
         if (a == "-h" || a == "--help") c.what = ReaderCommand::kHelp;
         if (a == "--version" && c.what == ReaderCommand::kRun) c.what = ReaderCommand::kVersion;
-        if (IsIntroSwitch(argv[i]) || a.empty() || a[0] == '-') {
-            c.programArgs.push_back(a);
-        } else if (c.issue.empty()) {
-            c.issue = a;
-        } else if (c.what == ReaderCommand::kRun) {
-            c.what = ReaderCommand::kRefused;
-            c.error = "jqreader: one issue at a time: '" + c.issue + "' or '" + a + "'";
+        bool forProgram = IsIntroSwitch(argv[i]) || a.empty() || a[0] == '-';
+        struct stat st;
+        if (!forProgram && stat(a.c_str(), &st) == 0) {
+            if (c.issue.empty()) {
+                c.issue = a;
+            } else if (c.what == ReaderCommand::kRun) {
+                c.what = ReaderCommand::kRefused;
+                c.error = "jqreader: one issue at a time: '" + HostQuoted(c.issue) + "' or '" + HostQuoted(a) + "'";
+            }
+            continue;
         }
+        if (!forProgram && LooksLikePath(a)) c.notFound.push_back(NoIssueAt(a, errno));
+        c.programArgs.push_back(a);
     }
     return c;
 }
@@ -73,6 +100,7 @@ std::string ReaderUsage() {
            "Reads an issue of an electronic magazine. ISSUE is a folder that holds one (its jq_ruvo.dat,\n"
            "or its data folder of loose files) or the path of its archive. Without ISSUE the reader\n"
            "reads the issue in the current folder, or else the sample issue installed with it.\n"
+           "Other arguments go to the reader, which ignores all but the intro switches.\n"
            "\n"
            "  nointro, /nointro, -i, intro_off, -intro   no intro\n"
            "  -h, --help                                  this help, and nothing else\n"
@@ -90,36 +118,40 @@ std::string ReaderUsage() {
            "More in jqreader(1): man jqreader\n";
 }
 
-bool FindIssue(const std::string& issue, const std::string& executable, IssuePlace* place, std::string* error) {
+bool FindIssue(const std::string& issue, const std::string& executable, bool sampleAllowed, IssuePlace* place,
+               std::string* error) {
     *place = IssuePlace{};
     if (issue.empty()) {
         place->drive.root = ".";
         place->name = FolderName(".");
-        if (HoldsIssue(".")) return true;
+        place->archive = ArchiveIn(".");
+        if (HoldsIssue(".") || !sampleAllowed) return true;
         std::string sample = SampleIssue(executable);
         if (sample.empty()) return true;   // the program says what it could not open
         place->drive.root = fs::path(sample).parent_path().string();
         place->drive.mounts = {{ARCHIVE_NAME, sample}};
         place->name = "sample issue";
-        place->note = "jqreader: no issue in the current folder; reading the sample issue " + sample;
+        place->note = "jqreader: no issue in the current folder; reading the sample issue " + HostQuoted(sample);
+        place->archive = sample;
         return true;
     }
     struct stat st;
     if (stat(issue.c_str(), &st) != 0) {
-        *error = "jqreader: no issue at '" + issue + "': " + std::strerror(errno);
+        *error = NoIssueAt(issue, errno);
         return false;
     }
     if (S_ISDIR(st.st_mode)) {
         if (!HoldsIssue(issue)) {
-            *error = "jqreader: '" + issue + "' holds no issue (no " + ARCHIVE_NAME + ", no data folder)";
+            *error = "jqreader: '" + HostQuoted(issue) + "' holds no issue (no " + ARCHIVE_NAME + ", no data folder)";
             return false;
         }
         place->drive.root = issue;
         place->name = FolderName(issue);
+        place->archive = ArchiveIn(issue);
         return true;
     }
     if (!S_ISREG(st.st_mode)) {
-        *error = "jqreader: '" + issue + "' is neither a folder nor an archive";
+        *error = "jqreader: '" + HostQuoted(issue) + "' is neither a folder nor an archive";
         return false;
     }
     // An archive under any name is the drive's jq_ruvo.dat; its folder's data/ still serves.
@@ -127,7 +159,8 @@ bool FindIssue(const std::string& issue, const std::string& executable, IssuePla
     place->drive.root = archive.parent_path().string();
     place->drive.mounts = {{ARCHIVE_NAME, archive.string()}};
     place->name = strcasecmp(archive.filename().c_str(), ARCHIVE_NAME) == 0 ? FolderName(place->drive.root)
-                                                                           : archive.filename().string();
+                                                                           : HostQuoted(archive.filename().string());
+    place->archive = archive.string();
     return true;
 }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The process's entry: the reader runs on the virtual PC. Here the host answers --help and
 // --version, finds the issue and makes its folder the program's drive, and sets what the window
 // does for the reader: its title and screenshot names, closing it as the reader's confirmed exit
@@ -8,6 +9,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "app/host_archive_check.h"
 #include "app/host_code_page.h"
 #include "app/host_command_line.h"
 #include "app/host_icon.h"
@@ -26,7 +28,8 @@ int main(int argc, char** argv) {
     std::string executable = std::filesystem::read_symlink("/proc/self/exe", ignored).string();
     IssuePlace place;
     std::string error;
-    if (!FindIssue(command.issue, executable, &place, &error)) {
+    // An issue named that is not there is never replaced by the sample.
+    if (!FindIssue(command.issue, executable, command.notFound.empty(), &place, &error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 2;
     }
@@ -36,12 +39,22 @@ int main(int argc, char** argv) {
     config.drive = place.drive;
     config.codePage = IssueTextCodePage(place.drive);   // JQ_CODEPAGE may say otherwise
     config.window.title = place.name + " - jqreader";
+    // The program ends silently when it cannot fetch what it needs; the host says what was wrong
+    // with the issue it was given.
+    config.failureNote = [notFound = command.notFound, archive = place.archive](int) {
+        std::string lines;
+        for (const std::string& line : notFound) lines += line + "\n";
+        std::string problem = ArchiveProblem(archive);
+        if (!problem.empty()) lines += problem + "\n";
+        return lines;
+    };
     config.window.shotPrefix = "jqreader";
     config.window.iconPng.assign(kWindowIconPng, kWindowIconPng + kWindowIconPng_size);
     config.window.closeKeys = {"Esc", "Esc"};
     config.window.closeGraceSeconds = 10;
     config.window.wheelUp = "Up";
     config.window.wheelDown = "Down";
+    config.window.stateName = "jqreader";
     std::vector<char*> args;
     for (std::string& a : command.programArgs) args.push_back(a.data());
     args.push_back(nullptr);

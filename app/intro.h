@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The intro: title, cover and their overlays with dithered fades, timed by the millisecond
 // clock and the vertical retrace.
 #pragma once

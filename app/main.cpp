@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The reader: command line, start-up, frame loop and shutdown.
 #include <cstdint>
 

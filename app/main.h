@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The reader's main: the whole run, from the command line to the closing text.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The DOS mouse driver (int 33h), polled once per frame through DPMI 0300h.
 #pragma once
 #include <cstdint>

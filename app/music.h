@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Background music: plays an XM module by resource name; "silence" stops it.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The main screen's answers to the reader: hit codes, cursor pictures, button highlights,
 // clicks, keys and the two-step exit.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The reader's own names and the geometry of its main screen: the resources it asks for by name,
 // the panel's rows and hit codes, where its sprites stand and on which layers, the page halves
 // and the exit windows. Header-only, for the shell, the viewer's fonts, jqtool, the sample

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // CDocument::Open of a full page (24 lines of 60 characters, three 100 x 100 pictures, one of
 // them keyed) against the floor: clearing the 640 x 320 page picture.
 #include <benchmark/benchmark.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The first PlayMusic of a fresh process, as the reader meets it: the sound kit's setup screen
 // waits for its keys (the script types them), the archive opens, the first tune plays. Writes
 // "FIRST_MS AGAIN_MS" to OUT, AGAIN_MS being the same tune played once more after the other.

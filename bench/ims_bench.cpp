@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The music's cost: PlayMusic of a 1 MB module, and the mixer's CPU time per minute of music.
 #include <benchmark/benchmark.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The host side of one frame in the window: video memory compared with the last frame,
 // copied when it changed, and converted from RGB565 into a texture's rows.
 #include <benchmark/benchmark.h>

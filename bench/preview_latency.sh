@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # How soon a running `jqtool preview` of the sample issue serves a saved change: the time from
 # writing a document to the preview's web page answering with the new build (the request a
 # browser holds open) and the edited page fetched, over RUNS edits.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # The incremental figures of `jqtool build` on the sample issue: a build from nothing, a build with
 # nothing changed, and a build after one document changed, each as the author sees it (the whole
 # jqtool process), over RUNS runs.

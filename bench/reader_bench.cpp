@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The reader as a whole, headless on the sample issue: start to the first main-screen frame with
 // "nointro", and frames per second with a moving pointer. Runs build/jqreader from beside this
 // executable (build/bench/jqbench), in build/issue/.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Fetching a compressed 640 x 480 picture through CResource, against reading its stored bytes
 // and decompressing them with liblzo2 directly.
 #include <benchmark/benchmark.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // jqtool's linter and the viewer on issues made to be slow: an archive of 100,000 entries, 999
 // pages that share one record with a megabyte of text, a page of 300,000 picture records.
 #include <benchmark/benchmark.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Presentation and fades at 640 x 480, against a plain copy of one screen.
 #include <benchmark/benchmark.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Figures of the web build, measured in headless Chromium: the download (each file, plain, gzip
 // and brotli), the time from the page's load to the first frame of the main screen with
 // ?nointro, canvas frames per second while the pointer moves, and the tab's CPU while it idles

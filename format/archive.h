@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The resource archive's layout: a signed 32-bit entry count, that many 24-byte directory
 // records, then the entries' stored bytes back to back in directory order. Shared by CResource
 // and the authoring tool; nothing here touches a file.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A read-only window on bytes that refuses to look outside itself. Every format read from
 // outside (archive, document, picture, font) goes through one of these.
 #pragma once

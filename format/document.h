@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The document (".jqa") layout. A header (4 bytes no reader looks at, the page count, an 80-byte
 // title), a page table of (page number, record offset) pairs with no count and no end of its own,
 // and per page a record: the text's offset, 25-byte picture records up to an end marker, then

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Writes a document: the header (first word 0, the page count, the title in its 80 bytes), the
 // page table in the order of the pages given, then each page's record (text offset, pictures,
 // end marker, links, end marker) followed by its text. Names and the title are cut to their

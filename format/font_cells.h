@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A font as two headerless resources: the glyph file (".jqf"), one cell of 10 x 13 pixels of
 // 16-bit RGB565 per character, rows top first, no padding, and the width file (".jqs"), one
 // advance byte per character. Character c has cell (c - 32) mod 256 in both; a pixel of 0 is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A page's text: single-byte codes read up to the end code. 2, 3, 4, 6 and 7 select fonts 1 to 5;
 // 13 starts a new line; 5 does nothing; 9 does nothing and takes the four bytes behind it with
 // it, unread; every other byte is a character, drawn at the pen, which then moves right by the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The archive: CResource::Open on the bytes, then every directory name fetched.
 #include <cstdlib>
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The BDF reader and the font command on a BDF font, plain, bold and with a shadow, in code
 // page 437 and in one whose bytes map elsewhere.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The issue linter on an archive made of the input: every problem is one line of printable text,
 // whatever names, titles and bytes the issue holds.
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The document compiler: a source text compiled with five fonts of different sizes and a folder
 // of pictures; what it writes must be a document the reader can show as the compiler laid it out.
 #include <filesystem>

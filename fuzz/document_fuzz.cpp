@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The document: CDocument::Open of every page the table names and of pages 0, -1 and 1000, every
 // link followed, then Back, NextPage and PreviousPage, with small fonts and pictures in data/.
 #include <cstring>

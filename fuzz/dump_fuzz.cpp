@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The listing of jqtool dump: bounded, and printable text line by line, whatever the document.
 #include <string>
 

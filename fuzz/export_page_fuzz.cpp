@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The web export's reading of a document: its pages, the screen boxes of their links, safe file
 // names, and each page's text as HTML in every starting font, over fonts of different sizes.
 #include <map>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The glyph step: DrawString with a font made of the input into pictures of several sizes, then
 // a page drawn with the same bytes as font 1 and the input's text.
 #include <algorithm>

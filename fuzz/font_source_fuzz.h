@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The font builder's cells from a source font's bytes, shared by the TrueType and BDF targets.
 #pragma once
 #include <cstdint>

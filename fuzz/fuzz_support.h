@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What the fuzz targets share: a headless machine powered on once per process whose drive is a
 // fresh folder (with data/ for loose files), small fixtures, and a way back when the code under
 // test ends the program.

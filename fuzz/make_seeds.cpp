@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Writes the seed corpora of the fuzz targets: make_seeds FOLDER writes FOLDER/<target>/<n>.
 #include <lzo/lzo1x.h>
 #include <png.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A picture as a sprite: added, moved, faded through CTransparent and composed by Present, at
 // positions and layers taken from the input, on a display set up once.
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // png2btm and btm2png on bytes: any PNG read within its pixel bound, refused without a background
 // exactly when it has partial alpha, converted over one to a picture of exactly its size, and that
 // picture back to RGBA with the same pixels opaque. The chunks' CRCs are set right first, so that

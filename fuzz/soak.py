@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-2.0-or-later
 """Soak run: the reader headless on an issue for many frames of random clicks, moves and keys,
 ending with the confirmed exit. Fails on a sanitizer report, an exit status other than 0, or
 resident memory that grows after the first minute of machine time.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The font command on a TrueType or OpenType font through FreeType. Input: one byte of options
 // (bit 0 bold, bit 1 shadow, the rest the pixel size: 0 for the largest that fits, else 4 to 64),
 // then the font.

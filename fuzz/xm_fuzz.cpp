@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The kit's XM loader: a memory file over the bytes, then ImsLoadXm and ImsFree.
 #include "ims/ims.h"
 

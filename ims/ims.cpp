@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The kit's start and close: device detection, the setup screen, and the output it opens.
 #include <cmath>
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The Indoor Music System: a sound device, its setup screen, and an XM player on libopenmpt.
 #pragma once
 #include <cstddef>

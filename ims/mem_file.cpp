@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The memory file: a bounded, read-only view over someone else's buffer.
 #include <cstring>
 #include <new>

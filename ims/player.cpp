@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // XM loading and playback: libopenmpt parses and renders; the device's callback pulls the mix.
 #include "ims/player.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The kit's mixer: the open output and the module its callback renders.
 #pragma once
 #include <cstdint>

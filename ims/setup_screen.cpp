@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The setup screen: a device list and a settings list in two frames, driven by the arrow keys.
 #include "ims/setup_screen.h"
 

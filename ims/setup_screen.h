@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The interactive setup screen in text mode: the reader picks the device and the settings.
 #pragma once
 #include "ims/ims.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A walk over an XM file's headers that tells a whole file from a cut or damaged one.
 #pragma once
 #include <cstddef>

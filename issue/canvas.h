@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A small RGBA drawing surface for the picture generator: shapes with antialiased
 // edges, text through FreeType, blurred glows, and PNG output.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // make_music: writes the sample issue's two XM modules, "music1.xm" and "music2.xm", into the
 // folder given, then loads each back with libopenmpt and fails when one does not load, lasts
 // under a minute, is silent or clips.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // make_pictures: draws the sample issue's pictures as PNG files (turned into .btm by
 // `jqtool png2btm`): the panel and its five button pictures, the three pointers, the five intro
 // pictures and the articles' diagrams. Text is set with FreeType from the DejaVu fonts.

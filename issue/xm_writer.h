@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A small writer of FastTracker 2 Extended Modules (version 0x0104): patterns packed, one or
 // more 16-bit samples per instrument, delta-encoded as the format wants.
 #pragma once

@@ -1,12 +1,19 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-2.0-or-later
 """Turns sections of README.md into the man pages jqreader(1) and jqtool(1).
 
-usage: readme_to_man.py README.md PAGE VERSION DATE OUT.1
+usage: readme_to_man.py README.md PAGE VERSION DATE DOCDIR OUT.1
 
 The README is the one source: each page is a NAME line, a SYNOPSIS, and README sections taken
 whole under the man headings below. A section that is missing from the README stops the build.
 Handles the Markdown the README uses: paragraphs, ### headings, pipe tables (as tagged
 paragraphs), "- " lists, fenced code, `code`, **bold**, *italics* and [links](...).
+
+The pages describe the installed programs. A block (up to the next blank line) after a line
+"<!-- not in the man page ... -->" is about the sources and left out. A link to a guide in
+docs/ names the guide as installed beside the package's other docs (DOCDIR); a link to another
+place of the README or of the sources keeps its words only, and an "(above)" or "(below)" that
+points into the README is dropped.
 """
 import re
 import sys
@@ -27,7 +34,8 @@ PAGES = {
     "jqtool": {
         "name": "make and check issues of an electronic magazine",
         "synopsis": [r"\fBjqtool\fR \fICOMMAND\fR [\fIARGUMENT\fR...]",
-                     r"\fBjqtool\fR [\fICOMMAND\fR] \fB\-\-help\fR"],
+                     r"\fBjqtool\fR [\fICOMMAND\fR] \fB\-\-help\fR",
+                     r"\fBjqtool\fR \fB\-\-version\fR"],
         "sections": [
             ("DESCRIPTION", "jqtool"),
             ("DOCUMENT SOURCE FORMAT", "Document source format"),
@@ -53,6 +61,22 @@ def escape(text, literal=False):
     return "".join(out)
 
 
+DOCDIR = "share/doc/jqreader"
+SKIP = re.compile(r"\s*<!-- not in the man page\b.*-->\s*$")
+
+
+def link(words, target):
+    """A link's words as the page shows them: an address is kept beside them, a guide is named
+    where it is installed, anything else of the README or the sources is words only."""
+    if "://" in target:
+        return "%s <%s>" % (words, target)
+    guide = re.fullmatch(r"docs/([A-Za-z0-9_]+\.md)", target)
+    if guide:
+        name = guide.group(1)
+        return "%s (in %s)" % (name if words == target else words, DOCDIR)
+    return words
+
+
 def inline(text):
     """Markdown inline markup to roff fonts; code spans are taken literally."""
     out = []
@@ -60,9 +84,8 @@ def inline(text):
         if i % 2:
             out.append(r"\fB" + escape(piece, literal=True) + r"\fR")
             continue
-        piece = re.sub(r"\[([^\]]*)\]\(([^)]*)\)",
-                       lambda m: m.group(1) + (" <%s>" % m.group(2) if "://" in m.group(2) else ""),
-                       piece)
+        piece = re.sub(r"\s*\(\[(above|below)\]\(#[^)]*\)\)", "", piece)
+        piece = re.sub(r"\[([^\]]*)\]\(([^)]*)\)", lambda m: link(m.group(1), m.group(2)), piece)
         piece = escape(piece)
         piece = re.sub(r"\*\*(.+?)\*\*", r"\\fB\1\\fR", piece)
         piece = re.sub(r"\*(.+?)\*", r"\\fI\1\\fR", piece)
@@ -112,6 +135,11 @@ def convert(lines):
     while i < len(lines):
         text = lines[i]
         stripped = text.strip()
+        if SKIP.match(text):
+            flush()
+            while i < len(lines) and lines[i].strip():
+                i += 1
+            continue
         if stripped.startswith("```"):
             flush()
             out += [".PP", ".RS 4", ".nf"]
@@ -171,9 +199,10 @@ def sections(readme):
 
 
 def main():
-    if len(sys.argv) != 6 or sys.argv[2] not in PAGES:
-        sys.exit("usage: readme_to_man.py README.md {%s} VERSION DATE OUT.1" % ",".join(PAGES))
-    readme, name, version, date, target = sys.argv[1:]
+    global DOCDIR
+    if len(sys.argv) != 7 or sys.argv[2] not in PAGES:
+        sys.exit("usage: readme_to_man.py README.md {%s} VERSION DATE DOCDIR OUT.1" % ",".join(PAGES))
+    readme, name, version, date, DOCDIR, target = sys.argv[1:]
     page = PAGES[name]
     with open(readme, encoding="utf-8") as f:
         found = sections(f.read())

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Named, read-only blocks of bytes, fetched from the resource archive or from loose files in
 // "data\", shared and counted by name.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The commands of jqtool. Each gets argv[0] = its own name; 0 on success, 1 with one line on
 // standard error otherwise.
 #pragma once

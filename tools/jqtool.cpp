@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // jqtool: the authoring tool. A table of commands; each lives in its own file.
 #include <cstdarg>
 #include <cstdio>
@@ -74,7 +75,8 @@ const Command* FindCommand(const char* name) {
 }
 
 void PrintCommands(FILE* out) {
-    std::fprintf(out, "usage: jqtool COMMAND ARGS...   (jqtool COMMAND --help for one command)\n\ncommands:\n");
+    std::fprintf(out, "usage: jqtool COMMAND ARGS...   (jqtool COMMAND --help for one command; jqtool --version)\n\n"
+                      "commands:\n");
     for (const Command& command : kCommands)
         std::fprintf(out, "  %-8s %s\n           %s\n", command.name, command.usage, command.summary);
 }
@@ -126,6 +128,10 @@ int main(int argc, char** argv) {
     }
     if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "help") == 0) {
         PrintCommands(stdout);
+        return 0;
+    }
+    if (std::strcmp(argv[1], "--version") == 0) {
+        std::puts("jqtool " JQ_VERSION);
         return 0;
     }
     const Command* command = FindCommand(argv[1]);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The screen areas that changed since the last present: up to 16 rectangles, or the whole
 // screen when more pile up or their areas pass half the screen.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Picture: a 4-byte header (width, height) followed by width x height RGB565 pixels, row by row.
 // The same bytes are a ".btm" resource, a run-time picture and the source of a sprite.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Fades by dithering against the colour key: a private copy of a source picture in which, at
 // level 0 to 9, each pixel is the source pixel or 0 after a 3 x 3 pattern anchored at the
 // picture's top-left corner. Shown as a transparent sprite it fades over what lies beneath.

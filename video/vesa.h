@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The VESA layer: VBE BIOS calls through DPMI, mode 0x111, the copy of a whole screen to video
 // memory by linear frame buffer or bank window. One display per program: module-level state.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The screen as a stack of sprites over a back buffer in ordinary memory. Changes are recorded
 // as dirty rectangles; Present recomposes only those and copies the whole buffer to the screen.
 #pragma once

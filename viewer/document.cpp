@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // CDocument: opening a document page and replaying its text, pictures and links.
 #include "viewer/document.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // CDocument: the document viewer. Renders one page of a ".jqa" document with the five bitmap
 // fonts into three pictures the shell shows as keyed sprites, keeps the page's link table and
 // a history of up to 100 pages left.

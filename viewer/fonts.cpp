@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // CDocument's fonts: loading, releasing and the glyph step.
 #include <cstring>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // CDocument's history: up to DOC_HISTORY pages left, newest first.
 #include <cstring>
 #include <new>

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Builds libopenmpt and liblzo2 for WebAssembly from Debian's source packages.
 #
 #   web/deps.sh OUT
@@ -40,7 +41,8 @@ if [ ${#missing[@]} -gt 0 ]; then
   fi
 fi
 
-EMCC_VERSION=$(emcc --version | head -n 1)
+# sed reads all of it: with head, emcc may meet a closed pipe, and pipefail would stop the build.
+EMCC_VERSION=$(emcc --version | sed -n 1p)
 
 # The stamp of a library: what it was built from and how. The version is that of the machine's
 # own -dev package when installed, so the browser mixes with the same libopenmpt as the desktop.

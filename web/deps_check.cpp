@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Checks the libraries the reader is built with: LZO1X round trips and a tiny XM module mixed by
 // libopenmpt. What it prints does not depend on the platform, so the output of the WebAssembly
 // build can be compared line by line with that of a native build of this file.

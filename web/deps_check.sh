@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Builds liblzo2 and libopenmpt for WebAssembly (web/deps.sh), links web/deps_check.cpp (with the
 # sample issue's XM writer) against them and runs it under node. A native build of the same sources
 # against the machine's libraries must print the same lines, sample hashes included: the browser

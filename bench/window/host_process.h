@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A program started to be measured: its threads' CPU time and its memory, read from /proc.
 #pragma once
 #include <sys/types.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The window's costs under a private Xvfb, each beside its floor: the reader's process CPU per
 // presented frame while pages turn and while the pointer moves, start to first frame, memory,
 // and idle CPU on the main screen. The floor is window_floor (SDL alone presenting the same

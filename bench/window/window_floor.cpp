@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The floor of a window's cost: SDL alone presenting a 640 x 480 texture as the machine's window
 // does, with the renderer it picks, ROWS rows of it changed 60 times a second (0: one blue
 // frame, then waiting for events). With "copy", one blue frame and then what the reader does

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A private X server (Xvfb) and one connection to it that watches and drives its windows.
 #pragma once
 #include <sys/types.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The sound card: the host's output through SDL2, or a WAV file paced by machine time.
 #include "machine/audio.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Inside the sound card: the WAV writer's pace and its setting.
 #pragma once
 #include <string>

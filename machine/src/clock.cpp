@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The machine clock and the run-time's millisecond clock.
 #include "clock.h"
 

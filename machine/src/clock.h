@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Machine time: one clock for the retrace, the millisecond clock, scripts and sound.
 #pragma once
 #include <cstdint>

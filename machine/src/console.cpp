@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Console output: onto the text screen, and in UTF-8 to the host's standard output.
 #include <cstdarg>
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Code page 437: the Unicode character of each byte, as the PC draws it. Its bytes 0 to 127 are
 // those of every code page the text screen takes.
 #include "cp437.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Code page 437, the PC's own character set (for font_gen, which makes the text screen's fonts).
 #pragma once
 #include <cstdint>

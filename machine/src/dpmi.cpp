@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The DPMI host: DOS memory blocks, real-mode interrupts, physical mappings.
 #include "machine/dpmi.h"
 

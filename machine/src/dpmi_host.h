@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Inside the DPMI host: the DOS memory allocator and the physical mappings.
 #pragma once
 #include <cstdint>

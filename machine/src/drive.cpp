@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The DOS drive's names: folders walked one name at a time, inside the drive only.
 #include "drive.h"
 
@@ -5,6 +6,8 @@
 #include <filesystem>
 #include <strings.h>
 #include <sys/stat.h>
+
+#include "machine/host_text.h"
 
 namespace machine {
 namespace {
@@ -83,9 +86,10 @@ std::string Drive::Find(const char* dosPath) const {
 
 std::string Drive::Describe() const {
     std::string mounts;
-    for (const DriveMount& m : mounts_) mounts += (mounts.empty() ? "" : ", ") + m.name + ": " + m.host;
+    for (const DriveMount& m : mounts_)
+        mounts += (mounts.empty() ? "" : ", ") + HostQuoted(m.name) + ": " + HostQuoted(m.host);
     if (root_.empty()) return "only " + (mounts.empty() ? std::string("nothing") : mounts);
-    return "the folder " + root_ + (mounts.empty() ? "" : " (" + mounts + ")");
+    return "the folder " + HostQuoted(root_) + (mounts.empty() ? "" : " (" + mounts + ")");
 }
 
 }  // namespace machine

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The DOS drive: DOS paths onto host files, in a root folder and the mounts shown in it.
 #pragma once
 #include <string>

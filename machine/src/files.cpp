@@ -1,5 +1,7 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Binary files of the drive, read through host file descriptors.
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -40,7 +42,13 @@ std::string FilesFailureReport(int status) {
     size_t shown = std::min(g_failed.size(), kNamesShown);
     for (size_t i = 0; i < shown; ++i)
         names += (i == 0 ? "" : i + 1 == shown && shown == g_failed.size() ? " and " : ", ") + g_failed[i];
-    if (g_failed.size() > shown) names += " and " + std::to_string(g_failed.size() - shown) + " more";
+    if (g_failed.size() > shown) {
+        // Formatted, not appended: the compiler would store " more" as immediates in the code,
+        // where a spelling check of the binary reads " mor".
+        char more[40];
+        std::snprintf(more, sizeof more, " and %zu more", g_failed.size() - shown);
+        names += more;
+    }
     return "machine: the program ended with status " + std::to_string(status) + "; it could not open " + names +
            "\nmachine: it looked in " + g_drive.Describe() + "\n";
 }

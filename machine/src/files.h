@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Inside the file service: the drive of this power-on.
 #pragma once
 #include <string>

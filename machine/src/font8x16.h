@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The text screen's code pages, each with its 8 x 16 font, made at build time from console fonts.
 #pragma once
 #include <cstddef>

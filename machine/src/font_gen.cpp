@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Build step: turns 8 x 16 console fonts (PSF 1 or 2 with Unicode tables, gzip) into the text
 // screen's code pages of font8x16.h: for each, the character of every byte and its glyph. Bytes
 // 0 to 127 are the PC's own on every code page (its pictures for the control codes, then ASCII);

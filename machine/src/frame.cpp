@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Frames of the screen: capture on the program's thread, conversion to 24-bit colour.
 #include "frame.h"
 

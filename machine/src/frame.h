@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What the screen shows: a copy of video memory or of the text screen, and its pixels.
 #pragma once
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Where the machine meets the host: a window, a page of a web browser, or nothing at all (headless).
 #pragma once
 #include <memory>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The headless front end: the program's return or exit is the process's.
 #include "headless_front_end.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // No window: the program runs on the calling thread, input comes from the script only.
 #pragma once
 #include "front_end.h"

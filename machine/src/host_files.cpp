@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Host files: regular inputs opened without waiting, outputs renamed into place.
 #include "machine/host_files.h"
 

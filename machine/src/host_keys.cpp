@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // SDL key codes onto the key names of scripts; letters take their case from Shift and Caps Lock.
 #include "host_keys.h"
 

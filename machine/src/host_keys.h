@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The host's keys as the PC's: an SDL key event's name in the script language.
 #pragma once
 #include <string>

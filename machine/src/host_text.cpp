@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Host text for messages: controls and broken UTF-8 as \xNN, bounded.
 #include "machine/host_text.h"
 

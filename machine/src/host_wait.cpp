@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Waiting on a thread of its own: the window front end serves the host on another.
 #include "host_wait.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // How the program's thread waits for the host: a sleep, or a wait for input. On the desktop
 // the thread blocks; in a browser the page gets its turn meanwhile.
 #pragma once

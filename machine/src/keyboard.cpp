@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The BIOS key buffer behind DosKbhit and DosGetch.
 #include "keyboard.h"
 

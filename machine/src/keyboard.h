@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Inside the keyboard: the BIOS key buffer, fed by scripts and by the host's key events.
 #pragma once
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Power, machine time's due work (script, sound, frames, power-off), exit.
 #include "machine/machine.h"
 
@@ -20,6 +21,7 @@
 #include "machine/text_screen.h"
 #include "mouse_driver.h"
 #include "png_writer.h"
+#include "text_output.h"
 #include "power.h"
 #include "script.h"
 #include "text_code_page.h"
@@ -43,6 +45,7 @@ struct State {
     bool running = false;     // inside MachineRunDue
     Ticks lastRefresh = -1;
     bool shown = false;       // the screen went to the front end in this refresh
+    std::string failureReport;   // what ProgramEnded said
 };
 
 State g;
@@ -186,8 +189,34 @@ void MachineBeforeSleep() {
 
 int ProgramEnded(int status) {
     for (const ScriptCommand& c : g.script.atEnd) Execute(c);
-    if (status != 0) std::fputs(FilesFailureReport(status).c_str(), stderr);
+    if (status == 0) return status;
+    std::string report = FilesFailureReport(status);
+    if (g.config.failureNote) report += g.config.failureNote(status);
+    std::fputs(report.c_str(), stderr);
+    g.failureReport = report;
     return status;
+}
+
+const std::string& FailureReport() { return g.failureReport; }
+
+void ShowOnTextScreen(const std::string& text) {
+    RealModeRegs mode{};
+    mode.eax = 0x0003;
+    VideoInt10(&mode);
+    const TextCodePage& page = TextCodePageInUse();
+    for (size_t i = 0; i < text.size();) {
+        // UTF-8 to the text screen's code page; what it lacks is shown as '?'.
+        uint8_t lead = uint8_t(text[i]);
+        int length = lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3 : (lead >> 3) == 30 ? 4 : 1;
+        uint32_t code = length == 1 ? lead : lead & (0x7F >> length);
+        for (int k = 1; k < length && i + k < text.size(); ++k) code = code << 6 | (uint8_t(text[i + k]) & 0x3F);
+        i += size_t(length);
+        uint8_t byte = code == '\n' ? '\n' : '?';
+        if (code >= 0x20 && code < 0x7F) byte = uint8_t(code);
+        for (int b = 0x80; b < 256 && code >= 0x80; ++b)
+            if (page.chars[b] == code) byte = uint8_t(b);
+        TextPutByte(byte);
+    }
 }
 
 void MachineShutdown() {

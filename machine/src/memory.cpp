@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The flat address space: conventional memory at linear 0, mapped ranges of the video card.
 #include "machine/memory.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The DOS mouse driver (int 33h, functions 0, 3, 4, 7, 8, 0Fh), polled by the program.
 #include "mouse_driver.h"
 

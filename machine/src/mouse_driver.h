@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Inside the mouse: the int 33h driver and the host pointer that feeds it.
 #pragma once
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // PNG chunks, a zlib stream of stored blocks, and the two checksums they need.
 #include "png_encoder.h"
 

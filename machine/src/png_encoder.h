@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // PNG files in memory without a compression library: 8-bit RGB, the pixel data stored
 // uncompressed (deflate's stored blocks), for builds that have no libpng.
 #pragma once

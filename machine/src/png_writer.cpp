@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // PNG files through libpng: 8-bit RGB, no alpha, made in memory.
 #include "png_writer.h"
 

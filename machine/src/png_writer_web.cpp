@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // PNG files without libpng: the encoder's bytes.
 #include "png_encoder.h"
 #include "png_writer.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Inside the machine: power, the due work of machine time, and the way out.
 #pragma once
 #include "front_end.h"
@@ -17,8 +18,14 @@ bool MachineHasHost();
 // The program is about to sleep until the host wakes it: show the screen as it is.
 void MachineBeforeBlock();
 // The program has ended with `status` (returned, or DosExit): the script's lastscreen files are
-// written, and when it failed, standard error says what it could not open. Returns `status`.
+// written, and when it failed, standard error says what it could not open, with the host's note
+// (MachineConfig::failureNote). Returns `status`.
 int ProgramEnded(int status);
+// What ProgramEnded said; empty when the program has not failed.
+const std::string& FailureReport();
+// Text mode, and `text` (UTF-8 lines) on its screen from the top: the host's last words in the
+// window.
+void ShowOnTextScreen(const std::string& text);
 // The program is about to sleep for machine time to pass: the screen it has just drawn goes to
 // the host now rather than at the end of the refresh, once a refresh.
 void MachineBeforeSleep();

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Screenshots: the XDG pictures folder, numbered names taken with O_EXCL.
 #include "screenshot.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Screenshots taken at the window: the user's pictures folder, and files that never overwrite.
 #pragma once
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The input-script language: one command per line, '#' comments, waits in refreshes.
 #include "script.h"
 

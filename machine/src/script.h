@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Input scripts: parsed whole at power-on, run at machine time.
 #pragma once
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The machine's setup, read from the JQ_* environment variables.
 #include <cstdlib>
 #include <string>

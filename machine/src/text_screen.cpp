@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The text screen of mode 3: cells at B800:0000, a cursor, and the teletype output.
 #include "machine/text_screen.h"
 

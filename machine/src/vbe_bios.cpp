@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The video BIOS (int 10h with the VBE functions 4F00h-4F05h) and the card it drives.
 #include <algorithm>
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The VGA status port 3DAh: bit 3 is set during the first 45 of 525 lines of each refresh.
 #include <algorithm>
 

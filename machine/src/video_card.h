@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The video card behind the VBE BIOS: video memory, the mode in force, the bank windows.
 #pragma once
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The sound card in a browser: the host output is an AudioWorklet (web_audio.js) that the page
 // feeds with blocks mixed by the callback. The callback runs from the page's events only while
 // the program waits, so it never overlaps the program and the lock has nothing to do. A page

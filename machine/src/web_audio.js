@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The sound card's host output in a browser (linked with --js-library): an AudioWorklet node
 // plays blocks of the mixer's samples, and the page's thread mixes the next block
 // (jq_web_audio_mix) whenever the worklet runs low. The context and its worklet are made before

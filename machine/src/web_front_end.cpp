@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The web front end's C++ side: presenting, waiting, and the page's events (exported to it).
 #include "web_front_end.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The web front end: the program runs on the page's own thread and gives the browser its turn
 // whenever it waits (Asyncify unwinds it to the browser and back); the screen is a canvas, the
 // pointer, keys and wheel come from the page's events (web_front_end.js).

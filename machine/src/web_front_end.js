@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The web front end's page side (linked with --js-library): the canvas, the page's input events,
 // and the program's waits. The page gives its canvas as Module.canvas; Module.onFrame and
 // Module.onEnd, when the page sets them, hear of each canvas update and of the program's end.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Browser key values onto the key names of scripts, as the window maps SDL's keys.
 #include "web_keys.h"
 

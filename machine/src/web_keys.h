@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The browser's keys as the PC's: a key event's `key` value in the script language.
 #pragma once
 #include <string>

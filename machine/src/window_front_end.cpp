@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The window front end: the screen scaled with its aspect kept, the host's keys and pointer.
 #include "window_front_end.h"
 
@@ -25,6 +26,11 @@ namespace {
 
 // Room for a window manager's frame until the window is shown and its frame is known.
 constexpr int kFrameRoomW = 16, kFrameRoomH = 48;
+// How long the machine waits for a window manager to tell the window's frame; a busy desktop
+// may take seconds.
+constexpr auto kPlacing = std::chrono::seconds(10);
+// A note in the window's title (a screenshot saved) shows this long.
+constexpr auto kTitleNote = std::chrono::seconds(3);
 
 bool FrameKnown(SDL_Window* window) {
     int top = 0, left = 0, bottom = 0, right = 0;
@@ -80,6 +86,8 @@ void WindowFrontEnd::ScreenChanged() {
 
 void WindowFrontEnd::End(int status) {
     if (std::this_thread::get_id() == mainThread_) EndProcess(status);
+    // A program that failed leaves the report of what it could not open, as a closing text.
+    if (status != 0 && !FailureReport().empty() && !closing_) ShowOnTextScreen(FailureReport());
     ScreenChanged();   // the screen as the program left it
     SDL_Event e{};
     e.type = exitEvent_;
@@ -90,6 +98,7 @@ void WindowFrontEnd::End(int status) {
 
 bool WindowFrontEnd::Open() {
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+    KeepXErrors();
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "machine: cannot open a window: %s (JQ_DISPLAY=headless runs without one)\n",
                      SDL_GetError());
@@ -114,26 +123,33 @@ bool WindowFrontEnd::Open() {
         return false;
     }
     SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
+    WatchWindow(window_);
     managed_ = HasWindowManager(window_);
+    if (config_.scale == 0) remembered_ = ReadWindowPlace(config_.window.stateName);
     SDL_SetWindowMinimumSize(window_, kWindowUnit.w, kWindowUnit.h);
     SetIcon();
     Place();
     SDL_ShowWindow(window_);
-    if (managed_) placeUntil_ = Clock::now() + std::chrono::seconds(1);
+    placed_ = !managed_;
+    // Full screen first: placed with the frame as it leaves full screen.
+    if (managed_ && config_.display != DisplayKind::Fullscreen) placeUntil_ = Clock::now() + kPlacing;
     if (config_.display == DisplayKind::Fullscreen) SetFullscreen(true);
     SDL_ShowCursor(SDL_DISABLE);
     return true;
 }
 
-// The first size and place: the largest that fits the desktop's work area with the window's
-// frame (or room for one while it is not known yet), centred in it. A window manager tells the
-// frame only after it has framed the window: then the window is placed again, once.
+// The first size and place: where the last run's window was, when that still fits the desktop's
+// work area with the window's frame; else the largest that fits with the frame (or room for one
+// while it is not known yet), centred in it. A window manager tells the frame only after it has
+// framed the window: then the window is placed again, once (for a window started full screen,
+// as it leaves full screen).
 void WindowFrontEnd::Place() {
     SDL_Rect usable;
     if (SDL_GetDisplayUsableBounds(std::max(SDL_GetWindowDisplayIndex(window_), 0), &usable) != 0)
         usable = {0, 0, kWindowUnit.w, kWindowUnit.h};
     int top = 0, left = 0, bottom = 0, right = 0;
     SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right);
+    const FrameSize frame{left, top, right, bottom};   // none while it is not known
     int frameW = left + right, frameH = top + bottom;
     if (managed_ && frameH == 0) {   // not shown yet, or a frame we cannot know
         frameW = kFrameRoomW;
@@ -142,9 +158,18 @@ void WindowFrontEnd::Place() {
         left = kFrameRoomW / 2;
     }
     Extent size = FirstWindowSize({usable.w - frameW, usable.h - frameH}, config_.scale, config_.scaling);
+    int x = usable.x + left + std::max(usable.w - frameW - size.w, 0) / 2;
+    int y = usable.y + top + std::max(usable.h - frameH - size.h, 0) / 2;
+    if (remembered_) {
+        const WindowPlace& r = *remembered_;
+        if (FitsArea({r.x, r.y, r.w, r.h}, {usable.x, usable.y, usable.w, usable.h}, frame)) {
+            size = {r.w, r.h};
+            x = r.x;
+            y = r.y;
+        }
+    }
     SDL_SetWindowSize(window_, size.w, size.h);
-    SDL_SetWindowPosition(window_, usable.x + left + std::max(usable.w - frameW - size.w, 0) / 2,
-                          usable.y + top + std::max(usable.h - frameH - size.h, 0) / 2);
+    SDL_SetWindowPosition(window_, x, y);
 }
 
 // The icon from the PNG the host gave.
@@ -175,17 +200,25 @@ void WindowFrontEnd::Serve() {
     for (;;) {
         int timeout = -1;
         auto placing = Clock::now() < placeUntil_ ? Clock::now() + std::chrono::milliseconds(20) : Clock::time_point::max();
-        for (auto at : {pending_ ? nextPresent : Clock::time_point::max(), powerOffAt_, endAt_, placing})
+        for (auto at : {pending_ ? nextPresent : Clock::time_point::max(), powerOffAt_, endAt_, placing, titleUntil_})
             if (at != Clock::time_point::max()) timeout = timeout < 0 ? msUntil(at) : std::min(timeout, msUntil(at));
+        if (WindowGone()) timeout = timeout < 0 ? 10 : std::min(timeout, 10);
         SDL_Event e;
         if (timeout < 0 ? SDL_WaitEvent(&e) : SDL_WaitEventTimeout(&e, timeout)) {
             do Handle(e);
             while (SDL_PollEvent(&e));
         }
+        // Another client destroyed the window: the same as closing it.
+        if (WindowGone() && !closing_) Closed();
         auto now = Clock::now();
         if (now < placeUntil_ && !full_ && FrameKnown(window_)) {
             Place();
-            placeUntil_ = Clock::time_point::min();   // placed for good
+            placed_ = true;
+            placeUntil_ = Clock::time_point::min();
+        }
+        if (now >= titleUntil_) {
+            SDL_SetWindowTitle(window_, config_.window.title.c_str());
+            titleUntil_ = Clock::time_point::max();
         }
         if (now >= powerOffAt_) {
             std::fprintf(stderr, "machine: powered off: the program did not end within %s of the window closing\n",
@@ -267,6 +300,7 @@ void WindowFrontEnd::Closed() {
         std::fprintf(stderr, "machine: powered off: the window was closed%s\n", closing_ ? " again" : "");
         EndProcess(3);
     }
+    NoteWindowed();
     closing_ = true;
     SDL_HideWindow(window_);
     AudioMute();
@@ -298,26 +332,51 @@ bool WindowFrontEnd::ShowsText() {
 // covers the display with the window itself, and puts it back.
 void WindowFrontEnd::SetFullscreen(bool on) {
     if (on == full_) return;
+    if (on) NoteWindowed();
     full_ = on;
     force_ = pending_ = true;
     if (managed_) {
         SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+        // Started full screen, the window has not been placed with its frame yet.
+        if (!on && !placed_) placeUntil_ = Clock::now() + kPlacing;
         return;
     }
     if (on) {
-        SDL_GetWindowPosition(window_, &windowedX_, &windowedY_);
-        SDL_GetWindowSize(window_, &windowedW_, &windowedH_);
         SDL_Rect display;
         if (SDL_GetDisplayBounds(std::max(SDL_GetWindowDisplayIndex(window_), 0), &display) != 0) return;
         SDL_SetWindowBordered(window_, SDL_FALSE);
         SDL_SetWindowPosition(window_, display.x, display.y);
         SDL_SetWindowSize(window_, display.w, display.h);
         SDL_RaiseWindow(window_);
-    } else {
+    } else if (windowed_) {
         SDL_SetWindowBordered(window_, SDL_TRUE);
-        SDL_SetWindowSize(window_, windowedW_, windowedH_);
-        SDL_SetWindowPosition(window_, windowedX_, windowedY_);
+        SDL_SetWindowSize(window_, windowed_->w, windowed_->h);
+        SDL_SetWindowPosition(window_, windowed_->x, windowed_->y);
     }
+}
+
+// The window's own place while it shows as a window, placed for good: what goes back after our
+// own full screen, and what the next run starts with.
+void WindowFrontEnd::NoteWindowed() {
+    if (full_ || !placed_ || closing_) return;
+    WindowPlace p;
+    SDL_GetWindowPosition(window_, &p.x, &p.y);
+    SDL_GetWindowSize(window_, &p.w, &p.h);
+    windowed_ = p;
+}
+
+void WindowFrontEnd::KeepWindowed() {
+    NoteWindowed();
+    if (!windowed_ || config_.window.stateName.empty()) return;
+    std::string why;
+    if (!WriteWindowPlace(config_.window.stateName, *windowed_, &why))
+        std::fprintf(stderr, "machine: the window's place is not kept: %s\n", why.c_str());
+}
+
+// A word in the title for a moment, the program's picture untouched.
+void WindowFrontEnd::ShowInTitle(const std::string& note) {
+    SDL_SetWindowTitle(window_, (note + " - " + config_.window.title).c_str());
+    titleUntil_ = Clock::now() + kTitleNote;
 }
 
 // A window point -> the driver's 640 x 480 screen pixels, through where the screen is drawn.
@@ -393,11 +452,17 @@ void WindowFrontEnd::SaveScreen() {
     std::string folder = ScreenshotFolder(), error;
     if (folder.empty()) {
         std::fprintf(stderr, "machine: no home folder to save the screen in\n");
+        ShowInTitle("Screen not saved");
         return;
     }
     std::string path = SaveScreenshot(folder, config_.window.shotPrefix, pixels.data(), width, height, &error);
-    if (path.empty()) std::fprintf(stderr, "machine: screen not saved: %s\n", error.c_str());
-    else std::fprintf(stderr, "machine: screen saved as %s\n", path.c_str());
+    if (path.empty()) {
+        std::fprintf(stderr, "machine: screen not saved: %s\n", error.c_str());
+        ShowInTitle("Screen not saved");
+    } else {
+        std::fprintf(stderr, "machine: screen saved as %s\n", path.c_str());
+        ShowInTitle("Screen saved as " + path.substr(path.rfind('/') + 1));
+    }
 }
 
 void WindowFrontEnd::Teardown() {
@@ -412,6 +477,7 @@ void WindowFrontEnd::Teardown() {
 }
 
 void WindowFrontEnd::EndProcess(int status) {
+    KeepWindowed();
     Teardown();
     MachineShutdown();
     _exit(status);

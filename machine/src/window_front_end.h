@@ -1,13 +1,17 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The window front end: SDL2 on the main thread, the program on a second one.
 #pragma once
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <thread>
 
 #include "frame.h"
 #include "front_end.h"
+#include "window_state.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -39,6 +43,9 @@ private:
     void Closed();
     void Ended(int status);
     void SetFullscreen(bool on);
+    void NoteWindowed();
+    void KeepWindowed();
+    void ShowInTitle(const std::string& note);
     void MovePointer(int x, int y);
     void Present(bool force);
     bool ShowsText();
@@ -66,10 +73,13 @@ private:
     int screenW_ = 640, screenH_ = 480;   // what the texture holds now
     bool managed_ = true;    // a window manager looks after the window
     bool full_ = false;
-    int windowedX_ = 0, windowedY_ = 0, windowedW_ = 0, windowedH_ = 0;   // before our own full screen
+    bool placed_ = false;    // placed knowing the frame (or with none to know)
+    std::optional<WindowPlace> remembered_;   // where the last run's window was
+    std::optional<WindowPlace> windowed_;     // the window's own place, before full screen or a close
     uint64_t shown_ = ~uint64_t(0);          // the serial presented last
     bool force_ = true, pending_ = true;     // present everything; a present is due
     Clock::time_point placeUntil_ = Clock::time_point::min();   // while the frame may still come
+    Clock::time_point titleUntil_ = Clock::time_point::max();   // a note shows in the title till then
     Clock::time_point powerOffAt_ = Clock::time_point::max();
     int endStatus_ = -1;                     // the program has ended: its status, while its last screen shows
     Clock::time_point endAt_ = Clock::time_point::max();

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The window's sizes: aspect-kept boxes, whole factors, the first size.
 #include "window_geometry.h"
 
@@ -44,6 +45,13 @@ Box ScreenBox(Extent screen, Extent output, Scaling scaling) {
 int WholeFactor(Extent screen, Box box) {
     if (screen.w <= 0 || screen.h <= 0) return 1;
     return std::max(std::min(box.w / screen.w, box.h / screen.h), 1);
+}
+
+bool FitsArea(Box client, Box area, FrameSize frame) {
+    const int64_t left = int64_t(client.x) - frame.left, top = int64_t(client.y) - frame.top;
+    const int64_t right = int64_t(client.x) + client.w + frame.right, bottom = int64_t(client.y) + client.h + frame.bottom;
+    return client.w >= kWindowUnit.w && client.h >= kWindowUnit.h && left >= area.x && top >= area.y &&
+           right <= int64_t(area.x) + area.w && bottom <= int64_t(area.y) + area.h;
 }
 
 void OutputToDriver(Box box, int x, int y, int* driverX, int* driverY) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Where the screen goes in the window, and the window's first size: arithmetic only, no SDL.
 #pragma once
 #include "machine/machine.h"
@@ -27,6 +28,15 @@ Box ScreenBox(Extent screen, Extent output, Scaling scaling);
 // The whole part of the magnification of `screen` into `box`, at least 1: sharp scaling
 // magnifies by it without smoothing and smooths only the rest.
 int WholeFactor(Extent screen, Box box);
+
+// The room a window manager's frame takes round a window's client area.
+struct FrameSize {
+    int left = 0, top = 0, right = 0, bottom = 0;
+};
+
+// Whether a client area `client` (a remembered one) still fits `area` (the desktop's work area)
+// with its `frame` round it, and is no smaller than 640 x 480.
+bool FitsArea(Box client, Box area, FrameSize frame);
 
 // A point of the output as the mouse driver's 640 x 480 pixel under it, clamped to the screen.
 void OutputToDriver(Box box, int x, int y, int* driverX, int* driverY);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The renderer of the machine's window: the one that costs least on this host.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // CMouse against the machine's int 33h driver: set-up values, positions and press edges.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // PlayMusic over loose files, heard through the WAV device on the virtual clock.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The hit test on its own: panel rows before links, earlier links first, bounds outside.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The whole reader in-process on a headless machine, to look at what a separate run cannot
 // show: video memory after the program has returned to text mode.
 #include <gtest/gtest.h>

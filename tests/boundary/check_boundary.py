@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-2.0-or-later
 """The program's boundary: what the reader's code and the sound kit may include and call.
 
 The program is the DOS program and runs on the machine: it meets the host only through the

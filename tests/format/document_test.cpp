@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The document layout: what the writer lays out and the readers find, names and titles in their
 // fields, lists cut short, the page-table search and the coordinate conversions.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The page-text walker: codes, the pen, and where a walk stops.
 #include <gtest/gtest.h>
 

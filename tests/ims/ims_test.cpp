@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The kit: record defaults, the memory file, the XM loader, output settings and the setup screen.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The sound card's WAV writer: paced by machine time, header finished on close; the host probe.
 #include "tests/machine/machine_fixture.h"
 
@@ -84,16 +85,30 @@ TEST_F(MachineTest, WavWriterFollowsMachineTime) {
     EXPECT_EQ(int16_t(Rd16(&file[44 + 4 * 1000 + 2])), -1000);
 }
 
+// The host's answer is the test's own: SDL is told of a sound driver that does not exist, so no
+// sound server that comes and goes on this machine can change it.
 TEST_F(MachineTest, WavSinkNeedsAPath) {
+    setenv("SDL_AUDIODRIVER", "none-such", 1);
     PowerOn();
     EXPECT_EQ(AudioWavPath(), nullptr);
     int next = 0;
     EXPECT_EQ(AudioOpen(AudioSink::Wav, AudioFormat{}, Counter, &next), 0);
     // Without an output device the host sink says so instead of pretending to play.
-    if (!AudioHostAvailable()) {
-        EXPECT_EQ(AudioOpen(AudioSink::Host, AudioFormat{}, Counter, &next), 0);
-    }
+    EXPECT_FALSE(AudioHostAvailable());
+    EXPECT_EQ(AudioOpen(AudioSink::Host, AudioFormat{}, Counter, &next), 0);
     AudioClose();
+    unsetenv("SDL_AUDIODRIVER");
+}
+
+// And with SDL's dummy driver, which always has its one device, the host sink opens.
+TEST_F(MachineTest, HostSinkOpensWhereTheDriverHasADevice) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    PowerOn();
+    EXPECT_TRUE(AudioHostAvailable());
+    int next = 0;
+    EXPECT_EQ(AudioOpen(AudioSink::Host, AudioFormat{}, Counter, &next), 1);
+    AudioClose();
+    unsetenv("SDL_AUDIODRIVER");
 }
 
 // A probe that finds no output device leaves no sound thread behind once the program has waited

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Devices: the retrace port, the millisecond clock, the mouse driver, the key buffer.
 #include "tests/machine/machine_fixture.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The DPMI host: the register image, DOS memory, physical mappings.
 #include "tests/machine/machine_fixture.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The DOS drive: a root folder and mounts, names in any case, nothing outside the drive.
 #include "tests/machine/machine_fixture.h"
 
@@ -202,6 +203,27 @@ TEST_F(DriveTest, FailedOpensAreReportedWhenTheProgramFails) {
             DosExit(0);
         },
         testing::ExitedWithCode(0), "^end$");
+    // The host's note follows the machine's lines, for a failure only; host paths are quoted.
+    config.failureNote = [](int status) { return "host: status " + std::to_string(status) + "\n"; };
+    EXPECT_EXIT(
+        {
+            MachinePowerOn(config);
+            DosOpen("jq_ruvo.dat");
+            DosExit(1);
+        },
+        testing::ExitedWithCode(1), "could not open jq_ruvo.dat\nmachine: it looked in the folder .*top\nhost: status 1\n$");
+    EXPECT_EXIT(
+        {
+            MachinePowerOn(config);
+            std::fputs("end", stderr);
+            DosExit(0);
+        },
+        testing::ExitedWithCode(0), "^end$");
+    std::filesystem::create_directories(base_ / "odd\x1b]0;x\x07");
+    PowerOn(Drive((base_ / "odd\x1b]0;x\x07").string()));
+    DosOpen("a");
+    EXPECT_NE(machine::FilesFailureReport(1).find("odd\\x1B]0;x\\x07\n"), std::string::npos)
+        << machine::FilesFailureReport(1);
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Host files: inputs are regular files read within a limit, never waited on; outputs are renamed
 // into place, never written through a link or onto a device, and a failed write leaves the
 // target as it was.

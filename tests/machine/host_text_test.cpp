@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Host text for messages: what could steer a terminal is shown as \xNN, letters stay, and a long
 // text is cut at a whole character.
 #include "machine/host_text.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Helpers of the machine tests: a powered machine and real-mode calls through DPMI.
 #pragma once
 #include <gtest/gtest.h>

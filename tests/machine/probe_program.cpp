@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A tiny DOS program for the machine's tests: mode 0x111 through DPMI and the VBE BIOS,
 // a pattern with a mouse marker every retrace, Esc back to text mode, a key to end.
 #include <cstring>
@@ -104,14 +105,17 @@ int ProbeMain(int argc, char** argv) {
 }  // namespace
 
 // "bare": the machine's own window behaviour; else the probe's, shaped like the reader's.
+// "linger" (after the mode): the last text screen stays for a minute unless a key ends it.
 int main(int argc, char** argv) {
     MachineConfig config;
+    if (argc > 2 && std::strcmp(argv[2], "linger") == 0) config.window.lastScreenSeconds = 60;
     if (!(argc > 1 && std::strcmp(argv[1], "bare") == 0)) {
         config.window.title = "machine_probe";
         config.window.shotPrefix = "probe";
         config.window.closeKeys = {"Esc", "Esc"};
         config.window.wheelUp = "Up";
         config.window.wheelDown = "Down";
+        config.window.stateName = "machine_probe";
     }
     return RunMachine(ProbeMain, argc, argv, config);
 }

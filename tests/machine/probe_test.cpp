@@ -1,20 +1,31 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The probe program run as an executable: headless with scripts, and in a window under Xvfb.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <png.h>
 #include <sstream>
+#include <thread>
 
-#include "tests/support/files.h"
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
 #include "tests/support/files.h"
+#include "tests/support/x_desktop.h"
 
 namespace fs = std::filesystem;
+using testsupport::ReadText;
+using testsupport::ToString;
+using testsupport::WaitUntil;
+using testsupport::XDesktop;
+using testsupport::XGeometry;
+using testsupport::XProgram;
 
 namespace {
 
@@ -178,33 +189,353 @@ TEST_F(ProbeTest, NoMouseDriver) {
     EXPECT_EQ(Slurp(dir_ / "out.txt"), "probe \u25A0 start\nprobe: no mouse\n");
 }
 
-// xvfb-run -a looks for a free display from -n on; tests running side by side start apart.
-std::string XvfbRun() { return "xvfb-run -a -n " + std::to_string(100 + getpid() % 800) + " "; }
+// The probe in its window on a private X display, driven by X input as a person would; every
+// step waits for what the display or the probe shows, never for a fixed time.
+class DesktopTest : public ProbeTest {
+protected:
+    // Starts the probe (with `args`) on a desktop of `screen`, openbox managing it when asked;
+    // false when the desktop lacks a tool (the reason in why_: the test skips), and a failure
+    // besides when the desktop would not start or no window came.
+    bool Start(const std::string& screen, bool openbox, const std::map<std::string, std::string>& settings = {},
+               const std::vector<std::string>& args = {}, const std::string& script = "",
+               const std::string& title = "machine_probe") {
+        probe_.reset();
+        desktop_ = std::make_unique<XDesktop>(screen, openbox);
+        if (!desktop_->Ready()) {
+            why_ = desktop_->Why();
+            if (!desktop_->Missing()) ADD_FAILURE() << why_;
+            return false;
+        }
+        std::ofstream(dir_ / "script.txt") << script;
+        // A state folder of its own for each run, unless the test keeps one.
+        std::string state = state_.empty() ? (dir_ / ("state-" + std::to_string(++runs_))).string() : state_;
+        std::map<std::string, std::string> env = {{"JQ_DISPLAY", "window"},
+                                                  {"JQ_SCRIPT", "script.txt"},
+                                                  {"SDL_AUDIODRIVER", "dummy"},
+                                                  {"XDG_PICTURES_DIR", dir_.string()},
+                                                  {"XDG_STATE_HOME", state}};
+        for (const auto& [name, value] : settings) env[name] = value;
+        std::vector<std::string> argv = {PROBE_PROGRAM};
+        argv.insert(argv.end(), args.begin(), args.end());
+        probe_ = desktop_->Start(argv, dir_.string(), env, {"JQ_SCALE", "JQ_SCALING", "JQ_CLOCK", "JQ_VBE", "JQ_MOUSE"});
+        window_ = desktop_->FindWindow(title);
+        if (window_.empty()) ADD_FAILURE() << "no window came: " << probe_->Err();
+        return !window_.empty();
+    }
+    void Key(const std::string& keys) { desktop_->Shell("xdotool key " + keys); }
+    void Xdotool(const std::string& command) { desktop_->Shell("xdotool " + command); }
+    // Waits until the probe has printed `text`.
+    bool Says(const std::string& text) {
+        return WaitUntil([&] { return probe_->Out().find(text) != std::string::npos; });
+    }
+    // Esc leaves the pattern, Return the text screen, a space the last screen: status 0.
+    void Finish() {
+        Key("Escape");
+        EXPECT_TRUE(Says("probe \u25A0 done\n")) << probe_->Out();
+        Key("Return");
+        EXPECT_TRUE(Says("key 13\n")) << probe_->Out();
+        Key("space");
+        EXPECT_EQ(probe_->Wait(), 0) << probe_->Err();
+    }
+    Image Root() {
+        Image image;
+        EXPECT_TRUE(desktop_->DumpRoot((dir_ / "root.xwd").string(), &image.width, &image.height, &image.rgb));
+        return image;
+    }
+    // Waits until the display shows the probe's pattern magnified `k` times at (x0, y0) with its
+    // pointer marker at driver pixel (mx, my); the pixels that still differ.
+    int WaitForPattern(int x0, int y0, int k, int mx, int my, uint32_t marker) {
+        int misses = -1;
+        WaitUntil([&] { return (misses = PatternMisses(Root(), x0, y0, k, mx, my, marker)) == 0; });
+        return misses;
+    }
+    // The probe's pattern magnified `k` times at (x0, y0) of `image`, with its 8 x 8 pointer marker at
+    // driver pixel (mx, my); the count of pixels that differ.
+    int PatternMisses(const Image& image, int x0, int y0, int k, int mx, int my, uint32_t marker) {
+        int misses = 0;
+        for (int y = 0; y < 480 * k; ++y)
+            for (int x = 0; x < 640 * k; ++x) {
+                int sx = x / k, sy = y / k;
+                bool onMarker = sx >= mx && sx < mx + 8 && sy >= my && sy < my + 8;
+                uint32_t want = onMarker ? marker : Widen(Pattern(sx, sy));
+                if (x0 + x >= image.width || y0 + y >= image.height || image.At(x0 + x, y0 + y) != want) ++misses;
+            }
+        return misses;
+    }
+    // Where the window stands once it is placed: centred in the work area with its frame, as
+    // the window manager reports both (none: the whole screen, no frame).
+    bool Centred(const XGeometry& g) {
+        std::istringstream area(desktop_->Shell("xprop -root _NET_WORKAREA | tr -c '0-9\\n' ' '"));
+        int ax = 0, ay = 0, aw = 0, ah = 0;
+        if (!(area >> ax >> ay >> aw >> ah)) {
+            std::istringstream size(desktop_->Shell("xwininfo -root | awk '/Width:/{w=$2} /Height:/{h=$2} END{print w, h}'"));
+            size >> aw >> ah;
+        }
+        std::istringstream frame(desktop_->Shell("xprop -id " + window_ + " _NET_FRAME_EXTENTS | tr -c '0-9\\n' ' '"));
+        int left = 0, right = 0, top = 0, bottom = 0;
+        if (!(frame >> left >> right >> top >> bottom) && desktop_->Shell("xprop -root _NET_SUPPORTING_WM_CHECK")
+                                                                .find("window id") != std::string::npos)
+            return false;   // a window manager that has not framed it yet
+        int gapLeft = g.x - left - ax, gapRight = ax + aw - (g.x + g.w + right);
+        int gapTop = g.y - top - ay, gapBottom = ay + ah - (g.y + g.h + bottom);
+        return g.w > 0 && std::abs(gapLeft - gapRight) <= 1 && std::abs(gapTop - gapBottom) <= 1;
+    }
+    XGeometry Placed() {
+        return desktop_->WaitForGeometry(window_, [&](const XGeometry& g) { return Centred(g); });
+    }
 
-bool XvfbWorks() { return std::system((XvfbRun() + "true > /dev/null 2>&1").c_str()) == 0; }
+    std::unique_ptr<XDesktop> desktop_;
+    std::unique_ptr<XProgram> probe_;
+    std::string window_, why_;
+    std::string state_;   // XDG_STATE_HOME for every run; empty: a new one for each
+    int runs_ = 0;
+};
+
+// Host input in the window, driven by xdotool: the pointer mapped through a scale of 2, keys,
+// the wheel as Up and Down, PrintScreen and Ctrl+F5 saving the screen (F5 with Ctrl is no key of
+// the program's).
+TEST_F(DesktopTest, HostInputInTheWindow) {
+    if (!Start("1600x1200", false, {{"JQ_SCALE", "2"}})) GTEST_SKIP() << why_;
+    XGeometry g = desktop_->Geometry(window_);
+    Xdotool("mousemove --window " + window_ + " 400 200");
+    EXPECT_EQ(WaitForPattern(g.x, g.y, 2, 200, 100, 0xFFFFFF), 0);
+    Key("Print");
+    Key("ctrl+F5");
+    Key("a shift+b F2");
+    EXPECT_TRUE(Says("got 97\ngot 66\ngot 0\ngot 60\n")) << probe_->Out();
+    Xdotool("click 4");
+    EXPECT_TRUE(Says("got 0\ngot 72\n")) << probe_->Out();
+    Xdotool("click 5");
+    EXPECT_TRUE(Says("got 0\ngot 80\n")) << probe_->Out();
+    Finish();
+    EXPECT_EQ(probe_->Out(), "probe \u25A0 start\ngot 97\ngot 66\ngot 0\ngot 60\ngot 0\ngot 72\ngot 0\ngot 80\n"
+                             "got 27\nprobe \u25A0 done\nkey 13\n");
+    for (const char* name : {"probe-001.png", "probe-002.png"}) {
+        std::string path = (dir_ / "Screenshots" / name).string();
+        EXPECT_NE(probe_->Err().find("machine: screen saved as " + path + "\n"), std::string::npos) << name;
+        Image saved;
+        ASSERT_TRUE(ReadPng(path, &saved)) << name;
+        ExpectPatternWithMarker(saved, 200, 100, 0xFFFFFF);
+    }
+}
+
+// Alt+Enter covers the display, with a window manager or without one, and the pointer is where
+// the marker is drawn; Alt+Enter again puts the window back as it was, the pointer still right.
+// The screen is 1280 x 960, so that full screen is exactly 2x, sharp as it is.
+TEST_F(DesktopTest, FullScreenCoversTheDisplayAndThePointerFollows) {
+    for (bool openbox : {false, true}) {
+        SCOPED_TRACE(openbox ? "openbox" : "no window manager");
+        if (!Start("1280x960", openbox, {{"JQ_SCALE", "1"}})) {
+            if (openbox) continue;
+            GTEST_SKIP() << why_;
+        }
+        XGeometry before = Placed();
+        EXPECT_TRUE(Centred(before)) << ToString(before);
+        EXPECT_EQ(before.w, 640);
+        EXPECT_EQ(before.h, 480);
+        Key("alt+Return");
+        XGeometry full = desktop_->WaitForGeometry(window_, [](const XGeometry& g) { return g == XGeometry{0, 0, 1280, 960}; });
+        EXPECT_EQ(full, (XGeometry{0, 0, 1280, 960})) << ToString(full);
+        Xdotool("mousemove 600 400");
+        EXPECT_EQ(WaitForPattern(0, 0, 2, 300, 200, 0xFFFFFF), 0);
+        Key("alt+Return");
+        XGeometry after = desktop_->WaitForGeometry(window_, [&](const XGeometry& g) { return g == before; });
+        EXPECT_EQ(after, before) << ToString(after) << " after " << ToString(before);
+        Xdotool("mousemove --window " + window_ + " 100 60");
+        EXPECT_EQ(WaitForPattern(after.x, after.y, 1, 100, 60, 0xFFFFFF), 0);
+        Finish();
+        EXPECT_EQ(probe_->Err().find("X Error"), std::string::npos) << probe_->Err();
+    }
+}
+
+// Started full screen, Alt+Enter gives the window a windowed start would have had, there and
+// at each later toggle.
+TEST_F(DesktopTest, LeavingAFullScreenStartGivesTheWindowedStartsWindow) {
+    for (bool openbox : {false, true}) {
+        SCOPED_TRACE(openbox ? "openbox" : "no window manager");
+        if (!Start("1366x768", openbox)) {
+            if (openbox) continue;
+            GTEST_SKIP() << why_;
+        }
+        XGeometry windowed = Placed();
+        Finish();
+        ASSERT_TRUE(Start("1366x768", openbox, {{"JQ_DISPLAY", "fullscreen"}}));
+        desktop_->WaitForGeometry(window_, [](const XGeometry& g) { return g == XGeometry{0, 0, 1366, 768}; });
+        // Not at once: a person gives Alt+Enter a while after the start.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        for (int toggle = 0; toggle < 2; ++toggle) {
+            Key("alt+Return");
+            XGeometry back = desktop_->WaitForGeometry(window_, [&](const XGeometry& g) { return g == windowed; });
+            EXPECT_EQ(back, windowed) << toggle << ": " << ToString(back) << ", not " << ToString(windowed);
+            Key("alt+Return");
+            desktop_->WaitForGeometry(window_, [](const XGeometry& g) { return g == XGeometry{0, 0, 1366, 768}; });
+        }
+        Finish();
+    }
+}
+
+// The window starts where the last one was left, when that still fits the screen with its
+// frame and no scale is asked for; else where a first window goes. What is kept is one line
+// in the XDG state folder, and a file that is not ours there is ignored.
+TEST_F(DesktopTest, TheWindowStartsWhereTheLastOneWasLeft) {
+    for (bool openbox : {false, true}) {
+        SCOPED_TRACE(openbox ? "openbox" : "no window manager");
+        state_ = (dir_ / (openbox ? "kept-openbox" : "kept")).string();
+        const std::string kept = state_ + "/machine_probe/window";
+        if (!Start("1280x1024", openbox)) {
+            if (openbox) continue;
+            GTEST_SKIP() << why_;
+        }
+        Placed();
+        Xdotool("windowsize " + window_ + " 800 600");
+        desktop_->WaitForGeometry(window_, [](const XGeometry& g) { return g.w == 800 && g.h == 600; });
+        Xdotool("windowmove " + window_ + " 300 200");
+        XGeometry left = desktop_->WaitForGeometry(window_, [](const XGeometry& g) { return g.w == 800 && g.x > 250; });
+        Finish();
+        EXPECT_EQ(ReadText(kept), "window " + std::to_string(left.x) + " " + std::to_string(left.y) + " 800 600\n");
+        // There again, and kept again as it was.
+        ASSERT_TRUE(Start("1280x1024", openbox));
+        XGeometry again = desktop_->WaitForGeometry(window_, [&](const XGeometry& g) { return g == left; });
+        EXPECT_EQ(again, left) << ToString(again) << ", not " << ToString(left);
+        Finish();
+        // A smaller screen leaves no room for the place kept; JQ_SCALE asks for a size of its own.
+        for (const auto& [screen, settings] : std::vector<std::pair<std::string, std::map<std::string, std::string>>>{
+                 {"1024x768", {}}, {"1280x1024", {{"JQ_SCALE", "1"}}}}) {
+            ASSERT_TRUE(Start(screen, openbox, settings)) << screen;
+            XGeometry fresh = Placed();
+            EXPECT_TRUE(Centred(fresh)) << screen << " " << ToString(fresh);
+            EXPECT_NE(fresh.w, 800) << screen << " " << ToString(fresh);
+            Finish();
+        }
+        for (const char* junk : {"window 1 2 3\n", "window 0 0 999999999 600\n", "", "\x01\x02", "window 1 2 3 4 5\n"}) {
+            std::ofstream(kept) << junk;
+            ASSERT_TRUE(Start("1280x1024", openbox));
+            XGeometry fresh = Placed();
+            EXPECT_TRUE(Centred(fresh)) << junk << " " << ToString(fresh);
+            Finish();
+        }
+    }
+    state_.clear();
+}
+
+// The first size: the largest that fits the screen with the window's frame when no scale is
+// asked for, at most what fits when one is; never off the screen.
+TEST_F(DesktopTest, TheFirstWindowFitsTheScreen) {
+    struct Case {
+        const char* screen;
+        std::map<std::string, std::string> settings;
+        int screenW, screenH;
+        int minW;   // at least this wide
+    } cases[] = {
+        {"1366x768", {}, 1366, 768, 900},
+        {"1280x1024", {{"JQ_SCALE", "3"}}, 1280, 1024, 1200},
+        {"1280x1024", {{"JQ_SCALE", "3"}, {"JQ_SCALING", "integer"}}, 1280, 1024, 640},
+        {"1920x1080", {{"JQ_SCALE", "1"}}, 1920, 1080, 640},
+    };
+    for (bool openbox : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.screen) + " " + (c.settings.count("JQ_SCALING") ? "integer " : "") +
+                         (openbox ? "openbox" : ""));
+            if (!Start(c.screen, openbox, c.settings)) {
+                if (openbox) break;
+                GTEST_SKIP() << why_;
+            }
+            XGeometry g = Placed();
+            EXPECT_TRUE(Centred(g)) << ToString(g);
+            EXPECT_GE(g.x, 0);
+            EXPECT_GE(g.y, 0);
+            EXPECT_LE(g.x + g.w, c.screenW);
+            EXPECT_LE(g.y + g.h, c.screenH);
+            EXPECT_GE(g.w, c.minW);
+            EXPECT_EQ(g.w * 3, g.h * 4);
+            if (c.settings.count("JQ_SCALING")) {
+                EXPECT_EQ(g.w % 640, 0);
+            }
+            Finish();
+        }
+    }
+}
+
+// Nobody can make the window smaller than 640 x 480, with a window manager or without one. A
+// key after each request is a barrier: by the time the probe has it, the request has been seen.
+TEST_F(DesktopTest, NoSmallerThan640x480) {
+    for (bool openbox : {false, true}) {
+        SCOPED_TRACE(openbox ? "openbox" : "no window manager");
+        if (!Start("1280x1024", openbox, {{"JQ_SCALE", "1"}})) {
+            if (openbox) continue;
+            GTEST_SKIP() << why_;
+        }
+        Placed();
+        Xdotool("windowsize " + window_ + " 120 90");
+        Key("a");
+        EXPECT_TRUE(Says("got 97\n"));
+        XGeometry small = desktop_->WaitForGeometry(window_, [](const XGeometry& g) { return g.w == 640 && g.h == 480; });
+        EXPECT_EQ(small.w, 640);
+        EXPECT_EQ(small.h, 480);
+        Xdotool("windowsize " + window_ + " 900 500");
+        XGeometry wide = desktop_->WaitForGeometry(window_, [](const XGeometry& g) { return g.w == 900 && g.h == 500; });
+        EXPECT_EQ(wide.w, 900);
+        EXPECT_EQ(wide.h, 500);
+        Finish();
+    }
+}
+
+// The text screen the program leaves stays in the window (here for up to a minute) until a key.
+TEST_F(DesktopTest, TheLastTextScreenStaysUntilAKey) {
+    if (!Start("1024x768", false, {{"JQ_SCALE", "1"}}, {"listening", "linger"})) GTEST_SKIP() << why_;
+    XGeometry g = desktop_->Geometry(window_);
+    Key("Escape");
+    ASSERT_TRUE(Says("probe \u25A0 done\n"));
+    Key("Return");
+    ASSERT_TRUE(Says("key 13\n"));
+    // "probe ■ done" in grey on the first text row: at 1x the text screen's own pixels, 40 rows
+    // down in the 640 x 480 window.
+    int lit = 0;
+    WaitUntil([&] {
+        Image last = Root();
+        lit = 0;
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 12 * 8; ++x) lit += last.At(g.x + x, g.y + 40 + y) == 0xAAAAAA;
+        return lit > 100;
+    });
+    EXPECT_GT(lit, 100);
+    EXPECT_TRUE(probe_->Running());
+    EXPECT_FALSE(desktop_->FindWindow("machine_probe", std::chrono::milliseconds(0)).empty());
+    // The key, not the minute, ends it.
+    Key("space");
+    EXPECT_EQ(probe_->Wait(std::chrono::seconds(30)), 0);
+}
 
 // Closing the window (SDL turns SIGTERM into the same quit event) types the probe's close keys,
 // Esc twice; a program that ignores them is powered off a second later. Without close keys the
-// machine powers off at once.
-TEST_F(ProbeTest, WindowCloseIsTwoEscKeysThenPowerOff) {
-    if (std::system("command -v xvfb-run > /dev/null 2>&1") != 0 || !XvfbWorks()) GTEST_SKIP() << "no Xvfb";
-    const std::string run = "JQ_DISPLAY=window JQ_SCALE=1 SDL_AUDIODRIVER=dummy " + XvfbRun() + "sh -c '\"$0\" \"$1\" & p=$!; "
-                            "sleep 1; kill -TERM $p; wait $p; echo $? > status.txt'";
-    std::ofstream(dir_ / "script.txt") << "";
-    auto probe = [&](const char* mode) {
-        std::string command = "cd '" + dir_.string() + "' && env " + run + " '" + PROBE_PROGRAM + "' " + mode +
-                              " > out.txt 2> err.txt";
-        EXPECT_EQ(std::system(command.c_str()), 0);
-        return std::stoi(Slurp(dir_ / "status.txt"));
+// machine powers off at once. A window that another client destroys is closed the same way.
+TEST_F(DesktopTest, WindowCloseIsTwoEscKeysThenPowerOff) {
+    struct Case {
+        const char* mode;
+        const char* close;   // "TERM", or an xdotool command on the window
+        int status;
+        const char* out;
+        const char* err;
+    } cases[] = {
+        {"listening", "TERM", 0, "probe \u25A0 start\ngot 27\nprobe \u25A0 done\nkey 27\n", ""},
+        {"deaf", "TERM", 3, "probe \u25A0 start\n",
+         "powered off: the program did not end within a second of the window closing"},
+        {"bare", "TERM", 3, "probe \u25A0 start\n", "powered off: the window was closed"},
+        {"listening", "windowclose", 0, "probe \u25A0 start\ngot 27\nprobe \u25A0 done\nkey 27\n", ""},
     };
-    EXPECT_EQ(probe("listening"), 0);
-    EXPECT_EQ(Slurp(dir_ / "out.txt"), "probe \u25A0 start\ngot 27\nprobe \u25A0 done\nkey 27\n");
-    EXPECT_EQ(probe("deaf"), 3);
-    EXPECT_NE(Slurp(dir_ / "err.txt").find("powered off: the program did not end within a second of the window closing"),
-              std::string::npos);
-    EXPECT_EQ(probe("bare"), 3);
-    EXPECT_NE(Slurp(dir_ / "err.txt").find("powered off: the window was closed"), std::string::npos);
-    EXPECT_EQ(Slurp(dir_ / "out.txt"), "probe \u25A0 start\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.mode) + " " + c.close);
+        // The bare machine's window has the machine's own name.
+        const char* title = std::string(c.mode) == "bare" ? "machine" : "machine_probe";
+        if (!Start("1024x768", false, {{"JQ_SCALE", "1"}}, {c.mode}, "", title)) GTEST_SKIP() << why_;
+        ASSERT_TRUE(Says("probe \u25A0 start\n"));
+        if (std::string(c.close) == "TERM") kill(probe_->Pid(), SIGTERM);
+        else Xdotool(std::string(c.close) + " " + window_);
+        EXPECT_EQ(probe_->Wait(), c.status) << probe_->Err();
+        EXPECT_EQ(probe_->Out(), c.out);
+        EXPECT_NE(probe_->Err().find(c.err), std::string::npos) << probe_->Err();
+        EXPECT_EQ(probe_->Err().find("X Error"), std::string::npos) << probe_->Err();
+    }
 }
 
 // A window that no display shows is refused, unless SDL was asked for such a driver.
@@ -225,198 +556,18 @@ TEST_F(ProbeTest, NoDisplayNoWindow) {
     EXPECT_EQ(Slurp(dir_ / "out.txt"), "probe \u25A0 start\ngot 27\nprobe \u25A0 done\nkey 13\n");
 }
 
-// The window front end under Xvfb: a shot from the script, then Esc and a key end the probe.
-TEST_F(ProbeTest, WindowUnderXvfb) {
-    if (std::system("command -v xvfb-run > /dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run not installed";
-    if (!XvfbWorks()) GTEST_SKIP() << "Xvfb cannot start";
-    // Real clock: generous waits, so a late frame on a busy host still lands before the shot.
-    int status = Run("wait 3\nmouse 20 30\nwait 30\nshot w.png\nkey Esc\nwait 2\nkey Return\n",
-                     "JQ_DISPLAY=window JQ_SCALE=1 SDL_AUDIODRIVER=dummy " + XvfbRun() + "-s '-screen 0 1024x768x24'");
-    ASSERT_EQ(status, 0) << Slurp(dir_ / "err.txt");
+// The window front end with the real clock, driven by its script alone: a shot, then Esc and a
+// key end the probe. The script's waits are generous, so that a late frame still lands before
+// the shot on a busy host.
+TEST_F(DesktopTest, WindowDrivenByItsScript) {
+    if (!Start("1024x768", false, {{"JQ_SCALE", "1"}}, {},
+               "wait 3\nmouse 20 30\nwait 120\nshot w.png\nkey Esc\nwait 2\nkey Return\n"))
+        GTEST_SKIP() << why_;
+    ASSERT_TRUE(Says("key 13\n"));
+    Key("space");
+    ASSERT_EQ(probe_->Wait(), 0) << probe_->Err();
     Image w;
     ASSERT_TRUE(ReadPng(dir_ / "w.png", &w));
     ExpectPatternWithMarker(w, 20, 30, 0xFFFFFF);
-    EXPECT_EQ(Slurp(dir_ / "out.txt"), "probe \u25A0 start\ngot 27\nprobe \u25A0 done\nkey 13\n");
-}
-
-// The probe on an Xvfb screen of `screen` ("1280x960"), optionally with openbox managing it, and
-// `host` beside it: a shell script that drives the window, found as $w. `geom NAME` in it
-// writes the window's place and size (X Y W H) to NAME; xwd dumps the root window. The probe's
-// status lands in status.txt, the time it ended (date +%s%N) in ended.txt. False when the run
-// could not be made.
-class DesktopTest : public ProbeTest {
-protected:
-    bool RunOnDesktop(const std::string& host, const std::string& screen, const std::string& settings, bool openbox) {
-        std::ofstream(dir_ / "script.txt") << "";
-        std::ofstream(dir_ / "host.sh")
-            << "geom() { xwininfo -id $w | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4} "
-               "/Width:/{w=$2} /Height:/{h=$2} END{print x, y, w, h}' > \"$1\"; }\n"
-            << (openbox ? "openbox > /dev/null 2>&1 & sleep 0.5\n" : "") << "\"$1\" & p=$!\n"
-            << "w=$(xdotool search --sync --name machine_probe | head -1)\n"
-               "sleep 0.5\n"
-            << host << "wait $p; echo $? > status.txt; date +%s%N > ended.txt\n";
-        std::string command = "cd '" + dir_.string() + "' && env JQ_DISPLAY=window SDL_AUDIODRIVER=dummy XDG_PICTURES_DIR='" +
-                              dir_.string() + "' " + settings + " timeout 60 " + XvfbRun() + "-s '-screen 0 " + screen +
-                              "x24' sh host.sh '" + PROBE_PROGRAM + "' > out.txt 2> err.txt";
-        return std::system(command.c_str()) == 0;
-    }
-    std::vector<int> Geometry(const std::string& name) {
-        std::istringstream in(Slurp(dir_ / name));
-        std::vector<int> g(4, -1);
-        in >> g[0] >> g[1] >> g[2] >> g[3];
-        return g;
-    }
-    // The root window's dump.
-    Image Root(const std::string& name) {
-        Image image;
-        EXPECT_TRUE(testsupport::ReadXwd((dir_ / name).string(), &image.width, &image.height, &image.rgb)) << name;
-        return image;
-    }
-    // The probe's pattern magnified `k` times at (x0, y0) of `image`, with its 8 x 8 pointer marker at
-    // driver pixel (mx, my); the count of pixels that differ.
-    int PatternMisses(const Image& image, int x0, int y0, int k, int mx, int my, uint32_t marker) {
-        int misses = 0;
-        for (int y = 0; y < 480 * k; ++y)
-            for (int x = 0; x < 640 * k; ++x) {
-                int sx = x / k, sy = y / k;
-                bool onMarker = sx >= mx && sx < mx + 8 && sy >= my && sy < my + 8;
-                uint32_t want = onMarker ? marker : Widen(Pattern(sx, sy));
-                if (x0 + x >= image.width || y0 + y >= image.height || image.At(x0 + x, y0 + y) != want) ++misses;
-            }
-        return misses;
-    }
-    static bool Has(const char* tools) {
-        return std::system(("command -v " + std::string(tools) + " > /dev/null 2>&1").c_str()) == 0 && XvfbWorks();
-    }
-};
-
-// Host input in the window, driven by xdotool: the pointer mapped through a scale of 2, keys,
-// the wheel as Up and Down, PrintScreen and Ctrl+F5 saving the screen (F5 with Ctrl is no key of
-// the program's).
-TEST_F(DesktopTest, HostInputInTheWindow) {
-    if (!Has("xvfb-run xdotool xwininfo")) GTEST_SKIP() << "no Xvfb, xdotool or xwininfo";
-    ASSERT_TRUE(RunOnDesktop("xdotool mousemove --window $w 400 200; sleep 0.3\n"
-                             "xdotool key Print; sleep 0.3; xdotool key ctrl+F5; sleep 0.3\n"
-                             "xdotool key a shift+b F2; sleep 0.2\n"
-                             "xdotool click 4; sleep 0.1; xdotool click 5; sleep 0.2\n"
-                             "xdotool key Escape; sleep 0.3; xdotool key Return; sleep 0.5; xdotool key space\n",
-                             "1600x1200", "JQ_SCALE=2", false))
-        << Slurp(dir_ / "err.txt");
-    EXPECT_EQ(Slurp(dir_ / "status.txt"), "0\n");
-    EXPECT_EQ(Slurp(dir_ / "out.txt"), "probe \u25A0 start\ngot 97\ngot 66\ngot 0\ngot 60\ngot 0\ngot 72\ngot 0\ngot 80\n"
-                                       "got 27\nprobe \u25A0 done\nkey 13\n");
-    for (const char* name : {"probe-001.png", "probe-002.png"}) {
-        std::string path = (dir_ / "Screenshots" / name).string();
-        EXPECT_NE(Slurp(dir_ / "err.txt").find("machine: screen saved as " + path + "\n"), std::string::npos) << name;
-        Image saved;
-        ASSERT_TRUE(ReadPng(path, &saved)) << name;
-        ExpectPatternWithMarker(saved, 200, 100, 0xFFFFFF);
-    }
-}
-
-// Alt+Enter covers the display, with a window manager or without one, and the pointer is where
-// the marker is drawn; Alt+Enter again puts the window back as it was, the pointer still right.
-// The screen is 1280 x 960, so that full screen is exactly 2x, sharp as it is.
-TEST_F(DesktopTest, FullScreenCoversTheDisplayAndThePointerFollows) {
-    if (!Has("xvfb-run xdotool xwininfo xwd")) GTEST_SKIP() << "no Xvfb, xdotool, xwininfo or xwd";
-    for (bool openbox : {false, true}) {
-        if (openbox && !Has("openbox")) continue;
-        SCOPED_TRACE(openbox ? "openbox" : "no window manager");
-        // The sleeps leave the window manager and the reader time to follow on a loaded machine.
-        ASSERT_TRUE(RunOnDesktop("geom before.txt\n"
-                                 "xdotool key alt+Return; sleep 2\n"
-                                 "xdotool mousemove 600 400; sleep 1; xwd -root -silent > full.xwd\n"
-                                 "xdotool key alt+Return; sleep 2\n"
-                                 "geom after.txt\n"
-                                 "xdotool mousemove --window $w 100 60; sleep 1; xwd -root -silent > back.xwd\n"
-                                 "xdotool key Escape; sleep 0.3; xdotool key Return; sleep 0.5; xdotool key space\n",
-                                 "1280x960", "JQ_SCALE=1", openbox))
-            << Slurp(dir_ / "err.txt");
-        EXPECT_EQ(Slurp(dir_ / "status.txt"), "0\n") << Slurp(dir_ / "err.txt");
-        EXPECT_EQ(PatternMisses(Root("full.xwd"), 0, 0, 2, 300, 200, 0xFFFFFF), 0);
-        std::vector<int> before = Geometry("before.txt"), after = Geometry("after.txt");
-        EXPECT_EQ(after, before);
-        EXPECT_EQ(after[2], 640);
-        EXPECT_EQ(after[3], 480);
-        EXPECT_EQ(PatternMisses(Root("back.xwd"), after[0], after[1], 1, 100, 60, 0xFFFFFF), 0);
-    }
-}
-
-// The first size: the largest that fits the screen with the window's frame when no scale is
-// asked for, at most what fits when one is; never off the screen.
-TEST_F(DesktopTest, TheFirstWindowFitsTheScreen) {
-    if (!Has("xvfb-run xdotool xwininfo")) GTEST_SKIP() << "no Xvfb, xdotool or xwininfo";
-    struct Case {
-        const char* screen;
-        const char* settings;
-        int screenW, screenH;
-        int minW;   // at least this wide
-    } cases[] = {
-        {"1366x768", "", 1366, 768, 900},
-        {"1280x1024", "JQ_SCALE=3", 1280, 1024, 1200},
-        {"1280x1024", "JQ_SCALE=3 JQ_SCALING=integer", 1280, 1024, 640},
-        {"1920x1080", "JQ_SCALE=1", 1920, 1080, 640},
-    };
-    for (bool openbox : {false, true}) {
-        if (openbox && !Has("openbox")) continue;
-        for (const Case& c : cases) {
-            SCOPED_TRACE(std::string(c.screen) + " " + c.settings + (openbox ? " openbox" : ""));
-            ASSERT_TRUE(RunOnDesktop("sleep 1; geom first.txt\nxdotool key Escape; sleep 0.3; xdotool key Return\n"
-                                     "sleep 0.5; xdotool key space\n",
-                                     c.screen, c.settings, openbox))
-                << Slurp(dir_ / "err.txt");
-            std::vector<int> g = Geometry("first.txt");
-            EXPECT_GE(g[0], 0);
-            EXPECT_GE(g[1], 0);
-            EXPECT_LE(g[0] + g[2], c.screenW);
-            EXPECT_LE(g[1] + g[3], c.screenH);
-            EXPECT_GE(g[2], c.minW);
-            EXPECT_EQ(g[2] * 3, g[3] * 4);
-            if (std::string(c.settings).find("integer") != std::string::npos) {
-                EXPECT_EQ(g[2] % 640, 0);
-            }
-        }
-    }
-}
-
-// Nobody can make the window smaller than 640 x 480, with a window manager or without one.
-TEST_F(DesktopTest, NoSmallerThan640x480) {
-    if (!Has("xvfb-run xdotool xwininfo")) GTEST_SKIP() << "no Xvfb, xdotool or xwininfo";
-    for (bool openbox : {false, true}) {
-        if (openbox && !Has("openbox")) continue;
-        SCOPED_TRACE(openbox ? "openbox" : "no window manager");
-        ASSERT_TRUE(RunOnDesktop("xdotool windowsize $w 120 90; sleep 1; geom small.txt\n"
-                                 "xdotool windowsize $w 900 500; sleep 1; geom wide.txt\n"
-                                 "xdotool key Escape; sleep 0.3; xdotool key Return; sleep 0.5; xdotool key space\n",
-                                 "1280x1024", "JQ_SCALE=1", openbox))
-            << Slurp(dir_ / "err.txt");
-        std::vector<int> small = Geometry("small.txt"), wide = Geometry("wide.txt");
-        EXPECT_EQ(small[2], 640);
-        EXPECT_EQ(small[3], 480);
-        EXPECT_EQ(wide[2], 900);
-        EXPECT_EQ(wide[3], 500);
-    }
-}
-
-// The text screen the program leaves stays in the window for a moment, until a key here.
-TEST_F(DesktopTest, TheLastTextScreenStaysUntilAKey) {
-    if (!Has("xvfb-run xdotool xwininfo xwd")) GTEST_SKIP() << "no Xvfb, xdotool, xwininfo or xwd";
-    ASSERT_TRUE(RunOnDesktop("geom window.txt\n"
-                             "xdotool key Escape; sleep 0.3; xdotool key Return; sleep 1\n"
-                             "xdotool search --name machine_probe > still.txt; xwd -root -silent > last.xwd\n"
-                             "date +%s%N > key.txt; xdotool key space\n",
-                             "1024x768", "JQ_SCALE=1", false))
-        << Slurp(dir_ / "err.txt");
-    EXPECT_EQ(Slurp(dir_ / "status.txt"), "0\n");
-    EXPECT_FALSE(Slurp(dir_ / "still.txt").empty());
-    // "probe ■ done" in grey on the first text row: at 1x the text screen's own pixels, 40 rows
-    // down in the 640 x 480 window.
-    std::vector<int> g = Geometry("window.txt");
-    Image last = Root("last.xwd");
-    int lit = 0;
-    for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 12 * 8; ++x) lit += last.At(g[0] + x, g[1] + 40 + y) == 0xAAAAAA;
-    EXPECT_GT(lit, 100);
-    // The key, not the four seconds, ended it.
-    EXPECT_LT(std::stoll(Slurp(dir_ / "ended.txt")) - std::stoll(Slurp(dir_ / "key.txt")), 3000000000LL);
+    EXPECT_EQ(probe_->Out(), "probe \u25A0 start\ngot 27\nprobe \u25A0 done\nkey 13\n");
 }

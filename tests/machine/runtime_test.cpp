@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The run-time: console output, the text screen, exit; the machine's settings.
 #include "tests/machine/machine_fixture.h"
 
@@ -10,6 +11,7 @@
 
 #include "frame.h"
 #include "text_code_page.h"
+#include "power.h"
 #include "video_card.h"
 
 TEST_F(MachineTest, ConsoleIsUtf8AndMirroredOnTheTextScreen) {
@@ -106,6 +108,23 @@ TEST(TextCodePages, EveryCharacterHasItsGlyph) {
     ConWrite("\x80", 1);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "\uFFFD");
     MachinePowerOff();
+}
+
+// The host's last words: text mode from graphics, the lines from the top in code page 437, and a
+// '?' for what the code page lacks.
+TEST_F(MachineTest, HostTextOnTheTextScreen) {
+    PowerOn();
+    CallReal(0x10, 0x4F02, 0x111);
+    ASSERT_TRUE(machine::VideoGraphics());
+    machine::ShowOnTextScreen("caf\u00E9 \u2591\nline \u20AC\\x1B\n");
+    EXPECT_FALSE(machine::VideoGraphics());
+    const uint8_t* cells = RealPtr(kTextSegment, 0);
+    std::string first, second;
+    for (int i = 0; i < 6; ++i) first += char(cells[i * 2]);
+    for (int i = 0; i < 10; ++i) second += char(cells[160 + i * 2]);
+    EXPECT_EQ(first, "caf\x82 \xB0");
+    EXPECT_EQ(second, "line ?\\x1B");
+    EXPECT_EQ(cells[320], ' ');
 }
 
 TEST_F(MachineTest, TextScreenScrollsAndCarriageReturnGoesToColumnZero) {

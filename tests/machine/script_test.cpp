@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Input scripts: parsing errors with their line, timing in refreshes and milliseconds.
 #include "tests/machine/machine_fixture.h"
 

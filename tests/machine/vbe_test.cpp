@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The VBE BIOS and the card: information blocks, modes, windows, frame buffer, faults.
 #include "tests/machine/machine_fixture.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The web front end's pieces that need no browser: its PNG encoder (read back by libpng) and
 // its table of browser keys.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The window's arithmetic and its screenshots, without a display: first sizes, where the screen
 // is drawn, the pointer's way back, the pictures folder and files that never overwrite.
 #include <gtest/gtest.h>
@@ -73,6 +74,32 @@ TEST(WindowGeometry, TheScreenKeepsItsAspectCentredAndWholeMultiplesForInteger) 
         EXPECT_EQ(box.h, c.box.h) << label;
         EXPECT_EQ(machine::WholeFactor(c.screen, box), c.whole) << label;
     }
+}
+
+// A remembered window is used again only where it fits the work area with its frame.
+TEST(WindowGeometry, ARememberedPlaceMustFitWithItsFrame) {
+    const Box area{0, 24, 1366, 744};   // a panel above
+    const machine::FrameSize frame{1, 20, 1, 5};
+    struct Case {
+        Box client;
+        machine::FrameSize frame;
+        bool fits;
+    } cases[] = {
+        {{1, 27, 988, 741}, {}, true},           // the frame not known yet: the client area alone
+        {{1, 27, 988, 741}, frame, false},       // with it the title bar is under the panel
+        {{1, 44, 988, 719}, frame, true},        // bottom 763 + 5
+        {{0, 44, 800, 600}, frame, false},       // its left border off the screen
+        {{565, 44, 800, 600}, frame, true},      // right border at 1366
+        {{566, 44, 800, 600}, frame, false},
+        {{100, 43, 800, 600}, frame, false},     // the title bar under the panel
+        {{100, 100, 639, 480}, frame, false},    // smaller than the screen at 1x
+        {{100, 100, 640, 479}, frame, false},
+        {{-2000000000, 100, 640, 480}, {}, false},
+        {{2000000000, 2000000000, 2000000000, 2000000000}, {}, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(machine::FitsArea(c.client, area, c.frame), c.fits)
+            << c.client.x << "," << c.client.y << " " << c.client.w << "x" << c.client.h << " frame " << c.frame.top;
 }
 
 TEST(WindowGeometry, OutputPointsToDriverPixels) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // CResource on a headless machine, in a fresh current folder per test.
 #include "res/resource.h"
 

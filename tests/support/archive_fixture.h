@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Fixtures for the resource and archive tests: a scratch current folder, files, and archives
 // built here with every field settable, damaged ones included.
 #pragma once

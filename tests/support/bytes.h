@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Little-endian byte builders for the tests' fixtures.
 #pragma once
 #include <cstddef>

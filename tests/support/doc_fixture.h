@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Fixtures for the document tests: a headless machine, a fresh current folder with data/, tiny
 // fonts whose cells are recognisable, and documents built here from a few records.
 #pragma once

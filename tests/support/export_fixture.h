@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A small issue for the export tests, written as loose files into a folder: fonts whose cells
 // are recognisable, a panel smaller than the screen, documents built here from a few records,
 // a picture and a short module.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Files for the tests: whole files written and read, fresh folders, PNG screenshots.
 #pragma once
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "tests/support/issue_bytes.h"
 
 #include <lzo/lzo1x.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // An issue's files built from a few records: documents (.jqa), pictures (.btm), font cells
 // (.jqf) and resource archives.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A small issue written from the test: pictures of one recognisable colour each, fonts whose
 // cells are one colour per character, short documents, a tiny XM and a closing text.
 #pragma once

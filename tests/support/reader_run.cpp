@@ -1,5 +1,5 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "tests/support/reader_run.h"
-
 
 #include <algorithm>
 #include <cstdlib>
@@ -31,6 +31,18 @@ RunResult RunReader(const Issue& issue, const std::string& script, const std::ve
 
 bool Shot::Load(const std::string& path) {
     return testsupport::ReadPng(path, 3, &width, &height, &rgb_);
+}
+
+bool Shot::Take(const std::vector<uint8_t>& rgb, int fullWidth, int fullHeight, int x, int y, int w, int h) {
+    if (x < 0 || y < 0 || w <= 0 || h <= 0 || x + w > fullWidth || y + h > fullHeight ||
+        rgb.size() < size_t(fullWidth) * fullHeight * 3)
+        return false;
+    width = w;
+    height = h;
+    rgb_.resize(size_t(w) * h * 3);
+    for (int row = 0; row < h; ++row)
+        std::copy_n(&rgb[(size_t(y + row) * fullWidth + x) * 3], size_t(w) * 3, &rgb_[size_t(row) * w * 3]);
+    return true;
 }
 
 uint32_t Shot::Rgb(int x, int y) const {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Runs the reader headless in an issue's folder and reads back what it left.
 #pragma once
 #include <cstdint>
@@ -21,6 +22,9 @@ RunResult RunReader(const Issue& issue, const std::string& script,
 class Shot {
 public:
     bool Load(const std::string& path);
+    // The `w` x `h` part at (x, y) of a larger RGB picture (a dump of the root window); false
+    // when it does not lie inside.
+    bool Take(const std::vector<uint8_t>& rgb, int width, int height, int x, int y, int w = 640, int h = 480);
     bool Is(int x, int y, uint16_t rgb565) const;   // the pixel is the widened colour
     uint32_t Rgb(int x, int y) const;               // 0xRRGGBB
     int width = 0, height = 0;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Real-mode calls as the program makes them: DPMI 0300h with a cleared register image.
 #pragma once
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Runs a built program as a test would from a shell, and keeps what it printed.
 #pragma once
 #include <initializer_list>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Helpers of the sound tests: a machine with the WAV device, machine time, the written WAV.
 #pragma once
 #include <cstdint>

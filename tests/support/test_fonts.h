@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Small source fonts for the font command's tests and fuzz seeds.
 #pragma once
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A small writer of XM modules for the tests and benchmarks: one instrument, one looped 8-bit sample.
 #pragma once
 #include <cstdint>

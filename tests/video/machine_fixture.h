@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A headless machine powered on for one test, and ways to look at its video card.
 #pragma once
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Rectangles in test failure messages.
 #pragma once
 #include <ostream>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The sprite table, its dirty rectangles, and what Present puts into video memory.
 #include <vector>
 

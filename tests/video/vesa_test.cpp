@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The display's life cycle against the machine's VBE BIOS in each of its configurations.
 #include <cstring>
 #include <string>

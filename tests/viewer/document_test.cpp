@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // CDocument on loose files: fonts, text codes, pictures, counters, links, history, damaged input.
 #include "viewer/document.h"
 

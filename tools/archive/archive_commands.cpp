@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // pack, list, unpack: the resource archive on the host, through the same layout rules as
 // CResource.
 #include <lzo/lzo1x.h>

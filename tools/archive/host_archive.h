@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The resource archive on the host: a file read whole, with its directory and offsets as
 // CResource computes them, and its entries delivered as the reader would deliver them.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // jqtool check: the issue linter. Problems go to standard output, one line each, errors and
 // warnings told apart; the command ends with status 1 when there is an error.
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The issue linter behind `jqtool check`: everything the reader would fetch from an issue, and
 // every limit of the formats it trusts, checked without running the reader.
 //

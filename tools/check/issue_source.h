@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // An issue as the reader finds its resources: an archive read whole on the host, or a folder
 // of loose files used as the reader uses "data\". Names are matched as CResource matches them.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What the reader's own sound kit makes of a module: the view of it that PlayMusic gives the
 // kit, through the kit's XM loader. For check and export, which must agree with the reader.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Code pages: the fonts and the documents of an issue draw one byte per character, and both must
 // be made for the same code page. The issue states its code page once, in an entry of its own
 // that the reader never asks for; jqtool also marks the fonts and documents it writes with theirs.

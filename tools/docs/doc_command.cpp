@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // jqtool doc: compile a document source into a ".jqa".
 #include <cstdio>
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The document compiler: source lines -> paragraphs of glyphs -> lines -> pages -> ".jqa" bytes.
 // An error ends the line or the word it is found in, not the run: the compiler goes on and
 // reports what else is wrong, up to DOC_MOST_ERRORS errors.

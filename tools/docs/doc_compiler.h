@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The document compiler behind `jqtool doc`: a hand-written UTF-8 source (its format is in README.md)
 // laid out with the fonts' real widths into the bytes of a ".jqa" document.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "tools/docs/doc_diagnostic.h"
 
 std::string FormatDiagnostic(const DocDiagnostic& d) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // One message of jqtool's compilers (documents, and the project build around them) about a place
 // in a source, printed as FILE:LINE:COLUMN: error|warning: message.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The listing behind `jqtool dump`: header, page table, and per page record its text codes,
 // pictures and links. Damaged documents are listed as far as their bytes go.
 //

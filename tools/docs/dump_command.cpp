@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // jqtool dump: a readable listing of a ".jqa" document (tools/docs/dump.h). A damaged document
 // is listed as far as its bytes go; bytes the reader could not open as a document at all are
 // refused.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // CResource reads through the machine's run-time, so the commands that draw through the reader's
 // own classes run them on a headless machine with a virtual clock whose drive holds SOURCE and
 // nothing else, the way the reader sees its files: an archive as "issue.dat", a folder of loose

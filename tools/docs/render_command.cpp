@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // jqtool render: one document page through the reader's own CDocument into a 640 x 320 RGBA PNG.
 // CResource reads through the machine's run-time, so a headless machine is powered on here whose
 // drive shows SOURCE the way the reader sees its files: an archive as "issue.dat", a folder of

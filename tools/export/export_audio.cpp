@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Module to Ogg Vorbis for jqtool export.
 #include "tools/export/export_audio.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A module rendered for the web: libopenmpt mixes it, libvorbis encodes it into an Ogg file.
 #pragma once
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // jqtool export: an issue as a static web site. Every page of every document the reader can reach
 // is drawn by the reader's own CDocument over the panel, and written as an HTML page with its
 // links as anchors over the picture and its text as HTML text; modules become Ogg Vorbis files.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The web export as a function, for `jqtool export` and the preview (defined with the command).
 #pragma once
 #include <string>

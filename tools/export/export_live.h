@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The live reader beside an exported site: the web build's reader (make web) copied into
 // DIR/live/, with the issue in DIR/live/issue/ as the reader's page fetches it: an archive as
 // jq_ruvo.dat, a folder of loose files under data/, each named in files.txt.

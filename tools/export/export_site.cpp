@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Reading documents for the web export, link geometry and safe names.
 #include "tools/export/export_site.h"
 

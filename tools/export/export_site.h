@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The pieces of jqtool export that do not need the machine: a document's pages, pictures and
 // links read from its bytes, the screen rectangles a click reaches, and file names for the site.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Page text to HTML for jqtool export.
 #include "tools/export/export_text.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Page text for the web: document bytes decoded from the fonts' code page to UTF-8 HTML, font
 // changes as spans, line breaks kept. Used by jqtool export.
 #pragma once

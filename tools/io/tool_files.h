@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // jqtool's files, on the host files of machine/host_files.h. Every input is a regular file (a
 // FIFO or a device is refused unopened, so nothing waits) of at most the size its kind may have;
 // every output is written to a new file in the target's folder and renamed over the target when

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A reader for BDF bitmap fonts (the X11 text format), enough for the font command.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The font builder: glyphs from FreeType or the BDF reader, measured to fit the 10 x 13 cell,
 // then composed over the background with the ink, gradient and shadow of the recipe.
 #include "tools/pictures/font_builder.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The font builder behind `jqtool font` and the project build: a .jqf/.jqs pair (256 cells of
 // 10 x 13 RGB565 pixels and their advance widths) from a TrueType, OpenType or BDF font, for one
 // code page.

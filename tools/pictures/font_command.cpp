@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // font: a .jqf/.jqs pair (10 x 13 RGB565 cells and their advance widths) from a TrueType,
 // OpenType or BDF font, through the font builder.
 #include <algorithm>

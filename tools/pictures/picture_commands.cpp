@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // png2btm and btm2png: pictures between PNG files and the reader's .btm blocks.
 #include <cstdio>
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // PNG images as the reader's pictures (".btm": width, height, RGB565 pixels) and back, on bytes
 // in memory, for png2btm, btm2png and the project build.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // PNG files in and out, for the picture, font, render and export commands.
 #pragma once
 

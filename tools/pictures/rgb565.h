@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // 8-bit RGB to and from the pictures' 16-bit RGB565 pixels.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // jqtool build: an issue project into its archive.
 #include <cstdio>
 #include <cstring>

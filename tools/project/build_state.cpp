@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "tools/project/build_state.h"
 
 #include <sys/stat.h>

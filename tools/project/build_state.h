@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What the last build of a project made, kept in its work folder (state.txt) so that the next
 // build redoes only what changed: the files it read, with their size, time and content hash, and
 // for each output the key of everything it was made from.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The closing text the reader prints at the end ("oskel.txt"), from its UTF-8 source.
 #pragma once
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "tools/project/file_watcher.h"
 
 #include <sys/inotify.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Folders watched with inotify: which files in them were written, moved in or removed.
 #pragma once
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // An issue project's manifest, "issue.txt" in the project folder: the code page, the recipes of
 // the five fonts, and where the sources lie when not in the default folders. Its format is in
 // docs/PROJECTS.md.

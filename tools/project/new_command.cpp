@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // jqtool new: a starter issue project.
 #include <cstdio>
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // `jqtool preview`: builds the project, then watches its sources and builds again on every save,
 // and shows each good build at the page being edited: in the reader's window, restarted there
 // (without its intro, an input script clicking along the way from the contents), and as the web

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // jqtool preview: an issue project rebuilt on every save and shown in the reader and on the web.
 #include <unistd.h>
 

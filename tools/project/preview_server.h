@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The preview's web side: the web export of the last good build served on localhost. Every page
 // it serves carries a script that waits for the next build (a request the server answers when
 // one is done): after a good build it goes to the page being edited, after a failed one it shows

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // `jqtool build`: an issue project turned into its archive. Every source is converted or compiled
 // (pictures, fonts, documents with their anchors, the closing text), packed with the music and
 // the code page's name, and checked as the reader would use it; only what changed since the last

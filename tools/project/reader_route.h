@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The way the reader, started without its intro, gets from its contents page to a given page of a
 // given document: the clicks on links and panel buttons and the page-turning keys, found breadth
 // first, and an input script that takes them. The preview restarts the reader with it.

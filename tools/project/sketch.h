@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A small RGBA drawing surface for the starter project's placeholder pictures: boxes, frames,
 // polygons and labels set in a font made by the font builder.
 #pragma once

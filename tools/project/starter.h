@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // `jqtool new`: a starter issue project that builds and checks clean as it is. Placeholder
 // pictures of the reader's own sizes with their places and roles drawn on them, five fonts from
 // DejaVu, the contents, help, music and hidden-corner documents and a first article, two small

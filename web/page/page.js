@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The reader's page: the address's parameters become the machine's settings and the reader's
 // arguments, the issue is fetched and put on the machine's drive, and the reader starts. What
 // goes wrong is said in words below the screen. window.jqreader serves scripts and tests.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The sound card: the machine pulls interleaved signed 16-bit samples from a callback.
 #pragma once
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The DPMI 0.9 host: int 31h services of the DOS extender.
 #pragma once
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Host files for host code: the machine's own readers and writers (DOS files, the script, shots,
 // the WAV file) and the tools. Not for the program.
 //

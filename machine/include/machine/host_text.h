@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Host text for messages: names and values from outside (paths, manifest keys, document names,
 // folder names in a window title) made safe to show on a terminal or in a title.
 #pragma once

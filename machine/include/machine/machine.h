@@ -1,6 +1,8 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Power on the virtual PC and run a DOS program on it: the host's side of the machine.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -37,6 +39,10 @@ struct WindowConfig {
     // the window shows it this long, or until a key or a click, as the PC's screen would.
     int lastScreenSeconds = 4;
     std::string wheelUp, wheelDown;        // typed for the wheel's turns; empty: the wheel does nothing
+    // The last windowed place and size are kept under this name in the user's XDG state folder,
+    // and the next window starts there when it still fits (and JQ_SCALE asks for no size of its
+    // own); empty: nothing is kept.
+    std::string stateName;
 };
 
 struct MachineConfig {
@@ -59,6 +65,10 @@ struct MachineConfig {
     // DosExit calls it with the program's status before the machine ends the process; a hook
     // that throws or jumps away keeps the process (tests, fuzz targets).
     void (*exitHook)(int status) = nullptr;
+    // When the program ends with a status other than 0, what the host has to add to the
+    // machine's report of the files it could not open: whole lines, or nothing. The report goes
+    // to standard error, and a window shows it on the text screen as it shows a closing text.
+    std::function<std::string(int status)> failureNote;
 
     // Tests only.
     std::string scriptText;        // a script given inline (used when scriptPath is empty)

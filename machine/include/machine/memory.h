@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The flat address space: conventional memory at segment x 16, mapped ranges above it.
 #pragma once
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The C run-time library of the DOS program: keyboard, clock, console, files, exit.
 #pragma once
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The 80 x 25 text screen of mode 3: character and attribute bytes at B800:0000.
 #pragma once
 #include <cstdint>

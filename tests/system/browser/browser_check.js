@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Opens an exported site in headless Chromium through its DevTools protocol on a pipe (node's
 // built-ins only) and checks it the way a reader would use it: every page reached by following
 // links from index.html loads, every image on it loads, every link leads to a file that exists

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Headless Chromium driven through its DevTools protocol on a pipe, with node's built-ins only.
 //
 //   const browser = await Browser.start(chromiumPath, extraFlags);

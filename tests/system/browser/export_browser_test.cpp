@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The exported site in a real browser: headless Chromium, driven by browser_check.js under node,
 // opens the fixture issue's site (and the sample issue's, when it has been built) from local files.
 // Skipped when chromium or node is not installed.

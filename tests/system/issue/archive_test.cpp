@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The archive as built: every name the reader asks for by itself, pictures that fit their
 // places, a closing text with its zero byte, and documents whose every page has ink.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Helpers for the sample issue's tests: running the tools and the reader, reading PNG files and
 // the documents of the archive.
 #pragma once

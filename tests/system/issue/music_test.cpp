@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The sample issue's two modules, as packed: they load in libopenmpt as XM, last over a
 // minute, are neither silent nor clipped, and jump back to their loop without a click.
 #include <gtest/gtest.h>

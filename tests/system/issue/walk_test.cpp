@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Headless runs of the reader over the sample issue. The walk: every link of every page, page turns
 // both ways, every panel button, the keys, and the confirmed exit with the closing text. Each
 // screenshot is compared with the page as `jqtool render` draws it, laid over the panel.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Damaged archives: what CResource::Open answers and what a fetch of one name then delivers.
 #include <cstdlib>
 #include <cstring>

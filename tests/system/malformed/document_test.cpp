@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Damaged documents and fonts: what the viewer draws, reads and keeps, and what it never does
 // (write outside a picture, read outside an entry; the sanitizer build checks those).
 #include <climits>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Shared pieces of the malformed-input tables: the support library's byte builders under the
 // tables' names, and a headless machine with a fresh current folder holding data/.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Damaged modules for the kit's XM loader, and broken input scripts for the machine.
 #include <string>
 

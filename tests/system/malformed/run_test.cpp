@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Malformed inputs met by the built executables: the reader on a fixture issue with one damaged
 // or missing piece, odd command lines and machine settings, and jqtool on damaged files.
 #include <gtest/gtest.h>
@@ -92,11 +93,12 @@ TEST(ReaderTable, EachDamagedIssueAndCommandLineHasItsOutcome) {
          -1},
         {"switch in capitals", [](e2e::Issue& i) { i.RemoveIntroPictures(); }, {"/NOINTRO"}, "", {}, 0, "", "", 1},
         {"empty argument", [](e2e::Issue& i) { i.RemoveIntroPictures(); }, {""}, "", {}, 1, "", "", -1},
-        // An option the host does not know goes to the program; a word would be the issue to read.
+        // An option the host does not know goes to the program, and so does a word or a path that
+        // names nothing: the issue is only one that is there.
         {"argument of 5000 characters", [](e2e::Issue& i) { i.RemoveIntroPictures(); }, {"-" + std::string(4999, 'i')},
          "", {}, 1, "", "", -1},
-        {"word that names no issue", nullptr, {"nointro", "no-such-issue"}, "", {}, 2, "", "no issue at 'no-such-issue'",
-         -1},
+        {"word that names no issue", nullptr, {"nointro", "no-such-issue"}, "", {}, 0, "", "", 1},
+        {"path that names no issue", nullptr, {"no/such/issue.dat", "nointro"}, "", {}, 0, "", "", 1},
         {"switch among 60 other arguments", [](e2e::Issue& i) { i.RemoveIntroPictures(); },
          [] {
              std::vector<std::string> a(60, "-x");

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // FIFOs, devices, links and failed writes met by the built executables. Inputs are regular
 // files only, refused before anything waits on them; outputs never go through a link planted at
 // their name, never replace a device or a FIFO, and a write that fails leaves what was there.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A running `jqtool preview` of a starter project, seen through its web side as a browser would:
 // an edited document's page is served once the build is done, at the page the edit is on; a
 // failed build shows its errors and keeps the last good pages; a fixed one goes on. A new

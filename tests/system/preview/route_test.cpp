@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The preview's way to a page: for every page of the sample issue, the route from the contents,
 // taken by the real reader (headless, one run), ends on that page as `jqtool render` draws it.
 #include <gtest/gtest.h>

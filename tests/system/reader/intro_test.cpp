@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The intro on the virtual clock: its pictures at their times, the fades, the keys it leaves
 // for the frame loop, and the music that starts before the first picture.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The reader's main screen, driven by scripts: start-up, panel, links, keys, exit, failures.
 #include <gtest/gtest.h>
 
@@ -7,12 +8,15 @@
 #include <vector>
 
 #include "app/screen.h"
+#include "tests/support/issue_bytes.h"
 #include "tests/support/reader_fixture.h"
 #include "tests/support/reader_run.h"
 #include "tests/support/run_program.h"
 
 namespace e2e {
 namespace {
+
+using testsupport::Bytes;
 
 // The sound kit's setup screen comes first at every start: Return twice starts.
 const std::string kStart = "key Return Return\nwait 5\n";
@@ -69,8 +73,10 @@ TEST(Reader, ArchiveEntriesComeFirstAndLooseFilesFillIn) {
     EXPECT_EQ(Where(Screen(issue, "first")), "A 1/1 q");
 }
 
-// Whole arguments only, A to Z in any case; the intro's pictures are missing, so a run with
-// the intro on ends with status 1 as soon as the intro fetches them.
+// Whole arguments only, A to Z in any case, through the host's command line: an argument that
+// only contains a switch, a shortened one, or any other word is ignored, and one switch among
+// other words turns the intro off. The intro's pictures are missing, so a run with the intro on
+// ends with status 1 as soon as the intro fetches them.
 TEST(Reader, IntroSwitches) {
     struct Case {
         std::vector<std::string> args;
@@ -80,20 +86,25 @@ TEST(Reader, IntroSwitches) {
         {{"/nointro"}, true},  {{"nointro"}, true},   {{"-i"}, true},          {{"intro_off"}, true},
         {{"-intro"}, true},    {{"/NOINTRO"}, true},  {{"/Nointro"}, true},    {{"-I"}, true},
         {{"INTRO_OFF"}, true}, {{"-InTrO"}, true},    {{"-x", "-i", "-y"}, true}, {{"-a", "-b", "nointro"}, true},
+        {{"foo", "nointro", "bar"}, true}, {{"x.jqa", "/NoIntro"}, true},
         {{}, false},           {{"--nointro"}, false}, {{"-nointro"}, false},  {{"-i2"}, false},
-        {{"--i"}, false},      {{"-x", "-y"}, false},
+        {{"--i"}, false},      {{"-x", "-y"}, false},  {{"nointro1"}, false},  {{"/no"}, false},
+        {{"i"}, false},        {{"intro_of"}, false},  {{"foo", "bar"}, false}, {{"nointro "}, false},
     };
-    // (Other words name the issue to read; the switches among words: IntroSwitch in tests/app.)
     for (const Case& c : cases) {
         Issue issue;
         issue.RemoveIntroPictures();
         RunResult r = RunReader(issue, kStart + kQuit, c.args);
-        std::string label = c.args.empty() ? "(none)" : c.args[0] + (c.args.size() > 1 ? " ..." : "");
+        std::string label;
+        for (const std::string& a : c.args) label += "'" + a + "' ";
         if (c.introOff) {
             ExpectCleanEnd(r);
         } else {
-            EXPECT_EQ(r.status, 1) << label;
+            EXPECT_EQ(r.status, 1) << label << r.err;
             EXPECT_EQ(r.out.find(kClosingText), std::string::npos) << label;
+            EXPECT_NE(r.err.find("could not open jq_ruvo.dat and data\\" + std::string(INTRO_TITLE_PICTURE)),
+                      std::string::npos)
+                << label << r.err;
         }
     }
 }
@@ -454,24 +465,66 @@ TEST(Reader, CommandLineOfTheHost) {
     ASSERT_TRUE(shot.Load(elsewhere.File("main.png")));
     EXPECT_EQ(Where(ReadMainScreen(shot)), "M 1/2 a");
 
+    // An argument that names nothing is the program's, which ignores it: here, in a folder that
+    // holds no issue, the program ends for want of its files. One that looked like a path is
+    // said not to be there, and no sample issue stands in for it.
     struct Case {
         std::vector<std::string> args;
         int status;
         const char* out;   // how standard output starts
-        const char* err;   // a piece of standard error
+        std::string err;   // a piece of standard error
+        bool said;         // standard error holds err, or does not
     } cases[] = {
-        {{"--help"}, 0, "usage: jqreader [ISSUE]", ""},
-        {{"nointro", "-h"}, 0, "usage: jqreader [ISSUE]", ""},
-        {{"--version"}, 0, "jqreader 0.", ""},
-        {{issue.dir(), "other"}, 2, "", "one issue at a time"},
-        {{"no-such-issue"}, 2, "", "no issue at 'no-such-issue'"},
-        {{elsewhere.Str()}, 2, "", "holds no issue"},
+        {{"--help"}, 0, "usage: jqreader [ISSUE]", "", true},
+        {{"nointro", "-h"}, 0, "usage: jqreader [ISSUE]", "", true},
+        {{"--version"}, 0, "jqreader 0.", "", true},
+        {{issue.dir(), "other", "nointro"}, 0, "", "jqreader:", false},
+        {{issue.dir(), issue.dir() + "/data"}, 2, "", "one issue at a time", true},
+        {{elsewhere.Str()}, 2, "", "holds no issue", true},
+        {{"no-such-issue"}, 1, "", "could not open jq_ruvo.dat and data\\", true},
+        {{"no-such-issue"}, 1, "", "jqreader:", false},
+        {{"no/such/issue"}, 1, "", "\njqreader: no issue at 'no/such/issue': No such file or directory\n", true},
+        {{"june.DAT", "nointro"}, 1, "", "\njqreader: no issue at 'june.DAT': No such file or directory\n", true},
+        {{"bad\x1b]0;T\x07.dat"}, 1, "", "no issue at 'bad\\x1B]0;T\\x07.dat'", true},
     };
     for (const Case& c : cases) {
         r = run(c.args);
-        EXPECT_EQ(r.status, c.status) << c.args[0];
-        EXPECT_EQ(r.out.rfind(c.out, 0), 0u) << c.args[0] << ": " << r.out;
-        EXPECT_NE(r.err.find(c.err), std::string::npos) << c.args[0] << ": " << r.err;
+        std::string label;
+        for (const std::string& a : c.args) label += "'" + a + "' ";
+        EXPECT_EQ(r.status, c.status) << label;
+        EXPECT_EQ(r.out.rfind(c.out, 0), 0u) << label << ": " << r.out;
+        EXPECT_EQ(r.err.find(c.err) != std::string::npos, c.said) << label << ": " << r.err;
+    }
+}
+
+// A damaged archive given as the issue: the program ends for want of its files, silent as
+// always, and the host says what is wrong with the archive after the machine's two lines.
+TEST(Reader, ADamagedArchiveIsNamed) {
+    testsupport::ScratchFolder dir("jq-damaged-");
+    std::ofstream(dir.File("run.script")) << kStart << kQuit;
+    Bytes good = testsupport::BuildArchive(std::vector<testsupport::ArchiveFile>{
+        {MAIN_MENU, DocumentBytes("M", {{"a", {}}}), true}, {"oskel.txt", {'b', 'y', 'e', 0}, false}});
+    Bytes cut(good.begin(), good.end() - 3);
+    const std::string text = "This is a text file.\n";
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        const char* said;
+    } cases[] = {
+        {"empty.dat", {}, " is not an issue archive: it is shorter than the 4-byte entry count\n"},
+        {"letter.dat", Bytes(text.begin(), text.end()), " is not an issue archive: its entry count "},
+        {"cut.dat", cut, " is damaged: the stored bytes of 1 of its 2 entries do not lie inside it\n"},
+    };
+    for (const Case& c : cases) {
+        testsupport::WriteBytes(dir.File(c.name), c.bytes);
+        RunResult r = testsupport::RunProgram(JQREADER_PATH, {c.name, "nointro"}, dir.Str(),
+                                              {"JQ_CLOCK", "JQ_MOUSE", "JQ_VBE", "JQ_WAV"},
+                                              {{"JQ_DISPLAY", "headless"}, {"JQ_SCRIPT", dir.File("run.script")}});
+        EXPECT_EQ(r.status, 1) << c.name;
+        EXPECT_EQ(r.out, "") << c.name;
+        EXPECT_NE(r.err.find("machine: the program ended with status 1; it could not open "), std::string::npos)
+            << c.name << ": " << r.err;
+        EXPECT_NE(r.err.find("\njqreader: " + dir.File(c.name) + c.said), std::string::npos) << c.name << ": " << r.err;
     }
 }
 

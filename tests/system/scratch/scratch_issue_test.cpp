@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // An issue made from nothing, as a magazine maker makes one with jqtool: five documents in code
 // page 852 with Czech, German and French text, fonts from DejaVu and Liberation, pictures with
 // soft edges and shadows, two modules. Then it goes through check, render, the reader (headless)

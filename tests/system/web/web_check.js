@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The web build's site in headless Chromium, served over HTTP by python3's http.server on
 // 127.0.0.1. One scenario per run; what the page showed is written into OUT for the test to judge
 // (PNG files, result.txt and the page's texts).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The reader in a web browser: the web build's site (make web) in headless Chromium, driven by
 // web_check.js, against the desktop reader on the same sample issue. Skipped when the site has
 // not been built, or chromium, node or python3 is missing.

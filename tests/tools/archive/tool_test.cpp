@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // jqtool pack, list, unpack, run as the separate program they are.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A small clean issue for the linter's tests, built from a few records: five fonts, the
 // reader's pictures, two tiny XM modules, the closing text and five documents. Cases change
 // the sources and write the issue as a folder of loose files or as an archive.

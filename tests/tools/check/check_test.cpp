@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The issue linter: a clean issue passes as a folder and as an archive; each broken issue of
 // the table shows exactly its problem's lines, in order.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The document compiler: layout, errors, and round trips through the real CDocument; the jqtool
 // commands doc, dump and render end to end.
 #include "tools/docs/doc_compiler.h"

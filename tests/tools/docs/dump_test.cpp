@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The listing of jqtool dump on documents built to be awkward: coordinates at the ends of their
 // range, records and texts shared by pages, lists longer than the reader uses, and a listing
 // that would never end.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // jqtool export on the fixture issue, through the built jqtool: the files of the site, the
 // pixels of a page image, the anchors, the text and the notes about missing targets.
 #include <gtest/gtest.h>

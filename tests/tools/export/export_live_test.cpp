@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // jqtool export --live: the web build's reader beside the pages, with the issue as its page
 // fetches it, and a link to it from every page that brings the reader back there.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The parts of jqtool export that need no machine: text decoding, link geometry, safe names,
 // reading documents, module audio.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The picture and font commands through the jqtool executable: table, exit status, stderr.
 #include <gtest/gtest.h>
 #include <sys/wait.h>

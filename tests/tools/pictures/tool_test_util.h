@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Running jqtool commands in-process from tests, in a scratch folder of their own.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Issue projects: the starter builds and checks clean, builds redo only what changed, anchors
 // follow their text across documents, and every problem of every file is reported at its place
 // with nothing written.
