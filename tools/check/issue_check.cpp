@@ -15,6 +15,7 @@
 #include "format/page_text.h"
 #include "tools/check/kit_module.h"
 #include "tools/codepage/code_page.h"
+#include "tools/export/web_settings.h"
 
 namespace {
 
@@ -132,6 +133,7 @@ public:
                 Error(std::string(root.name) + ": missing; " + root.why);
         for (const std::unique_ptr<Document>& doc : order_) CheckDocument(*doc);
         CheckCodePages();
+        CheckWebSettings();
         CheckUnused();
         report_.documents = static_cast<int>(order_.size());
         return report_;
@@ -787,6 +789,16 @@ private:
         else if (marks.empty() && !firstHighByte_.empty())
             Warning(missing + "the text has characters outside ASCII (first in " + firstHighByte_ + ")" + tools +
                     ": add the entry, naming the fonts' code page");
+    }
+
+    // The web edition's settings: the export alone reads them, and leaves out what it cannot use.
+    void CheckWebSettings() {
+        const Entry& entry = Use(WEB_ENTRY);
+        if (!entry.Found()) return;
+        WebSettings settings;
+        std::vector<std::string> problems;
+        ParseWebSettings(entry.bytes, &settings, &problems);
+        for (const std::string& p : problems) Warning(PrintableName(p) + "; the web export leaves it out");
     }
 
     // ---- what nothing uses ----

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 
+#include "format/document.h"
 #include "format/page_text.h"
 
 namespace {
@@ -16,6 +17,7 @@ struct Line {
     int32_t left = 0, right = 0;  // from the first one's cell to the pen after the last one
     int heading = 0;              // 2 or 3: a heading of that level
     Align align = LEFT;
+    bool full = false;            // it fills the line: centred or flush right it would have no spaces before it
     int table = -1;               // the table it is a row of
 };
 
@@ -42,8 +44,9 @@ Line Analyse(const std::vector<TextGlyph>& g, const TextLayout& layout, const Re
     // Alignment is made of spaces of the line's first font before it: as many as put the line in
     // the middle of the margins, or against the right one.
     const int space = layout.Advance(g[0].font, ' ');
+    const int32_t room = style.right - TEXT_LEFT - (l.right - l.left);
+    l.full = l.first == 0 && (space <= 0 || room < 2 * space);
     if (l.first > 0 && space > 0) {
-        const int32_t room = style.right - TEXT_LEFT - (l.right - l.left);
         const int32_t centre = TEXT_LEFT + room / 2 / space * space, flush = TEXT_LEFT + room / space * space;
         if (room >= 0 && std::abs(l.left - centre) < space)
             l.align = CENTER;
@@ -109,20 +112,32 @@ std::vector<Table> FindTables(std::vector<Line>& lines) {
         }
         size_t b = a;
         while (b < lines.size() && !lines[b].empty) b++;
-        std::vector<std::pair<int32_t, size_t>> starts;   // a column after two spaces or more, its line
+        // Columns where a cell starts after spaces: inside a line after two or more, or at a line's
+        // start after its spaces (an empty first cell); each with its line, and whether inside.
+        struct Start {
+            int32_t x;
+            size_t line;
+            bool inside;
+            bool operator<(const Start& o) const { return x < o.x; }
+        };
+        std::vector<Start> starts;
         for (size_t k = a; k < b; k++) {
             const std::vector<TextGlyph>& g = *lines[k].g;
+            if (lines[k].first > 0) starts.push_back({g[lines[k].first].x, k, false});
             for (size_t j = lines[k].first + 2; j <= lines[k].last; j++)
-                if (!g[j].Space() && g[j - 1].Space() && g[j - 2].Space()) starts.push_back({g[j].x, k});
+                if (!g[j].Space() && g[j - 1].Space() && g[j - 2].Space()) starts.push_back({g[j].x, k, true});
         }
-        std::sort(starts.begin(), starts.end());
+        std::stable_sort(starts.begin(), starts.end());
+        // A stop: starts close together in two lines or more, one of them inside a line (the
+        // starts of centred lines alone are none).
         Table table;
         for (size_t s = 0; s < starts.size();) {
             size_t e = s + 1;
-            while (e < starts.size() && starts[e].first - starts[e - 1].first <= 3) e++;
+            while (e < starts.size() && starts[e].x - starts[e - 1].x <= 3) e++;
             std::set<size_t> from;
-            for (size_t k = s; k < e; k++) from.insert(starts[k].second);
-            if (from.size() >= 2) table.stops.push_back({starts[s].first, starts[e - 1].first});
+            bool inside = false;
+            for (size_t k = s; k < e; k++) from.insert(starts[k].line), inside = inside || starts[k].inside;
+            if (from.size() >= 2 && inside) table.stops.push_back({starts[s].x, starts[e - 1].x});
             s = e;
         }
         // Rows: lines with a cell at a stop, after spaces; a run of them with one inside a line.
@@ -162,10 +177,15 @@ struct Piece {
     bool Space() const { return !br && text == " "; }
 };
 
-void AddGlyphs(const Line& l, size_t from, size_t to, const CodePage& codePage, std::vector<Piece>* out) {
+// Each character a piece; a link as the first of the page's links with its target, so that the
+// pieces of one link on several lines make one anchor.
+void AddGlyphs(const Line& l, size_t from, size_t to, const CodePage& codePage, const std::vector<int>& links,
+               std::vector<Piece>* out) {
     const std::vector<TextGlyph>& g = *l.g;
-    for (size_t j = from; j <= to && j < g.size(); j++)
-        out->push_back({g[j].Space() ? std::string(" ") : codePage.Utf8(g[j].byte), g[j].font, g[j].link, false});
+    for (size_t j = from; j <= to && j < g.size(); j++) {
+        int link = g[j].link >= 0 && size_t(g[j].link) < links.size() ? links[size_t(g[j].link)] : -1;
+        out->push_back({g[j].Space() ? std::string(" ") : codePage.Utf8(g[j].byte), g[j].font, link, false});
+    }
 }
 
 const char* Element(FontRole role) {
@@ -256,7 +276,7 @@ std::string Classes(int font, Align align, const ReflowStyle& style) {
 }
 
 std::string TableHtml(const std::vector<Line>& lines, const Table& t, const TextLayout& layout, const CodePage& codePage,
-                      const ReflowStyle& style, std::string* plain) {
+                      const std::vector<int>& links, const ReflowStyle& style, std::string* plain) {
     std::vector<std::vector<std::pair<size_t, size_t>>> rows;
     for (size_t r = t.from; r < t.to; r++) rows.push_back(Cells(lines[r], t));
     size_t firstColumn = 1;   // the margin's column only when a row has a cell there
@@ -288,7 +308,7 @@ std::string TableHtml(const std::vector<Line>& lines, const Table& t, const Text
             std::string cell;
             if (rows[r][c].first != SIZE_MAX) {
                 std::vector<Piece> pieces;
-                AddGlyphs(lines[t.from + r], rows[r][c].first, rows[r][c].second, codePage, &pieces);
+                AddGlyphs(lines[t.from + r], rows[r][c].first, rows[r][c].second, codePage, links, &pieces);
                 cell = Render(pieces, body, layout, style, plain);
                 *plain += ' ';
             }
@@ -308,6 +328,15 @@ ReflowedPage ReflowPage(const PageText& text, const TextLayout& layout, const Co
     std::vector<Line> lines;
     for (const std::vector<TextGlyph>& g : text.lines) lines.push_back(Analyse(g, layout, style));
     std::vector<Table> tables = FindTables(lines);
+    std::vector<int> links(layout.links.size());
+    for (size_t k = 0; k < links.size(); k++) {
+        links[k] = int(k);
+        for (size_t j = 0; j < k && !layout.links[k].attributes.empty(); j++)
+            if (layout.links[j].attributes == layout.links[k].attributes) {
+                links[k] = int(j);
+                break;
+            }
+    }
 
     ReflowedPage page;
     std::string plain;
@@ -319,27 +348,36 @@ ReflowedPage ReflowPage(const PageText& text, const TextLayout& layout, const Co
         }
         if (first.table >= 0) {
             const Table& t = tables[size_t(first.table)];
-            page.html += TableHtml(lines, t, layout, codePage, style, &plain);
+            page.html += TableHtml(lines, t, layout, codePage, links, style, &plain);
             k = t.to;
             continue;
         }
         // A block: the lines up to an empty one, a table, or a line of another kind or alignment.
-        size_t end = k + 1;
+        // A line that fills the width goes with centred or right-aligned lines around it.
+        size_t end = k;
+        Align align = LEFT;
+        int32_t left = first.left;
+        bool aligned = false;
         while (end < lines.size()) {
             const Line& l = lines[end];
-            if (l.empty || l.table >= 0 || l.heading != first.heading || l.align != first.align ||
-                (first.align == LEFT && std::abs(l.left - first.left) > 2))
+            if (l.empty || l.table >= 0 || l.heading != first.heading) break;
+            if (!l.full || l.align != LEFT) {
+                if (aligned && (l.align != align || (align == LEFT && std::abs(l.left - left) > 2))) break;
+                if (!aligned) align = l.align, left = l.left, aligned = true;
+            } else if (aligned && align == LEFT && std::abs(l.left - left) > 2) {
                 break;
+            }
             end++;
         }
-        // Three lines or more that all end where the next word would pass the right end of the
-        // longest of them were wrapped at a narrower margin (the author's @margin).
+        // Three lines or more, as wide as a column beside a picture, that all end where the next
+        // word would pass the right end of the longest of them were wrapped at a narrower margin
+        // (the author's @margin).
         ReflowStyle narrow = style;
         bool allWrap = false;
-        if (end - k >= 3 && first.align == LEFT) {
+        if (end - k >= 3 && align == LEFT) {
             narrow.right = 0;
             for (size_t j = k; j + 1 < end; j++) narrow.right = std::max(narrow.right, lines[j].right);
-            allWrap = true;
+            allWrap = narrow.right - left >= PAGE_WIDTH * 2 / 5;
             for (size_t j = k + 1; j < end && allWrap; j++) allWrap = Wraps(lines[j - 1], lines[j], layout, narrow);
         }
         std::vector<Piece> pieces;
@@ -348,17 +386,16 @@ ReflowedPage ReflowPage(const PageText& text, const TextLayout& layout, const Co
             if (j > k) {
                 const Line& prev = lines[j - 1];
                 if (allWrap || Wraps(prev, l, layout, style)) {
-                    const TextGlyph &a = (*prev.g)[prev.last], &b = (*l.g)[l.first];
-                    pieces.push_back({" ", a.font, a.link == b.link ? a.link : -1, false});
+                    pieces.push_back({" ", (*prev.g)[prev.last].font, -1, false});
                 } else {
                     pieces.push_back({"", 0, -1, true});
                 }
             }
-            AddGlyphs(l, l.first, l.last, codePage, &pieces);
+            AddGlyphs(l, l.first, l.last, codePage, links, &pieces);
         }
         int base = first.heading ? (*first.g)[first.first].font : BaseFont(lines, k, end, style);
         std::string tag = first.heading ? "h" + std::to_string(first.heading) : "p";
-        page.html += "<" + tag + Classes(base, first.align, style) + ">" + Render(pieces, base, layout, style, &plain) +
+        page.html += "<" + tag + Classes(base, align, style) + ">" + Render(pieces, base, layout, style, &plain) +
                      "</" + tag + ">\n";
         plain += ' ';
         k = end;

@@ -110,7 +110,7 @@ bool WebSettings::LanguageHasWords() const { return BuiltIn(language_) >= 0; }
 bool WebSettings::Set(const std::string& key, const std::string& value, std::string* why) {
     if (key == "language") {
         if (!LanguageTag(value)) {
-            *why = "language: '" + value + "' is no language tag (en, cs, de, fr, pt-BR, ...)";
+            *why = "'" + value + "' is no language tag (en, cs, de, fr, pt-BR, ...)";
             return false;
         }
         language_ = value;
@@ -121,7 +121,7 @@ bool WebSettings::Set(const std::string& key, const std::string& value, std::str
     }
     std::string problem;
     if (!PlainText(value, &problem)) {
-        *why = key + ": the value " + problem;
+        *why = "the value " + problem;
         return false;
     }
     if (key == "title") {
@@ -132,7 +132,7 @@ bool WebSettings::Set(const std::string& key, const std::string& value, std::str
         bool web = value.rfind("https://", 0) == 0 || value.rfind("http://", 0) == 0;
         for (char c : value) web = web && c != ' ' && c != '"' && c != '<' && c != '>' && c != '\'' && c != '\\';
         if (!web || value.find("://") + 3 >= value.size()) {
-            *why = "url: '" + value + "' is no web address (https://example.org/issue/)";
+            *why = "'" + value + "' is no web address (https://example.org/issue/)";
             return false;
         }
         url_ = value.back() == '/' ? value : value + "/";
@@ -173,7 +173,8 @@ void ParseWebSettings(const std::vector<uint8_t>& bytes, WebSettings* out, std::
             return a == std::string::npos ? std::string() : s.substr(a, b - a + 1);
         };
         std::string why;
-        if (!out->Set(trim(line.substr(0, colon)), trim(line.substr(colon + 1)), &why)) problems->push_back(where + why);
+        const std::string key = trim(line.substr(0, colon));
+        if (!out->Set(key, trim(line.substr(colon + 1)), &why)) problems->push_back(where + key + ": " + why);
     }
 }
 

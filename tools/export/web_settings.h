@@ -32,8 +32,9 @@ public:
     // The language's own words are built in (else the English ones are used).
     bool LanguageHasWords() const;
 
-    // `key` is "language", "title", "url" or a word's key; false with a reason when the key is
-    // unknown or the value does not suit it (a language tag, an http(s) address, one line of text).
+    // `key` is "language", "title", "url" or a word's key; false with a reason (without the key)
+    // when the key is unknown or the value does not suit it (a language tag, an http(s) address,
+    // one line of text).
     bool Set(const std::string& key, const std::string& value, std::string* why);
 
 private:

@@ -123,8 +123,22 @@ private:
             out_->fontLines[f] = n;
             out_->fontRecipes[f] = value;
             if (fontWords_[f].text.empty()) Problem(n, column, "'" + key + ":' needs a font file");
+        } else if (key == "language" || key.rfind("web-", 0) == 0) {
+            // The web edition's: checked as the export reads them from web.txt.
+            std::string setting = key == "language" ? key : key.substr(4), why;
+            bool known = setting == "language" ? key == "language" : setting == "title" || setting == "url";
+            for (int w = 0; w < WORD_COUNT && !known; w++) known = setting == WebWordKey(WebWord(w));
+            if (!known) {
+                std::string keys = "web-title, web-url";
+                for (int w = 0; w < WORD_COUNT; w++) keys += std::string(", web-") + WebWordKey(WebWord(w));
+                Problem(n, column, "'" + key + ":' is no setting of the web edition (language, " + keys + ")");
+            } else if (!WebSettings().Set(setting, value, &why)) {
+                Problem(n, column, "'" + key + ":' " + why);
+            } else {
+                out_->web.emplace_back(setting, value);
+            }
         } else {
-            Problem(n, column, "unknown key '" + key + "' (codepage, fonts, font1 to font5, docs, pictures, picture-options, music, closing)");
+            Problem(n, column, "unknown key '" + key + "' (codepage, fonts, font1 to font5, docs, pictures, picture-options, music, closing, language, web-title, web-url, web-WORD)");
         }
     }
 

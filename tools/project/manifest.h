@@ -9,6 +9,7 @@
 #include "tools/pictures/font_builder.h"
 #include "tools/pictures/picture_convert.h"
 #include "tools/docs/doc_diagnostic.h"
+#include "tools/export/web_settings.h"
 
 constexpr const char* MANIFEST_NAME = "issue.txt";
 
@@ -21,6 +22,9 @@ struct ProjectManifest {
     std::string docs, pictures, music, closing;   // folders and the closing text's file
     PictureOptions pictureOptions;    // how PNG pictures are converted
     std::string pictureRecipe;        // those options as written
+    // The web edition's settings: `language:` and the `web-*` keys, as web.txt holds them
+    // ("language", "title", "previous", ...), in the manifest's order.
+    std::vector<std::pair<std::string, std::string>> web;
 };
 
 // Reads DIR/issue.txt; `work` is the build's own folder, which `$WORK` in a path names. False

@@ -12,9 +12,9 @@
 // Prints one line per problem and a summary; exit status 0 when there is none.
 'use strict';
 const fs = require('fs');
-const http = require('http');
 const path = require('path');
 const { Browser } = require('./devtools.js');
+const { serve } = require('./static_server.js');
 
 const args = { searches: [], shots: [] };
 for (let i = 2; i < process.argv.length; i++) {
@@ -29,28 +29,6 @@ for (let i = 2; i < process.argv.length; i++) {
 }
 if (!args.chromium || !args.site || !args.axe) { console.error('needs --chromium, --site and --axe'); process.exit(2); }
 const axeSource = fs.readFileSync(args.axe, 'utf8');
-
-const types = { '.html': 'text/html; charset=utf-8', '.css': 'text/css', '.js': 'text/javascript', '.json': 'application/json',
-  '.png': 'image/png', '.ogg': 'audio/ogg', '.wasm': 'application/wasm', '.xml': 'application/xml', '.txt': 'text/plain' };
-const server = http.createServer((request, response) => {
-  const url = new URL(request.url, 'http://localhost');
-  const file = path.join(args.site, decodeURIComponent(url.pathname));
-  if (!file.startsWith(args.site) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
-    response.writeHead(404); response.end('not found'); return;
-  }
-  const bytes = fs.readFileSync(file);
-  const type = types[path.extname(file)] || 'application/octet-stream';
-  // Audio is fetched in ranges: the element seeks and streams.
-  const range = /bytes=(\d*)-(\d*)/.exec(request.headers.range || '');
-  if (range) {
-    const start = Number(range[1] || 0), end = range[2] ? Number(range[2]) : bytes.length - 1;
-    response.writeHead(206, { 'Content-Type': type, 'Content-Range': `bytes ${start}-${end}/${bytes.length}`, 'Accept-Ranges': 'bytes' });
-    response.end(bytes.subarray(start, end + 1));
-    return;
-  }
-  response.writeHead(200, { 'Content-Type': type, 'Accept-Ranges': 'bytes' });
-  response.end(bytes);
-});
 
 const problems = [];
 function problem(line) { problems.push(line); console.log('FAIL ' + line); }
@@ -84,8 +62,8 @@ async function axe(page, phone) {
 }
 
 async function main() {
-  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  const base = `http://127.0.0.1:${server.address().port}/`;
+  const server = await serve(args.site);
+  const base = server.url;
   const browser = Browser.start(args.chromium, ['--autoplay-policy=no-user-gesture-required', '--mute-audio']);
   const page = await browser.newPage(DESKTOP);
   let pages = 0, runs = 0;
