@@ -8,7 +8,7 @@
 // - --search WORD=PAGE: the search box finds WORD, and its result leads to PAGE with WORD marked.
 //
 // node site_check.js --chromium PATH --site DIR --axe axe.min.js [--music PAGE] [--search WORD=PAGE]...
-//                    [--shot PAGE=OUT.png]... (a phone's screenshot of PAGE)
+//                    [--shot PAGE=OUT.png]... (a phone's screenshot of PAGE) [--no-crawl] (the searches only)
 // Prints one line per problem and a summary; exit status 0 when there is none.
 'use strict';
 const fs = require('fs');
@@ -25,6 +25,7 @@ for (let i = 2; i < process.argv.length; i++) {
   else if (a === '--music') { args.music = v; i++; }
   else if (a === '--search') { args.searches.push(v.split(/=(.*)/s)); i++; }
   else if (a === '--shot') { args.shots.push(v.split(/=(.*)/s)); i++; }
+  else if (a === '--no-crawl') args.noCrawl = true;
   else { console.error('unknown argument ' + a); process.exit(2); }
 }
 if (!args.chromium || !args.site || !args.axe) { console.error('needs --chromium, --site and --axe'); process.exit(2); }
@@ -69,7 +70,7 @@ async function main() {
   let pages = 0, runs = 0;
 
   // Every page, with the script on at both sizes, then without it at the phone's.
-  for (const [script, s] of [[true, DESKTOP], [true, PHONE], [false, PHONE]]) {
+  for (const [script, s] of args.noCrawl ? [] : [[true, DESKTOP], [true, PHONE], [false, PHONE]]) {
     await size(page, s);
     await page.send('Emulation.setScriptExecutionDisabled', { value: !script });
     const seen = new Set(['index.html']), queue = ['index.html'];
