@@ -6,7 +6,7 @@ PACKAGES := build-essential cmake pkg-config libsdl2-dev libx11-dev libxcb1-dev 
             libx11-dev x11-utils x11-apps openbox
 JOBS ?= $(shell nproc)
 
-.PHONY: run test bench bench-window asan deps build clean fuzz soak deb web node lighthouse
+.PHONY: run test bench bench-window bench-export asan deps build clean fuzz soak deb web node lighthouse
 
 run: build
 	cd build/issue && ../jqreader $(ARGS)
@@ -18,6 +18,10 @@ test: build web node
 
 bench: build
 	./build/bench/jqbench
+
+# The web export's cost per page, on the sample issue and 999 pages more.
+bench-export: build node
+	bench/export_pages.sh build
 
 # The window's costs under a private Xvfb, beside SDL alone and DOSBox.
 bench-window: build
