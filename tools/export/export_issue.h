@@ -7,6 +7,8 @@ struct ExportOptions {
     double audioSeconds = 600;   // each tune once through, cut at this many seconds; 0: no limit
     std::string live;            // the web build's site (build-web/site) to put beside the pages; empty: none
     std::string pagefind;        // the Pagefind program that indexes the site for its search; empty: no search
+    std::string searchHref;      // the pages' search index (a site of many issues indexes them all in one
+                                 // run of its own): its folder's address from the pages; empty: DIR/pagefind/
     std::string url;             // the address the site is published at; empty: web.txt's, else not known
     // The files the pages share (stylesheet, script, icon), named by their content: their folder
     // and the address of that folder from the pages. Empty: DIR/assets and "assets/". A site of

@@ -594,7 +594,8 @@ PageFrame Exporter::Frame(const std::string& title, const std::string& descripti
     f.style = style_;
     f.bodyData = " data-issue=\"" + issueId_ + "\"" + bodyData;
     if (searched_) {
-        f.bodyData += " data-search=\"" + std::string(SEARCH_FOLDER) + "/\"";
+        f.bodyData += " data-search=\"" +
+                      HtmlEscape(settings_.searchHref.empty() ? std::string(SEARCH_FOLDER) + "/" : settings_.searchHref) + "\"";
         f.search = "<form class=\"search\" role=\"search\" hidden>\n<label class=\"sr\" for=\"q\">" +
                    HtmlEscape(web_.Word(WORD_SEARCH_LABEL)) + "</label>\n<input id=\"q\" type=\"search\" name=\"q\" placeholder=\"" +
                    HtmlEscape(web_.Word(WORD_SEARCH)) + "\" autocomplete=\"off\">\n<button type=\"submit\">" +
@@ -717,13 +718,13 @@ void Exporter::WritePage(Doc* doc, const ExportPage& page, bool drawn) {
     const std::string title = doc->title.empty() ? doc->name : doc->title;
     const std::string alt = title + ", " + web_.Word(WORD_PAGE) + " " + counter;
     const std::string image = "img/" + doc->base + "-" + std::to_string(page.number) + ".png";
-    std::string main = "<h1>" + HtmlEscape(title) + " <span class=\"counter\">" + counter + "</span></h1>\n";
+    std::string main = "<h1 data-pagefind-meta=\"title\">" + HtmlEscape(title) + " <span class=\"counter\">" + counter +
+                       "</span></h1>\n";
     main += "<div class=\"screen\">\n<img src=\"" + image + "\" width=\"640\" height=\"480\" alt=\"" + HtmlEscape(alt) +
             "\" fetchpriority=\"high\">\n" + overlay + "</div>\n";
     if (!drawn) main += "<p class=\"missing\">A picture of this page is not in the issue.</p>\n";
     if (!reflowed.html.empty())
-        main += "<div class=\"text\" id=\"text\" data-pagefind-body data-pagefind-meta=\"title:" +
-                HtmlEscape(title + " " + counter) + "\">\n" + reflowed.html + "</div>\n";
+        main += "<div class=\"text\" id=\"text\" data-pagefind-body>\n" + reflowed.html + "</div>\n";
     if (!list.empty())
         main += "<section class=\"links\" aria-label=\"" + HtmlEscape(web_.Word(WORD_MORE_LINKS)) + "\">\n<ul>\n" + list +
                 "</ul>\n</section>\n";
@@ -981,7 +982,7 @@ int Exporter::Run() {
         if (Doc* menu = FindDoc(kMainMenu)) id.assign(menu->bytes.begin(), menu->bytes.end());
         issueId_ = ContentName("issue", "", id + web_.Title()).substr(6);
     }
-    searched_ = !settings_.pagefind.empty();
+    searched_ = !settings_.pagefind.empty() || !settings_.searchHref.empty();
     WriteAssets();
 
     CDocument viewer;
@@ -1016,7 +1017,7 @@ int Exporter::Run() {
     WriteIndex();
     WriteSitemap();
     queue_->Wait();
-    if (searched_ && !Full()) {
+    if (!settings_.pagefind.empty() && !Full()) {
         IndexSearch();
         queue_->Wait();
     }

@@ -360,6 +360,14 @@ TEST_F(ProjectTest, TheManifestsWebSettingsAreTheIssuesWebTxt) {
     testsupport::RunResult checked = testsupport::RunProgram(JQTOOL_PATH, {"check", Out()}, scratch_.Str(), {}, {});
     EXPECT_EQ(checked.status, 0) << checked.out;
     EXPECT_EQ(checked.out.find("warning"), std::string::npos) << checked.out;
+    // And its web edition speaks Czech.
+    testsupport::RunResult exported = testsupport::RunProgram(
+        JQTOOL_PATH, {"export", Out(), scratch_.File("site"), "--no-search", "--audio-seconds", "1"}, scratch_.Str(), {}, {});
+    ASSERT_EQ(exported.status, 0) << exported.err;
+    const std::string menu = testsupport::ReadText(scratch_.File("site") + "/mainmenu-1.html");
+    EXPECT_NE(menu.find("<html lang=\"cs\">"), std::string::npos);
+    EXPECT_NE(menu.find(">Zp\u00e1tky</span>"), std::string::npos) << "the word given: Previous";
+    EXPECT_NE(menu.find(">N\u00e1pov\u011bda</a>"), std::string::npos) << "the language's own: Help";
 }
 
 // A PNG with soft edges needs the colour it will be shown on: the manifest's picture options,
