@@ -1,6 +1,7 @@
 #include "tools/export/page_reflow.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <set>
 
 #include "format/document.h"
