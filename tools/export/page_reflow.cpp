@@ -73,11 +73,11 @@ bool Wraps(const Line& a, const Line& b, const TextLayout& layout, const ReflowS
 
 struct Table {
     size_t from = 0, to = 0;                       // its rows: lines from to to - 1
-    std::vector<std::pair<int32_t, int32_t>> stops;   // the columns where cells start, as found
+    std::vector<std::pair<int32_t, int32_t>> stops;   // the columns where cells start, as found, rising
     int Column(int32_t x) const {                   // the stop x lies at (the first is 0), or -1
-        for (size_t s = 0; s < stops.size(); s++)
-            if (x >= stops[s].first - 3 && x <= stops[s].second + 3) return int(s);
-        return -1;
+        auto s = std::lower_bound(stops.begin(), stops.end(), x,
+                                  [](const std::pair<int32_t, int32_t>& stop, int32_t v) { return stop.second + 3 < v; });
+        return s != stops.end() && x >= s->first - 3 ? int(s - stops.begin()) : -1;
     }
 };
 
