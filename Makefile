@@ -6,7 +6,7 @@ PACKAGES := build-essential cmake pkg-config libsdl2-dev libx11-dev libxcb1-dev 
             libx11-dev x11-utils x11-apps openbox lintian xdg-utils shared-mime-info libfile-mimeinfo-perl
 JOBS ?= $(shell nproc)
 
-.PHONY: run test bench bench-window asan deps build clean fuzz soak deb web node
+.PHONY: run test bench bench-window bench-export asan deps build clean fuzz soak deb web node lighthouse
 
 run: build
 	cd build/issue && ../jqreader $(ARGS)
@@ -18,6 +18,10 @@ test: build web node
 
 bench: build
 	./build/bench/jqbench
+
+# The web export's cost per page, on the sample issue and 999 pages more.
+bench-export: build node
+	bench/export_pages.sh build
 
 # The window's costs under a private Xvfb, beside SDL alone and DOSBox.
 bench-window: build
@@ -43,6 +47,14 @@ web: build
 	  -DJQ_FONT_GEN=$(CURDIR)/build/machine/font_gen -DJQ_SITE=$(CURDIR)/build-web/site \
 	  -DJQ_SITE_ISSUE=$(CURDIR)/build/issue/jq_ruvo.dat >/dev/null
 	NODE_PATH=/usr/share/nodejs cmake --build build-web/cmake -j $(JOBS)
+
+# Lighthouse on the sample issue's web edition, every page as a phone on slow 4G loads it (some
+# four minutes): accessibility, best practices and SEO 100, performance 95 or more.
+lighthouse: build node
+	rm -rf build/lighthouse
+	build/jqtool export build/issue/jq_ruvo.dat build/lighthouse/site --pagefind node_modules/.bin/pagefind --audio-seconds 30
+	node tests/system/browser/lighthouse_check.js --chromium $$(command -v chromium) --site build/lighthouse/site \
+	  --lighthouse node_modules/.bin/lighthouse --out build/lighthouse/reports
 
 # The Debian package of the install, build/jqreader_VERSION_ARCH.deb; lintian checks it when present.
 deb: build

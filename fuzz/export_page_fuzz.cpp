@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The web export's reading of a document: its pages, the screen boxes of their links, safe file
-// names, and each page's text as HTML in every starting font, over fonts of different sizes.
+// names, and each page's text reflowed as HTML in every starting font, over fonts of different
+// sizes and with the fonts in every role.
 #include <map>
 #include <set>
 #include <string>
@@ -9,24 +10,33 @@
 #include "fuzz/fuzz_support.h"
 #include "tools/export/export_site.h"
 #include "tools/export/export_text.h"
+#include "tools/export/page_reflow.h"
 
 namespace {
 
 CodePage* g_codePage = nullptr;
 fuzz::Bytes g_widths[5];
 
-size_t Count(const std::string& text, const std::string& part) {
-    size_t n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) n++;
-    return n;
-}
-
-// Every '<' of the HTML opens or closes one of the tags the decoder writes.
+// Every '<' of the HTML opens or closes one of the tags the reflow writes, each opened as often as
+// it is closed.
 bool OnlyOwnTags(const std::string& html) {
-    for (size_t at = html.find('<'); at != std::string::npos; at = html.find('<', at + 1))
-        if (html.compare(at, 6, "<span ") != 0 && html.compare(at, 7, "</span>") != 0 && html.compare(at, 3, "<a ") != 0 &&
-            html.compare(at, 4, "</a>") != 0)
-            return false;
+    static const char* const tags[] = {"p", "h2", "h3", "a", "span", "em", "strong", "code", "table", "thead", "tbody",
+                                       "tr", "th", "td"};
+    std::map<std::string, long> open;
+    for (size_t at = html.find('<'); at != std::string::npos; at = html.find('<', at + 1)) {
+        if (html.compare(at, 4, "<br>") == 0) continue;
+        bool closing = html.compare(at, 2, "</") == 0;
+        size_t from = at + (closing ? 2 : 1), end = html.find_first_of(" >", from);
+        if (end == std::string::npos) return false;
+        std::string tag = html.substr(from, end - from);
+        bool known = false;
+        for (const char* t : tags) known = known || tag == t;
+        if (!known) return false;
+        open[tag] += closing ? -1 : 1;
+        if (open[tag] < 0) return false;
+    }
+    for (const auto& [tag, n] : open)
+        if (n) return false;
     return true;
 }
 
@@ -75,10 +85,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (it->second != base) __builtin_trap();   // one name, one base
         }
         for (int font = 1; font <= 5; font++) {
-            PageText text = DecodePageText(doc, page.textOffset, font, *g_codePage, font == 1 ? nullptr : &layout);
-            if (Count(text.html, "<span ") != Count(text.html, "</span>") || Count(text.html, "<a ") != Count(text.html, "</a>") ||
-                !OnlyOwnTags(text.html) || text.endFont < 1 || text.endFont > 5)
-                __builtin_trap();
+            PageText text = DecodePageText(doc, page.textOffset, font, *g_codePage, layout);
+            if (text.endFont < 1 || text.endFont > 5) __builtin_trap();
+            for (const auto& line : text.lines)
+                for (const TextGlyph& g : line)
+                    if (g.link >= int32_t(layout.links.size())) __builtin_trap();
+            // Every role in every font, the margin at 632 and wider.
+            ReflowStyle style;
+            for (int f = 0; f < FONT_COUNT; f++) style.roles[f] = FontRole((f + font) % 6);
+            style.right = font == 5 ? 639 : 632;
+            ReflowedPage reflowed = ReflowPage(text, layout, *g_codePage, style);
+            if (!OnlyOwnTags(reflowed.html) || reflowed.summary.size() > 164) __builtin_trap();
         }
     }
     // Distinct names never share a base.

@@ -47,11 +47,15 @@ const Command kCommands[] = {
     {"check", CmdCheck, "SOURCE",
      "check an issue (an archive, or a folder of loose files) as the reader would use it: one line\n"
      "           per error or warning on standard output; status 1 on an error, else 0", true},
-    {"export", CmdExport, "SOURCE DIR [--codepage CP] [--audio-seconds N] [--live READER]",
-     "the issue as a static web site in DIR: a page per document page, links, text, Ogg audio\n"
-     "           of each tune once through (at most N s, default 600; 0: no limit); notes also in\n"
-     "           DIR/report.txt; --live: the web build's reader (build-web/site) in DIR/live with\n"
-     "           the issue, linked from every page"},
+    {"export", CmdExport,
+     "SOURCE DIR [--codepage CP] [--audio-seconds N] [--live READER] [--pagefind PROGRAM |\n"
+     "           --no-search] [--url URL]",
+     "the issue as a static web site in DIR: a page per document page, its picture with the links\n"
+     "           and its text reflowed, in the issue's language (web.txt); Ogg audio of each tune once\n"
+     "           through (at most N s, default 600; 0: no limit); notes also in DIR/report.txt;\n"
+     "           --live: the web build's reader (build-web/site) in DIR/live with the issue, linked\n"
+     "           from every page; --pagefind: the search index (default: pagefind on the PATH);\n"
+     "           --url: the address it will be published at, for sitemap.xml"},
     {"new", CmdNew, "DIR",
      "a starter issue project in DIR (new or empty) that builds and checks clean: placeholder\n"
      "           pictures, five DejaVu fonts, the reader's documents, two tunes, a README"},

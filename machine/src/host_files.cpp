@@ -136,7 +136,7 @@ bool HostOutputFile::Open(const std::string& path, std::string* why) {
         return false;
     }
     const std::string folder = FolderOf(path);
-    static std::random_device random;
+    static thread_local std::random_device random;   // outputs are written from several threads
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; attempt++) {
         char name[32];

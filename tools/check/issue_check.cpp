@@ -16,6 +16,7 @@
 #include "format/page_text.h"
 #include "tools/check/kit_module.h"
 #include "tools/codepage/code_page.h"
+#include "tools/export/web_settings.h"
 #include "tools/spelling/spelling.h"
 
 namespace {
@@ -134,6 +135,7 @@ public:
                 Missing(std::string(root.name) + ": missing; " + root.why, root.name);
         for (const std::unique_ptr<Document>& doc : order_) CheckDocument(*doc);
         CheckCodePages();
+        CheckWebSettings();
         CheckUnused();
         SuggestForMissing();
         report_.documents = static_cast<int>(order_.size());
@@ -838,6 +840,16 @@ private:
         else if (marks.empty() && !firstHighByte_.empty())
             Warning("codepage", missing + "the text has characters outside ASCII (first in " + firstHighByte_ + ")" + tools +
                     ": add the entry, naming the fonts' code page");
+    }
+
+    // The web edition's settings: the export alone reads them, and leaves out what it cannot use.
+    void CheckWebSettings() {
+        const Entry& entry = Use(WEB_ENTRY);
+        if (!entry.Found()) return;
+        WebSettings settings;
+        std::vector<std::string> problems;
+        ParseWebSettings(entry.bytes, &settings, &problems);
+        for (const std::string& p : problems) Warning("web-settings", PrintableName(p) + "; the web export leaves it out");
     }
 
     // ---- what nothing uses ----

@@ -17,7 +17,8 @@ const std::vector<std::string>& WarningKinds() {
         // fonts, in a project build
         "cut-glyph", "missing-glyph", "font-note",
         // the check of the archive
-        "unused", "unreached", "no-key", "name-cut", "codepage", "closing-text", "page-table", "font-cells", "archive"};
+        "unused", "unreached", "no-key", "name-cut", "codepage", "closing-text", "page-table", "font-cells", "archive",
+        "web-settings"};
     return kinds;
 }
 

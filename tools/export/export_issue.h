@@ -7,6 +7,15 @@ struct ExportOptions {
     std::string codepage;        // the text's code page; empty: the issue's codepage.txt, else 437
     double audioSeconds = 600;   // each tune once through, cut at this many seconds; 0: no limit
     std::string live;            // the web build's site (build-web/site) to put beside the pages; empty: none
+    std::string pagefind;        // the Pagefind program that indexes the site for its search; empty: no search
+    std::string searchHref;      // the pages' search index (a site of many issues indexes them all in one
+                                 // run of its own): its folder's address from the pages; empty: DIR/pagefind/
+    std::string url;             // the address the site is published at; empty: web.txt's, else not known
+    // The files the pages share (stylesheet, script, icon), named by their content: their folder
+    // and the address of that folder from the pages. Empty: DIR/assets and "assets/". A site of
+    // many issues gives each issue's export the same folder.
+    std::string assets, assetsHref;
+    unsigned workers = 0;        // threads that encode images and audio; 0: the machine's cores
     bool progress = false;       // a line per document and module on standard output
     bool quiet = false;          // no summary line at the end
     bool keepAudio = false;      // a module whose audio file is in OUT already keeps it (the preview)

@@ -9,7 +9,18 @@
 
 namespace fs = std::filesystem;
 
-std::string LiveHref(const std::string& page) { return std::string(LIVE_FOLDER) + "/index.html?back=../" + page; }
+std::string LiveHref(const std::string& page, const std::string& at) {
+    std::string href = std::string(LIVE_FOLDER) + "/index.html?back=../" + page;
+    if (at.empty()) return href;
+    href += '#';
+    const char* hex = "0123456789ABCDEF";
+    for (unsigned char c : at) {
+        bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+                     c == '_' || c == '-' || c == '/';
+        href += plain ? std::string(1, char(c)) : std::string{'%', hex[c >> 4], hex[c & 15]};
+    }
+    return href;
+}
 
 bool CheckLiveReader(const fs::path& reader, std::string* error) {
     std::error_code ec;

@@ -9,8 +9,9 @@
 constexpr const char* LIVE_FOLDER = "live";
 
 // The link from a page of the site (a file name in DIR) to the live reader, whose page links
-// back to it.
-std::string LiveHref(const std::string& page);
+// back to it; `at` ("reader.jqa/2", a document and its page) is where the reader should open,
+// in the address's fragment.
+std::string LiveHref(const std::string& page, const std::string& at = "");
 
 // `reader` is the web build's site (build-web/site); false with a reason when it is not one.
 bool CheckLiveReader(const std::filesystem::path& reader, std::string* error);

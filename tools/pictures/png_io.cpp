@@ -3,6 +3,7 @@
 
 #include <png.h>
 
+#include <csetjmp>
 #include <cstring>
 #include <new>
 
@@ -21,7 +22,7 @@ bool CheckSize(int width, int height, std::string* error) {
 
 // Made in memory, then written as every output is.
 bool Write(const std::string& path, int width, int height, const uint8_t* data, int format,
-           std::string* error, bool fast = false) {
+           std::string* error) {
     if (!CheckSize(width, height, error)) return false;
     png_image image;
     std::memset(&image, 0, sizeof image);
@@ -29,14 +30,10 @@ bool Write(const std::string& path, int width, int height, const uint8_t* data, 
     image.width = static_cast<png_uint_32>(width);
     image.height = static_cast<png_uint_32>(height);
     image.format = static_cast<png_uint_32>(format);
-    if (fast) image.flags |= PNG_IMAGE_FLAG_FAST;
-    png_alloc_size_t size = 0;
-    std::vector<uint8_t> bytes;
-    bool ok = png_image_write_get_memory_size(image, size, 0, data, 0, nullptr);
-    if (ok) {
-        bytes.resize(size);
-        ok = png_image_write_to_memory(&image, bytes.data(), &size, 0, data, 0, nullptr);
-    }
+    // One pass, into room for the largest PNG the image can make.
+    png_alloc_size_t size = PNG_IMAGE_PNG_SIZE_MAX(image);
+    std::vector<uint8_t> bytes(size);
+    bool ok = png_image_write_to_memory(&image, bytes.data(), &size, 0, data, 0, nullptr);
     if (!ok) {
         *error = std::string("cannot make the PNG: ") + image.message;
         png_image_free(&image);
@@ -47,7 +44,51 @@ bool Write(const std::string& path, int width, int height, const uint8_t* data, 
     return WriteOutput(path, bytes, error);
 }
 
+void AppendBytes(png_structp png, png_bytep data, png_size_t length) {
+    auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
+    out->insert(out->end(), data, data + length);
+}
+
+void NoFlush(png_structp) {}
+
+void KeepMessage(png_structp png, png_const_charp message) {
+    *static_cast<std::string*>(png_get_error_ptr(png)) = message;
+    png_longjmp(png, 1);
+}
+
+void NoWarning(png_structp, png_const_charp) {}
+
 }  // namespace
+
+bool EncodePngRgb(int width, int height, const uint8_t* rgb, int level, std::vector<uint8_t>* out,
+                  std::string* error) {
+    out->clear();
+    if (!CheckSize(width, height, error)) return false;
+    std::string message;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &message, KeepMessage, NoWarning);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info) {
+        png_destroy_write_struct(&png, nullptr);
+        *error = "cannot make the PNG: out of memory";
+        return false;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        *error = "cannot make the PNG: " + message;
+        out->clear();
+        return false;
+    }
+    png_set_write_fn(png, out, AppendBytes, NoFlush);
+    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+    png_set_compression_level(png, level);
+    png_write_info(png, info);
+    for (int y = 0; y < height; y++) png_write_row(png, rgb + size_t(y) * size_t(width) * 3);
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
 
 bool DecodePng(const uint8_t* bytes, size_t size, PngImage* out, std::string* error) {
     png_image image;
@@ -108,6 +149,6 @@ bool WritePngRgba(const std::string& path, int width, int height, const uint8_t*
 }
 
 bool WritePngRgb(const std::string& path, int width, int height, const uint8_t* rgb,
-                 std::string* error, bool fast) {
-    return Write(path, width, height, rgb, PNG_FORMAT_RGB, error, fast);
+                 std::string* error) {
+    return Write(path, width, height, rgb, PNG_FORMAT_RGB, error);
 }

@@ -26,6 +26,10 @@ bool DecodePng(const uint8_t* bytes, size_t size, PngImage* out, std::string* er
 // writes outputs; false with a one-line reason, without the path, in *error.
 bool WritePngRgba(const std::string& path, int width, int height, const uint8_t* rgba,
                   std::string* error);
-// `fast`: less time compressing, for a larger file.
 bool WritePngRgb(const std::string& path, int width, int height, const uint8_t* rgb,
-                 std::string* error, bool fast = false);
+                 std::string* error);
+// Made in memory: RGB rows unfiltered at zlib `level` (0 to 9). For pictures of flat colours and
+// repeated shapes, such as pages of text over a panel, whose repeats the filters would hide from
+// the compressor: a third smaller and twice as fast as the filters chosen row by row.
+bool EncodePngRgb(int width, int height, const uint8_t* rgb, int level, std::vector<uint8_t>* out,
+                  std::string* error);

@@ -132,14 +132,29 @@ private:
             out_->fontLines[f] = n;
             out_->fontRecipes[f] = value;
             if (fontWords_[f].text.empty()) Problem(n, column, "'" + key + ":' needs a font file");
+        } else if (key == "language" || key.rfind("web-", 0) == 0) {
+            // The web edition's: checked as the export reads them from web.txt.
+            std::string setting = key == "language" ? key : key.substr(4), why;
+            bool known = setting == "language" ? key == "language" : setting == "title" || setting == "url";
+            for (int w = 0; w < WORD_COUNT && !known; w++) known = setting == WebWordKey(WebWord(w));
+            if (!known) {
+                std::string keys = "web-title, web-url";
+                for (int w = 0; w < WORD_COUNT; w++) keys += std::string(", web-") + WebWordKey(WebWord(w));
+                Problem(n, column, "'" + key + ":' is no setting of the web edition (language, " + keys + ")");
+            } else if (!WebSettings().Set(setting, value, &why)) {
+                Problem(n, column, "'" + key + ":' " + why);
+            } else {
+                out_->web.emplace_back(setting, value);
+            }
         } else {
             const std::vector<std::string> keys = {"codepage", "fonts",   "font1", "font2",   "font3",        "font4",
                                                    "font5",    "docs",    "pictures", "picture-options", "music",
-                                                   "closing",  "transliterate", "accept"};
+                                                   "closing",  "transliterate", "accept", "language", "web-title",
+                                                   "web-url"};
             Problem(n, column,
                     "unknown key '" + key + "'" + DidYouMean(key, keys) +
                         " (codepage, fonts, font1 to font5, docs, pictures, picture-options, music, closing, "
-                        "transliterate, accept)");
+                        "transliterate, accept, language, web-title, web-url, web-WORD)");
         }
     }
 

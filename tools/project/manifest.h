@@ -10,6 +10,7 @@
 #include "tools/pictures/font_builder.h"
 #include "tools/pictures/picture_convert.h"
 #include "tools/docs/doc_diagnostic.h"
+#include "tools/export/web_settings.h"
 
 constexpr const char* MANIFEST_NAME = "issue.txt";
 
@@ -32,6 +33,9 @@ struct ProjectManifest {
     std::string pictureRecipe;        // those options as written
     bool transliterate = false;       // letters the code page lacks written as their stand-ins
     std::vector<AcceptedWarning> accepted;
+    // The web edition's settings: `language:` and the `web-*` keys, as web.txt holds them
+    // ("language", "title", "previous", ...), in the manifest's order.
+    std::vector<std::pair<std::string, std::string>> web;
 };
 
 // How a maker turns transliteration on, for the messages that name it.

@@ -23,6 +23,7 @@
 #include "tools/check/issue_source.h"
 #include "tools/codepage/code_page.h"
 #include "tools/docs/doc_compiler.h"
+#include "tools/export/web_settings.h"
 #include "tools/io/tool_files.h"
 #include "tools/pictures/font_builder.h"
 #include "tools/pictures/picture_convert.h"
@@ -160,6 +161,7 @@ public:
         Documents();
         ClosingText();
         CodePageEntry();
+        WebEntry();
         Music();
         ResolveAnchors();
         if (!ErrorCount(result_.diagnostics)) Pack();
@@ -594,6 +596,18 @@ private:
         if (!Name(CODEPAGE_ENTRY, manifest_.path)) return;
         if (!Reuse(CODEPAGE_ENTRY, key, entry.file, &entry.hash))
             Made(CODEPAGE_ENTRY, key, entry.file, bytes, CODEPAGE_ENTRY, &entry.hash);
+        entries_.push_back(entry);
+    }
+
+    // The web edition's settings, when the manifest gives any.
+    void WebEntry() {
+        if (manifest_.web.empty()) return;
+        const std::string text = WebSettingsText(manifest_.web);
+        std::vector<uint8_t> bytes(text.begin(), text.end());
+        uint64_t key = Key("web").Add(text).Value();
+        Entry entry{WEB_ENTRY, manifest_.path, (fs::path(work_) / WEB_ENTRY).string(), 0};
+        if (!Name(WEB_ENTRY, manifest_.path)) return;
+        if (!Reuse(WEB_ENTRY, key, entry.file, &entry.hash)) Made(WEB_ENTRY, key, entry.file, bytes, WEB_ENTRY, &entry.hash);
         entries_.push_back(entry);
     }
 

@@ -68,6 +68,29 @@ TEST_F(CheckTest, LooseNamesMatchInAnyCase) {
     EXPECT_EQ(Joined(CheckPath(folder_ / "data").problems), "");
 }
 
+// web.txt is the web edition's: used, and held to what the export reads.
+TEST_F(CheckTest, TheWebEditionsSettings) {
+    struct {
+        std::string text, problems;
+    } cases[] = {
+        {"language: cs\ntitle: \u010casopis\nprevious: Zp\u00e1tky\n", ""},
+        {"language: cs\nlanguage2: x\nurl: ftp://x\n",
+         "warning: web.txt line 2: language2: unknown key 'language2' (language, title, url, index, previous, next, help, "
+         "music, menu, back, exit, live, search, search-label, results, no-results, page, previous-page, next-page, "
+         "music-off, tunes, documents, missing, skip, report, more-links, play, player, pages); the web export leaves it out\n"
+         "warning: web.txt line 3: url: 'ftp://x' is no web address (https://example.org/issue/); the web export leaves it "
+         "out\n"},
+    };
+    for (const auto& c : cases) {
+        Issue issue;
+        std::map<std::string, Bytes> all = issue.All();
+        all["web.txt"] = Bytes(c.text.begin(), c.text.end());
+        WriteFolder(folder_ / "data", all);
+        EXPECT_EQ(Joined(CheckPath(folder_ / "data").problems), c.problems) << c.text;
+        fs::remove_all(folder_ / "data");
+    }
+}
+
 struct Case {
     const char* what;
     std::function<void(Issue&)> change;

@@ -57,22 +57,37 @@ std::string ExportCommand::output_;
 
 TEST_F(ExportCommand, WritesTheSiteAndNothingElse) {
     ASSERT_EQ(status_, 0) << output_;
-    std::set<std::string> files;
-    for (const auto& entry : fs::recursive_directory_iterator(Site()))
-        if (entry.is_regular_file()) files.insert(fs::relative(entry.path(), Site()).string());
-    const std::set<std::string> expected = {
-        "index.html", "style.css", "site.js", "report.txt",
-        "mainmenu-1.html", "mainmenu-2.html", "second-1.html", "second-2.html", "second-5.html", "help-1.html", "cut-1.html",
-        "img/mainmenu-1.png", "img/mainmenu-2.png", "img/second-1.png", "img/second-2.png", "img/second-5.png", "img/help-1.png", "img/cut-1.png",
-        "audio/tune_xm.ogg", "audio/music1_xm.ogg",
-    };
+    std::set<std::string> files, assets;
+    for (const auto& entry : fs::recursive_directory_iterator(Site())) {
+        if (!entry.is_regular_file()) continue;
+        std::string name = fs::relative(entry.path(), Site()).string();
+        (name.rfind("assets/", 0) == 0 ? assets : files).insert(name);
+    }
+    // Every text file with its gzip copy beside it.
+    std::set<std::string> expected = {"report.txt", "img/mainmenu-1.png", "img/mainmenu-2.png", "img/second-1.png",
+                                      "img/second-2.png", "img/second-5.png", "img/help-1.png", "img/cut-1.png",
+                                      "audio/tune_xm.ogg", "audio/music1_xm.ogg"};
+    for (const char* page : {"index", "mainmenu-1", "mainmenu-2", "second-1", "second-2", "second-5", "help-1", "cut-1"})
+        for (const char* ending : {".html", ".html.gz"}) expected.insert(page + std::string(ending));
     EXPECT_EQ(files, expected);
+    // The shared files are named by their content: the stylesheet, the script and the icon.
+    ASSERT_EQ(assets.size(), 5u);
+    std::vector<std::string> named(assets.begin(), assets.end());
+    EXPECT_EQ(named[0].substr(0, 12), "assets/icon-");
+    EXPECT_EQ(named[1].substr(0, 12), "assets/site-");
+    for (const std::string& name : named) {
+        std::string page = ReadText(Site() / "mainmenu-1.html");
+        if (!name.ends_with(".gz")) {
+            EXPECT_NE(page.find("\"" + name + "\""), std::string::npos) << name << " is what the pages use";
+        }
+    }
     // Only the site's own folders are there: the export writes nothing else into DIR.
     for (const auto& entry : fs::directory_iterator(Site())) {
-        EXPECT_TRUE(!entry.is_directory() || entry.path().filename() == "img" || entry.path().filename() == "audio")
-            << entry.path();
+        std::string name = entry.path().filename().string();
+        EXPECT_TRUE(!entry.is_directory() || name == "img" || name == "audio" || name == "assets") << entry.path();
     }
     EXPECT_NE(output_.find("export: 4 documents, 7 pages, 2 modules"), std::string::npos) << output_;
+    EXPECT_FALSE(fs::exists(Site() / "sitemap.xml")) << "no address, no sitemap";
 }
 
 TEST_F(ExportCommand, ReportsEveryMissingTarget) {
@@ -100,38 +115,61 @@ TEST_F(ExportCommand, ReportsEveryMissingTarget) {
 TEST_F(ExportCommand, AnchorsWhereTheReaderClicks) {
     ASSERT_EQ(status_, 0) << output_;
     std::string page = ReadText(Site() / "mainmenu-1.html");
-    // Link 1 (8, 40, 100, 53): columns 9 to 99, screen rows 66 to 77, as shares of 640 x 480.
-    EXPECT_NE(page.find("style=\"left:1.4062%;top:13.7500%;width:14.2188%;height:2.5000%\" href=\"second-2.html\""),
+    // Link 1 (8, 40, 100, 53): columns 9 to 99, screen rows 66 to 77, as shares of 640 x 480;
+    // over the picture for the pointer only, its tab stop in the text.
+    EXPECT_NE(page.find("style=\"left:1.4062%;top:13.7500%;width:14.2188%;height:2.5000%;z-index:8\" href=\"second-2.html\" "
+                        "title=\"Second, page 2\" tabindex=\"-1\" aria-hidden=\"true\""),
               std::string::npos);
-    EXPECT_NE(page.find("href=\"audio/tune_xm.ogg\" data-audio=\"audio-tune_xm\""), std::string::npos);
-    EXPECT_NE(page.find("<audio id=\"audio-tune_xm\""), std::string::npos);
+    EXPECT_NE(page.find("href=\"audio/tune_xm.ogg\" data-audio=\"1\" data-tune=\"tune.xm\""), std::string::npos);
+    EXPECT_NE(page.find("<audio controls loop preload=\"none\" src=\"audio/tune_xm.ogg\" data-tune=\"tune.xm\">"),
+              std::string::npos);
     EXPECT_NE(page.find("href=\"#silence\""), std::string::npos);
     // Missing targets are plain text, never an anchor.
     for (const char* target : {"missing", "gone", "second-3", "music-1", "morvala"})
         EXPECT_EQ(page.find(std::string("href=\"") + target), std::string::npos) << target;
     EXPECT_NE(page.find("<li class=\"missing\">missing.jqa, page 1 (not in this issue)</li>"), std::string::npos);
-    // Panel: Help and Menu lead to their documents; the first page has no previous page.
-    EXPECT_NE(page.find("title=\"Help\" aria-label=\"Help\""), std::string::npos);
-    EXPECT_NE(page.find("href=\"help-1.html\" title=\"Help\""), std::string::npos);
-    EXPECT_NE(page.find("href=\"mainmenu-1.html\" title=\"Menu\""), std::string::npos);
+    // Panel: Help and Menu lead to their documents, over the links; the first page has no
+    // previous page, and no way back the site knows.
+    EXPECT_NE(page.find("href=\"help-1.html\" title=\"Help\" tabindex=\"-1\""), std::string::npos);
+    EXPECT_NE(page.find("href=\"mainmenu-1.html\" title=\"Menu\" tabindex=\"-1\""), std::string::npos);
     EXPECT_NE(page.find("data-prev=\"\" data-next=\"mainmenu-2.html\""), std::string::npos);
     EXPECT_NE(page.find("<span class=\"missing\">Previous</span>"), std::string::npos);
+    EXPECT_NE(page.find("<a data-back=\"1\" hidden>Back</a>"), std::string::npos);
+    // Every anchor over the picture leaves the tab stops to the text, the bar and the list.
+    const size_t from = page.find("<div class=\"screen\">");
+    const std::string screen = page.substr(from, page.find("</div>", from) - from);
+    size_t over = 0;
+    for (size_t at = screen.find("<a "); at != std::string::npos; at = screen.find("<a ", at + 1), over++)
+        EXPECT_NE(screen.substr(at, screen.find('>', at) - at).find("tabindex=\"-1\" aria-hidden=\"true\""), std::string::npos)
+            << screen.substr(at, 120);
+    EXPECT_EQ(over, 7u);
+    // The page a link first led from is where Back leads without the script.
+    EXPECT_NE(ReadText(Site() / "second-2.html").find("<a href=\"mainmenu-1.html\" data-back=\"1\">Back</a>"),
+              std::string::npos);
 }
 
 TEST_F(ExportCommand, TextAsHtml) {
     ASSERT_EQ(status_, 0) << output_;
     std::string page = ReadText(Site() / "mainmenu-1.html");
     // Link 1 covers page columns 9 to 99 of the first line: the characters whose middle lies
-    // there are an anchor in the text too. Link 2, over the second line, has no target.
-    EXPECT_NE(page.find("<div class=\"text\"><a href=\"second-2.html\"><span class=\"f2\">Caf\xC3\xA9 &lt;menu&gt; "
-                        "&amp; m</span></a><span class=\"f2\">ore</span>\n<span class=\"f1\">line two!</span></div>"),
+    // there are an anchor in the text too. Link 2, over the second line, has no target. The
+    // second line was the author's: the break stays.
+    EXPECT_NE(page.find("<p><a href=\"second-2.html\"><span class=\"f2\">Caf\xC3\xA9 &lt;menu&gt; &amp; m</span></a>"
+                        "<span class=\"f2\">ore</span><br>line two!</p>"),
               std::string::npos)
         << page;
+    EXPECT_NE(page.find("<html lang=\"en\">"), std::string::npos);
+    EXPECT_NE(page.find("<meta name=\"description\" content=\"Caf\xC3\xA9 &lt;menu&gt; &amp; more line two!\">"),
+              std::string::npos);
+    EXPECT_NE(page.find("<meta property=\"og:image\" content=\"img/mainmenu-1.png\">"), std::string::npos);
+    EXPECT_NE(page.find("<main id=\"main\">"), std::string::npos);
     std::string index = ReadText(Site() / "index.html");
     for (const char* entry : {"<a href=\"mainmenu-1.html\">Main menu</a>", "<a href=\"second-1.html\">Second</a>",
                               "<a href=\"help-1.html\">Help</a>"})
         EXPECT_NE(index.find(entry), std::string::npos) << entry;
+    // Every tune the site holds, the reader's own and the one a page links to.
     EXPECT_NE(index.find("src=\"audio/music1_xm.ogg\""), std::string::npos);
+    EXPECT_NE(index.find("src=\"audio/tune_xm.ogg\""), std::string::npos);
 }
 
 TEST_F(ExportCommand, PageImageAsTheReaderShowsIt) {
@@ -310,6 +348,113 @@ TEST(ExportFacts, CodePageTunesAndUnreachedDocuments) {
         EXPECT_NEAR(ov_time_total(&vf, -1), c.music1Seconds, 0.1);
         ov_clear(&vf);
     }
+}
+
+// The issue's language and words (web.txt) and the site's address: every page speaks Czech, and
+// search engines get a sitemap of absolute addresses.
+TEST(ExportWeb, LanguageWordsAndAddress) {
+    ScratchFolder folder("jqexport-web-");
+    const fs::path root = folder.Path();
+    WriteFixtureIssue(root / "issue");
+    const std::string web = "language: cs\ntitle: \u010casopis\nlive: \u017div\u011b\nbogus: 1\n";
+    WriteBytes(root / "issue" / "web.txt", Bytes(web.begin(), web.end()));
+    std::string output;
+    ASSERT_EQ(RunCommand(Quote(JQTOOL) + " export " + Quote((root / "issue").string()) + " " + Quote((root / "site").string()) +
+                             " --no-search --url https://example.org/cz",
+                         &output),
+              0)
+        << output;
+    EXPECT_NE(output.find("jqtool export: web.txt line 4: bogus: unknown key 'bogus'"), std::string::npos) << output;
+    std::vector<std::string> pages;
+    for (const auto& entry : fs::directory_iterator(root / "site"))
+        if (entry.path().extension() == ".html") pages.push_back(entry.path().filename().string());
+    ASSERT_EQ(pages.size(), 8u);
+    for (const std::string& name : pages) {
+        std::string page = ReadText(root / "site" / name);
+        EXPECT_NE(page.find("<html lang=\"cs\">"), std::string::npos) << name;
+        EXPECT_NE(page.find(">P\u0159ehled</a>"), std::string::npos) << name << ": Index in Czech";
+        EXPECT_NE(page.find(">N\u00e1pov\u011bda</a>"), std::string::npos) << name << ": Help in Czech";
+        EXPECT_NE(page.find("<meta property=\"og:site_name\" content=\"\u010casopis\">"), std::string::npos) << name;
+        const std::string address = "https://example.org/cz/" + (name == "index.html" ? std::string() : name);
+        EXPECT_NE(page.find("<link rel=\"canonical\" href=\"" + address + "\">"), std::string::npos) << name;
+    }
+    std::string menu = ReadText(root / "site" / "mainmenu-1.html");
+    EXPECT_NE(menu.find("<span class=\"missing\">P\u0159edchoz\u00ed</span>"), std::string::npos);
+    EXPECT_NE(menu.find("<title>Main menu 1/2 \u2013 \u010casopis</title>"), std::string::npos);
+    EXPECT_NE(menu.find("<meta property=\"og:image\" content=\"https://example.org/cz/img/mainmenu-1.png\">"),
+              std::string::npos);
+    std::string sitemap = ReadText(root / "site" / "sitemap.xml");
+    for (const std::string& name : pages) {
+        const std::string address = "https://example.org/cz/" + (name == "index.html" ? std::string() : name);
+        EXPECT_NE(sitemap.find("<url><loc>" + address + "</loc></url>"), std::string::npos) << name;
+    }
+    EXPECT_EQ(ReadText(root / "site" / "robots.txt"), "User-agent: *\nAllow: /\nSitemap: https://example.org/cz/sitemap.xml\n");
+
+    std::string bad;
+    EXPECT_EQ(RunCommand(Quote(JQTOOL) + " export " + Quote((root / "issue").string()) + " " + Quote((root / "x").string()) +
+                             " --url ftp://example.org/",
+                         &bad),
+              1);
+    EXPECT_NE(bad.find("jqtool export: --url: 'ftp://example.org/' is no web address"), std::string::npos) << bad;
+}
+
+// The icon and the index's cover come from the issue's own cover, as the intro shows it: the
+// icon is the masthead's first square, averaged down.
+TEST(ExportWeb, IconAndCoverFromTheIssue) {
+    ScratchFolder folder("jqexport-icon-");
+    const fs::path root = folder.Path();
+    WriteFixtureIssue(root / "issue");
+    WriteBytes(root / "issue" / INTRO_COVER_PICTURE, BuildPicture(640, 480, 0x001F));
+    WriteBytes(root / "issue" / INTRO_COVER_JQ_PICTURE, BuildPicture(300, 100, 0xF800));
+    std::string output;
+    ASSERT_EQ(RunCommand(Quote(JQTOOL) + " export " + Quote((root / "issue").string()) + " " + Quote((root / "site").string()) +
+                             " --no-search",
+                         &output),
+              0)
+        << output;
+    std::string icon;
+    for (const auto& entry : fs::directory_iterator(root / "site" / "assets"))
+        if (entry.path().filename().string().rfind("icon-", 0) == 0) icon = entry.path().string();
+    PngImage image;
+    std::string error;
+    ASSERT_TRUE(ReadPng(icon, &image, &error)) << error;
+    EXPECT_EQ(image.width, 32);
+    EXPECT_EQ(image.height, 32);
+    EXPECT_EQ(PixelAt(image, 0, 0), Rgb(0xF800));
+    ASSERT_TRUE(ReadPng((root / "site" / "img" / "cover.png").string(), &image, &error)) << error;
+    EXPECT_EQ(PixelAt(image, INTRO_COVER_JQ_PLACE.x, INTRO_COVER_JQ_PLACE.y), Rgb(0xF800));
+    EXPECT_EQ(PixelAt(image, 600, 300), Rgb(0x001F));
+    std::string index = ReadText(root / "site" / "index.html");
+    EXPECT_NE(index.find("<img class=\"cover\" src=\"img/cover.png\""), std::string::npos);
+    EXPECT_NE(index.find("<meta property=\"og:image\" content=\"img/cover.png\">"), std::string::npos);
+    EXPECT_NE(index.find("<link rel=\"icon\" href=\"assets/icon-"), std::string::npos);
+}
+
+// With Pagefind the site gets its search index and every page its search box; a program that
+// is not there is an error, not a site without search.
+TEST(ExportSearch, PagefindIndexesThePages) {
+    ScratchFolder folder("jqexport-search-");
+    const fs::path root = folder.Path();
+    WriteFixtureIssue(root / "issue");
+    std::string output;
+    EXPECT_EQ(RunCommand(Quote(JQTOOL) + " export " + Quote((root / "issue").string()) + " " + Quote((root / "x").string()) +
+                             " --pagefind " + Quote((root / "no-such-program").string()),
+                         &output),
+              1);
+    EXPECT_NE(output.find("jqtool export: --pagefind: cannot run"), std::string::npos) << output;
+    if (!fs::exists(PAGEFIND)) GTEST_SKIP() << "Pagefind is not installed (make node)";
+    ASSERT_EQ(RunCommand(Quote(JQTOOL) + " export " + Quote((root / "issue").string()) + " " + Quote((root / "site").string()) +
+                             " --pagefind " + Quote(PAGEFIND),
+                         &output),
+              0)
+        << output;
+    EXPECT_NE(output.find(", searchable ->"), std::string::npos) << output;
+    for (const char* file : {"pagefind.js", "pagefind-entry.json", "pagefind.js.gz"})
+        EXPECT_TRUE(fs::exists(root / "site" / "pagefind" / file)) << file;
+    std::string page = ReadText(root / "site" / "second-2.html");
+    EXPECT_NE(page.find("data-search=\"pagefind/\""), std::string::npos);
+    EXPECT_NE(page.find("<form class=\"search\" role=\"search\" hidden>"), std::string::npos);
+    EXPECT_NE(ReadText(root / "site" / "pagefind" / "pagefind-entry.json").find("\"en\""), std::string::npos);
 }
 
 }  // namespace

@@ -347,6 +347,36 @@ TEST_F(ProjectTest, TheManifestsCodePageIsTheIssuesAndTheClosingTexts) {
     EXPECT_NE(checked.out.find("code page 852"), std::string::npos) << checked.out;
 }
 
+// The web edition's settings in the manifest become the issue's web.txt, which check knows; a
+// project that gives none has no such entry.
+TEST_F(ProjectTest, TheManifestsWebSettingsAreTheIssuesWebTxt) {
+    ASSERT_TRUE(Build().ok);
+    IssueSource source;
+    std::string error;
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(source.Open(Out(), &error)) << error;
+    EXPECT_EQ(source.Fetch("web.txt", &bytes, &error), IssueSource::MISSING);
+
+    Replace("issue.txt", "codepage: 437\n", "codepage: 437\nlanguage: cs\nweb-title: \u010casopis\nweb-previous: Zp\u00e1tky\n");
+    BuildResult built = Build();
+    ASSERT_TRUE(built.ok);
+    for (const DocDiagnostic& d : built.diagnostics) ADD_FAILURE() << FormatDiagnostic(d);
+    ASSERT_TRUE(source.Open(Out(), &error)) << error;
+    ASSERT_EQ(source.Fetch("web.txt", &bytes, &error), IssueSource::FOUND) << error;
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "language: cs\ntitle: \u010casopis\nprevious: Zp\u00e1tky\n");
+    testsupport::RunResult checked = testsupport::RunProgram(JQTOOL_PATH, {"check", Out()}, scratch_.Str(), {}, {});
+    EXPECT_EQ(checked.status, 0) << checked.out;
+    EXPECT_EQ(checked.out.find("warning"), std::string::npos) << checked.out;
+    // And its web edition speaks Czech.
+    testsupport::RunResult exported = testsupport::RunProgram(
+        JQTOOL_PATH, {"export", Out(), scratch_.File("site"), "--no-search", "--audio-seconds", "1"}, scratch_.Str(), {}, {});
+    ASSERT_EQ(exported.status, 0) << exported.err;
+    const std::string menu = testsupport::ReadText(scratch_.File("site") + "/mainmenu-1.html");
+    EXPECT_NE(menu.find("<html lang=\"cs\">"), std::string::npos);
+    EXPECT_NE(menu.find(">Zp\u00e1tky</span>"), std::string::npos) << "the word given: Previous";
+    EXPECT_NE(menu.find(">N\u00e1pov\u011bda</a>"), std::string::npos) << "the language's own: Help";
+}
+
 // A PNG with soft edges needs the colour it will be shown on: the manifest's picture options,
 // which png2btm takes.
 TEST_F(ProjectTest, SoftEdgesAreBlendedOnTheManifestsBackground) {
@@ -396,6 +426,9 @@ TEST_F(ProjectTest, ManifestProblemsAreReportedAtTheirLineAndColumn) {
          8, "--color and --gradient exclude each other"},
         {"font5: DejaVuSansMono.ttf --color #9FE0B8", "", 0, 0, "no 'font5:' line"},
         {"fonts: --background #101421", "fonts: --wobbly", 6, 8, "unknown font option '--wobbly'"},
+        {"codepage: 437", "codepage: 437\nlanguage: czech", 3, 1, "'language:' 'czech' is no language tag"},
+        {"codepage: 437", "codepage: 437\nweb-colour: red", 3, 1, "'web-colour:' is no setting of the web edition"},
+        {"codepage: 437", "codepage: 437\nweb-url: ftp://example.org/", 3, 1, "'web-url:' 'ftp://example.org/' is no web address"},
     };
     for (const auto& c : cases) {
         std::string text = manifest;
