@@ -48,13 +48,13 @@ const Command kCommands[] = {
      "check an issue (an archive, or a folder of loose files) as the reader would use it: one line\n"
      "           per error or warning on standard output; status 1 on an error, else 0", true},
     {"export", CmdExport,
-     "SOURCE DIR [--codepage CP] [--audio-seconds N] [--live READER] [--pagefind PROGRAM |\n"
-     "           --no-search] [--url URL]",
+     "SOURCE DIR [--codepage CP] [--audio-seconds N] [--live READER]\n"
+     "           [--pagefind PROGRAM | --no-search] [--url URL]",
      "the issue as a static web site in DIR: a page per document page, its picture with the links\n"
      "           and its text reflowed, in the issue's language (web.txt); Ogg audio of each tune once\n"
      "           through (at most N s, default 600; 0: no limit); notes also in DIR/report.txt;\n"
-     "           --live: the web build's reader (build-web/site) in DIR/live with the issue, linked\n"
-     "           from every page; --pagefind: the search index (default: pagefind on the PATH);\n"
+     "           --live: a web build of the reader (the folder make web writes) in DIR/live with the\n"
+     "           issue, linked from every page; --pagefind: the search index (default: pagefind on the PATH);\n"
      "           --url: the address it will be published at, for sitemap.xml"},
     {"new", CmdNew, "DIR",
      "a starter issue project in DIR (new or empty) that builds and checks clean: placeholder\n"

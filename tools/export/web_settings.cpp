@@ -35,7 +35,7 @@ const WordInfo kWords[WORD_COUNT] = {
     {"skip", {"Skip to the text", "P\u0159esko\u010dit na text", "Zum Text springen", "Aller au texte"}},
     {"report", {"Export report", "Zpr\u00e1va o exportu", "Exportbericht", "Rapport d'export"}},
     {"more-links", {"Also on this page", "Tak\u00e9 na t\u00e9to stran\u011b", "Au\u00dferdem auf dieser Seite", "Aussi sur cette page"}},
-    {"play", {"Play", "P\u0159ehr\u00e1t", "Abspielen", "\u00c9couter"}},
+    {"play", {"Play", "P\u0159ehr\u00e1t", "Abspielen", "Lecture"}},
     {"player", {"Player", "P\u0159ehr\u00e1va\u010d", "Wiedergabe", "Lecteur audio"}},
     {"pages", {"Pages", "Strany", "Seiten", "Pages"}},
 };
