@@ -445,6 +445,7 @@ private:
     }
 
     bool HasWidth(int font, uint8_t code) const {
+        out_->fontsUsed |= 1 << (font - 1);
         return FontCell(code) < int(widths_[font - 1].size());
     }
 

@@ -1,11 +1,17 @@
 #include "tools/docs/doc_diagnostic.h"
 
+#include <climits>
+
+#include "machine/host_text.h"
+
+// The file and the message may carry text from outside (a file's name, a manifest's key, a
+// warning kept in a work folder): nothing in them may steer the terminal.
 std::string FormatDiagnostic(const DocDiagnostic& d) {
-    std::string out = d.file;
+    std::string out = HostQuoted(d.file, PATH_MAX);
     if (!out.empty() && d.line > 0) out += ":" + std::to_string(d.line);
     if (!out.empty() && d.line > 0 && d.column > 0) out += ":" + std::to_string(d.column);
     if (!out.empty()) out += ": ";
-    return out + (d.severity == DocDiagnostic::ERROR ? "error: " : "warning: ") + d.message;
+    return out + (d.severity == DocDiagnostic::ERROR ? "error: " : "warning: ") + HostQuoted(d.message, kMostMessageBytes);
 }
 
 int ErrorCount(const std::vector<DocDiagnostic>& diagnostics) {

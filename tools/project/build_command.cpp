@@ -1,8 +1,11 @@
 // jqtool build: an issue project into its archive.
+#include <limits.h>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "machine/host_text.h"
 #include "tools/commands.h"
 #include "tools/project/project_build.h"
 
@@ -14,6 +17,8 @@ int CmdBuild(int argc, char** argv) {
         if (std::strcmp(argv[i], "--work") == 0) {
             if (i + 1 >= argc) return ToolError("build", "--work needs a folder");
             options.work = argv[++i];
+        } else if (std::strcmp(argv[i], "--fast") == 0) {
+            options.fast = true;
         } else if (argv[i][0] == '-' && argv[i][1] != 0) {
             return ToolError("build", "unknown option %s (jqtool build --help)", argv[i]);
         } else if (count < 2) {
@@ -33,14 +38,18 @@ int CmdBuild(int argc, char** argv) {
         errors += d.severity == DocDiagnostic::ERROR;
     }
     if (!result.ok)
-        return ToolError("build", "%d error%s; %s not written", errors, errors == 1 ? "" : "s", result.out.c_str());
+        return ToolError("build", "%d error%s; %s not written", errors, errors == 1 ? "" : "s",
+                         HostQuoted(result.out, PATH_MAX).c_str());
     if (!result.written) {
-        std::printf("%s: up to date (%d entries)\n", result.out.c_str(), result.entries);
+        std::printf("%s: up to date (%d entries)\n", HostQuoted(result.out, PATH_MAX).c_str(), result.entries);
         return 0;
     }
+    // A first build of a large project makes thousands: the first few name the rest.
+    constexpr size_t kNamed = 20;
     std::string remade;
-    for (const std::string& name : result.remade) remade += (remade.empty() ? "" : " ") + name;
-    std::printf("%s: %d entries, checked clean; made anew: %s\n", result.out.c_str(), result.entries,
-                remade.empty() ? "nothing but the archive" : remade.c_str());
+    for (size_t k = 0; k < result.remade.size() && k < kNamed; k++) remade += (k ? " " : "") + result.remade[k];
+    if (result.remade.size() > kNamed) remade += " and " + std::to_string(result.remade.size() - kNamed) + " more";
+    std::printf("%s: %d entries%s, checked clean; made anew: %s\n", HostQuoted(result.out, PATH_MAX).c_str(),
+                result.entries, options.fast ? " packed fast" : "", remade.empty() ? "nothing but the archive" : remade.c_str());
     return 0;
 }

@@ -89,7 +89,6 @@ public:
         BuildPaths(options_.build, &out_, &work_);
         std::error_code ec;
         preview_ = fs::absolute(fs::path(work_) / "preview", ec).string();   // the reader runs in a folder of its own
-        fs::create_directories(fs::path(preview_) / "window", ec);
         if (!watcher_.Ok()) return Fail("cannot watch files (inotify)");
         if (options_.web) {
             std::string error;
@@ -255,6 +254,14 @@ private:
     }
 
     void Show(const BuildResult& result) {
+        // Made once the build has taken the work folder as its own, and never through a link: the
+        // site folders in it are emptied on every build.
+        std::string why;
+        for (const fs::path& folder : {fs::path(preview_), fs::path(preview_) / "window"})
+            if (!HostMakeFolder(folder.string(), &why)) {
+                std::fprintf(stderr, "jqtool preview: %s: %s\n", folder.c_str(), why.c_str());
+                return;
+            }
         if (options_.web) ShowWeb(result);
         if (options_.window) RestartReader();
     }

@@ -110,13 +110,29 @@ TEST_F(ProjectTest, OnlyWhatChangedIsMadeAgain) {
     EXPECT_TRUE(doc.written);
     EXPECT_EQ(doc.remade, std::vector<std::string>{"help.jqa"});
 
-    // A colour leaves the widths as they were: the documents stay; a size does not.
+    // A colour leaves the widths as they were: the documents stay; a size does not, for the
+    // documents that write in that font (music and the corner page never switch to font 4).
     Replace("issue.txt", "font3: DejaVuSans.ttf --color #6CC4FF", "font3: DejaVuSans.ttf --color #FF8080");
     EXPECT_EQ(Build().remade, std::vector<std::string>{"font3"});
     Replace("issue.txt", "font4: DejaVuSans.ttf --color #F4D58D", "font4: DejaVuSans.ttf --color #F4D58D --size 9");
     std::vector<std::string> remade = Build().remade;
     EXPECT_EQ(std::set<std::string>(remade.begin(), remade.end()),
-              (std::set<std::string>{"font4", "article.jqa", "help.jqa", "mainmenu.jqa", "morvala.jqa", "music.jqa"}));
+              (std::set<std::string>{"font4", "article.jqa", "help.jqa", "mainmenu.jqa"}));
+    // Font 1 lays out every title.
+    Replace("issue.txt", "font1: DejaVuSans.ttf --color #D8DEEC", "font1: DejaVuSans.ttf --color #D8DEEC --size 9");
+    remade = Build().remade;
+    EXPECT_EQ(std::set<std::string>(remade.begin(), remade.end()),
+              (std::set<std::string>{"font1", "article.jqa", "help.jqa", "mainmenu.jqa", "morvala.jqa", "music.jqa"}));
+
+    // A picture no document places remakes no document; one that a document places, that one.
+    std::vector<uint8_t> opaque(8 * 8 * 4, 255);
+    std::string error;
+    ASSERT_TRUE(WritePngRgba(Path("pictures/a_spare.png"), 8, 8, opaque.data(), &error)) << error;
+    EXPECT_EQ(Build().remade, std::vector<std::string>{"a_spare.btm"});
+    std::vector<uint8_t> frame(200 * 100 * 4, 255);
+    ASSERT_TRUE(WritePngRgba(Path("pictures/a_frame.png"), 200, 100, frame.data(), &error)) << error;
+    EXPECT_EQ(Build().remade, (std::vector<std::string>{"a_frame.btm", "article.jqa"}));
+    fs::remove(Path("pictures/a_spare.png"));
 
     // A source that goes takes its entry and what the work folder made of it with it.
     fs::remove(Path("pictures/a_frame.png"));
