@@ -9,7 +9,6 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
-#include <unordered_set>
 
 #include "format/archive.h"
 #include "format/document.h"
@@ -52,12 +51,12 @@ constexpr std::string_view kVersion = "2";
 // A line is about one source or output; none comes near the largest source a build reads.
 constexpr size_t kLongestLine = 16u << 20;
 
-std::vector<std::string_view> Split(std::string_view line) {
-    std::vector<std::string_view> fields;
+void Split(std::string_view line, std::vector<std::string_view>* fields) {
+    fields->clear();
     for (size_t at = 0;;) {
         size_t tab = line.find('\t', at);
-        fields.push_back(line.substr(at, tab == std::string_view::npos ? std::string_view::npos : tab - at));
-        if (tab == std::string_view::npos) return fields;
+        fields->push_back(line.substr(at, tab == std::string_view::npos ? std::string_view::npos : tab - at));
+        if (tab == std::string_view::npos) return;
         at = tab + 1;
     }
 }
@@ -112,6 +111,15 @@ bool Hex(std::string_view text, uint64_t* out) {
     if (text.size() != 16) return false;
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), *out, 16);
     return ec == std::errc() && end == text.data() + text.size();
+}
+
+// A file's modification time, or -1 when it changed within the last seconds: it may change again
+// within the same tick of its clock, unseen by size and time, so its hash is taken anew next time.
+int64_t SettledTime(const struct stat& st) {
+    const int64_t time = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    struct timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    return int64_t(now.tv_sec) * 1000000000 + now.tv_nsec - time > 2000000000 ? time : -1;
 }
 
 std::string Hex(uint64_t v) {
@@ -243,7 +251,9 @@ std::string KeptLine(std::initializer_list<std::string_view> fields) {
 
 std::vector<std::string> KeptFields(const std::string& line) {
     std::vector<std::string> fields;
-    for (std::string_view raw : Split(line)) Unescape(raw, &fields.emplace_back());
+    std::vector<std::string_view> raw;
+    Split(line, &raw);
+    for (std::string_view field : raw) Unescape(field, &fields.emplace_back());
     return fields;
 }
 
@@ -268,6 +278,9 @@ BuildState::Loaded BuildState::Load(const std::string& path, const std::string& 
     int fd = HostOpenRegular(path, why);
     if (fd < 0) return DROPPED;
     LineReader lines(fd);
+    // Some hundred bytes a file and a step: the tables are made once at their size.
+    files_.reserve(size_t(st.st_size) / 128);
+    steps_.reserve(size_t(st.st_size) / 128);
     std::string_view line;
     size_t n = 1;
     auto drop = [&](const std::string& reason) {
@@ -278,17 +291,21 @@ BuildState::Loaded BuildState::Load(const std::string& path, const std::string& 
     };
     auto outOfForm = [&](const std::string& more = "") { return drop("line " + std::to_string(n) + " is out of form" + more); };
     if (!lines.Next(&line) || !IsState(line)) return drop(lines.Failed() ? std::strerror(EIO) : "not a build's state");
-    std::vector<std::string_view> header = Split(line);
+    std::vector<std::string_view> header, f;
+    Split(line, &header);
     foreign_ = header.size() != 3 || header[1] != kVersion || header[2] != tool_;
     Step* step = nullptr;
     std::string_view stepName;   // of `step`, which the lines after it belong to
     std::string pathText;
     while (lines.Next(&line)) {
         n++;
-        const std::vector<std::string_view> f = Split(line);
+        Split(line, &f);
         if (f[0] == "step") {
+            // Another jqtool's (the last format's too) may say less of its output than this one.
             Step made;
-            if (f.size() != 4 || !StepName(f[1]) || !Hex(f[2], &made.key) || !Hex(f[3], &made.hash))
+            const bool sized = f.size() == 6, shorter = foreign_ && f.size() == 4;
+            if ((!sized && !shorter) || !StepName(f[1]) || !Hex(f[2], &made.key) || !Hex(f[3], &made.hash) ||
+                (sized && (!Decimal(f[4], -1, INT64_MAX, &made.size) || !Decimal(f[5], -1, INT64_MAX, &made.time))))
                 return outOfForm();
             auto [it, fresh] = steps_.emplace(std::string(f[1]), std::move(made));
             if (!fresh) return outOfForm(": step " + std::string(f[1]) + " again");
@@ -337,7 +354,8 @@ bool BuildState::Save(const std::string& path, std::string* why) {
     for (const auto& entry : steps_) steps.push_back(&entry);
     std::sort(steps.begin(), steps.end(), [](auto* a, auto* b) { return a->first < b->first; });
     for (const auto* entry : steps) {
-        text += "step\t" + entry->first + "\t" + Hex(entry->second.key) + "\t" + Hex(entry->second.hash) + "\n";
+        text += "step\t" + entry->first + "\t" + Hex(entry->second.key) + "\t" + Hex(entry->second.hash) + "\t" +
+                std::to_string(entry->second.size) + "\t" + std::to_string(entry->second.time) + "\n";
         for (const std::string& line : entry->second.lines) text += "+\t" + line + "\n";
         flush(false);
     }
@@ -350,8 +368,9 @@ bool BuildState::Save(const std::string& path, std::string* why) {
 bool BuildState::FileHash(const std::string& path, uint64_t* hash) {
     struct stat st;
     if (stat(path.c_str(), &st) != 0) return false;
-    int64_t time = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    const int64_t time = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
     File& file = files_[path];
+    file.used = true;
     if (file.size == int64_t(st.st_size) && file.time == time) {
         *hash = file.hash;
         return true;
@@ -361,29 +380,47 @@ bool BuildState::FileHash(const std::string& path, uint64_t* hash) {
         files_.erase(path);
         return false;
     }
-    // A file changed within the last seconds may change again within the same tick of its clock,
-    // unseen by size and time: its hash is taken anew next time.
-    struct timespec now;
-    clock_gettime(CLOCK_REALTIME, &now);
-    bool settled = int64_t(now.tv_sec) * 1000000000 + now.tv_nsec - time > 2000000000;
-    file = File{int64_t(st.st_size), settled ? time : -1, *hash};
+    file = File{int64_t(st.st_size), SettledTime(st), *hash, true};
     return true;
-}
-
-const BuildState::Step* BuildState::Fresh(const std::string& output, uint64_t key) const {
-    if (foreign_) return nullptr;
-    auto found = steps_.find(output);
-    return found != steps_.end() && found->second.key == key ? &found->second : nullptr;
 }
 
 BuildState::Step& BuildState::Made(const std::string& output, uint64_t key, uint64_t hash) {
     changed_ = true;
     Step& step = steps_[output];
-    step = Step{key, hash, {}};
+    step = Step();
+    step.key = key;
+    step.hash = hash;
+    step.kept = true;
     return step;
 }
 
+void BuildState::Wrote(Step* step, const std::string& path) {
+    struct stat st;
+    step->size = step->time = -1;
+    if (stat(path.c_str(), &st) != 0) return;
+    step->size = st.st_size;
+    step->time = SettledTime(st);
+}
+
+bool BuildState::Intact(Step* step, const std::string& path) {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) return false;
+    const int64_t time = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    if (step->size == int64_t(st.st_size) && step->time == time) return true;
+    uint64_t hash;
+    if (!HashFile(path, &hash) || hash != step->hash) return false;
+    step->size = st.st_size;
+    step->time = SettledTime(st);
+    changed_ = true;
+    return true;
+}
+
+void BuildState::Keep(const std::string& output) {
+    if (auto found = steps_.find(output); found != steps_.end()) found->second.kept = true;
+}
+
 BuildState::Step* BuildState::Find(const std::string& output) {
+    if (foreign_) return nullptr;
     auto found = steps_.find(output);
     return found == steps_.end() ? nullptr : &found->second;
 }
@@ -392,17 +429,17 @@ void BuildState::Forget(const std::string& output) {
     changed_ = steps_.erase(output) > 0 || changed_;
 }
 
-std::vector<std::string> BuildState::Outputs(std::string_view folder) const {
+std::vector<std::string> BuildState::Unkept(std::initializer_list<std::string_view> folders) const {
     std::vector<std::string> outputs;
     for (const auto& [name, step] : steps_)
-        if (FolderOf(name) == folder && name != "archive") outputs.push_back(name);
+        if (!step.kept && std::find(folders.begin(), folders.end(), FolderOf(name)) != folders.end())
+            outputs.push_back(name);
     return outputs;
 }
 
-void BuildState::KeepOnly(const std::vector<std::string>& outputs, const std::vector<std::string>& files) {
-    std::unordered_set<std::string> keepSteps(outputs.begin(), outputs.end()), keepFiles(files.begin(), files.end());
+void BuildState::DropUnused() {
     const size_t before = steps_.size() + files_.size();
-    std::erase_if(steps_, [&](const auto& entry) { return !keepSteps.count(entry.first); });
-    std::erase_if(files_, [&](const auto& entry) { return !keepFiles.count(entry.first); });
+    std::erase_if(steps_, [](const auto& entry) { return !entry.second.kept; });
+    std::erase_if(files_, [](const auto& entry) { return !entry.second.used; });
     changed_ = changed_ || steps_.size() + files_.size() != before;
 }

@@ -43,6 +43,8 @@ public:
         uint64_t key = 0;
         uint64_t hash = 0;
         std::vector<std::string> lines;   // KeptLine's
+        int64_t size = -1, time = -1;     // of the output file as last seen (-1: to be hashed)
+        bool kept = false;                // this build made or used the output
     };
 
     enum Loaded {
@@ -60,23 +62,36 @@ public:
     static bool IsState(std::string_view head);
 
     // The content hash of a file, read anew only when its size or modification time is not the
-    // one recorded. False when it cannot be read.
+    // one recorded. False when it cannot be read. The file is one this build uses.
     bool FileHash(const std::string& path, uint64_t* hash);
 
-    // The step an output was last made by when it was made from `key`; nullptr otherwise.
-    const Step* Fresh(const std::string& output, uint64_t key) const;
-    Step& Made(const std::string& output, uint64_t key, uint64_t hash);
+    // The step an output was last made by; nullptr when there is none, or when the state is
+    // another jqtool's. Fresh: only when it was made from `key`.
     Step* Find(const std::string& output);
+    Step* Fresh(const std::string& output, uint64_t key) {
+        Step* step = Find(output);
+        return step && step->key == key ? step : nullptr;
+    }
+    // An output made by this build, and kept; Wrote records the file it was written to.
+    Step& Made(const std::string& output, uint64_t key, uint64_t hash);
+    void Wrote(Step* step, const std::string& path);
+    // Whether the file at `path` still holds the bytes the step made: its size and time are the
+    // ones recorded, or else its content hash is the step's.
+    bool Intact(Step* step, const std::string& path);
+    // An output this build uses as it is (or will use: "archive" after a failed build).
+    void Keep(const std::string& output);
     void Forget(const std::string& output);
-    // The outputs in `folder` ("pictures") that the state's steps name, as "pictures/NAME".
-    std::vector<std::string> Outputs(std::string_view folder) const;
-    // Drops what this build did not touch (sources that are gone).
-    void KeepOnly(const std::vector<std::string>& outputs, const std::vector<std::string>& files);
+    // The outputs in `folders` ("pictures", ...) that the state names and this build has not kept,
+    // as "pictures/NAME".
+    std::vector<std::string> Unkept(std::initializer_list<std::string_view> folders) const;
+    // Drops the steps this build did not keep and the files it did not use (sources that went).
+    void DropUnused();
 
 private:
     struct File {
         int64_t size = -1, time = 0;
         uint64_t hash = 0;
+        bool used = false;
     };
     std::string tool_;
     bool foreign_ = false;   // steps known, none fresh

@@ -14,7 +14,7 @@
 #include <filesystem>
 #include <map>
 #include <set>
-#include <unordered_set>
+#include <unordered_map>
 
 #include "app/screen.h"
 #include "format/archive.h"
@@ -79,21 +79,6 @@ fs::path Canonical(const std::string& path) {
     std::error_code ec;
     fs::path canonical = fs::weakly_canonical(fs::absolute(path, ec), ec);
     return ec ? fs::path(path).lexically_normal() : canonical;
-}
-
-// The files of a folder with one of the endings, sorted by name: regular files, and links to
-// regular files (which the build checks lead nowhere outside the project).
-std::vector<fs::path> Sources(const std::string& folder, std::initializer_list<const char*> extensions) {
-    std::vector<fs::path> out;
-    std::error_code ec;
-    for (const fs::directory_entry& e : fs::directory_iterator(folder, ec)) {
-        std::error_code ignored;
-        if (!e.is_regular_file(ignored)) continue;
-        for (const char* ext : extensions)
-            if (Extension(e.path()) == ext) out.push_back(e.path());
-    }
-    std::sort(out.begin(), out.end());
-    return out;
 }
 
 // One entry of the archive: where its plain bytes lie and what they hash to.
@@ -169,7 +154,7 @@ public:
 
 private:
     std::string StatePath() const { return (fs::path(work_) / kStateName).string(); }
-    std::string Work(const std::string& step) const { return (fs::path(work_) / step).string(); }
+    std::string Work(const std::string& step) const { return work_ + "/" + step; }
     std::string PackedStep(const std::string& name) const {
         return (options_.fast ? "packed-fast/" : "packed/") + name;
     }
@@ -276,31 +261,40 @@ private:
         return !ec && (Within(real, roots_[0]) || Within(real, roots_[1]));
     }
 
-    // A source found in a folder: a link is followed only to a file inside the project.
-    bool SourceInside(const fs::path& source) {
+    // The files of a folder with one of the endings, sorted by name: regular files, and links
+    // that lead to a regular file inside the project (one that leads out is an error).
+    std::vector<fs::path> Sources(const std::string& folder, std::initializer_list<const char*> extensions) {
+        std::vector<std::string> names;
         std::error_code ec;
-        if (!fs::is_symlink(source, ec) || Inside(source.string())) return true;
-        Error(source.string(), "is a link to a file outside the project; sources are files inside it");
-        return false;
+        for (const fs::directory_entry& e : fs::directory_iterator(folder, ec)) {
+            std::error_code ignored;
+            if (!e.is_regular_file(ignored)) continue;
+            const std::string name = e.path().filename().string();
+            const size_t dot = name.rfind('.');
+            const std::string ending = dot == std::string::npos || dot == 0 ? "" : Lower(name.substr(dot));
+            if (std::find_if(extensions.begin(), extensions.end(), [&](const char* x) { return ending == x; }) ==
+                extensions.end())
+                continue;
+            if (e.is_symlink(ignored) && !Inside(e.path().string()))
+                Error(e.path().string(), "is a link to a file outside the project; sources are files inside it");
+            else
+                names.push_back(name);
+        }
+        std::sort(names.begin(), names.end());
+        std::vector<fs::path> out;
+        for (const std::string& name : names) out.push_back(fs::path(folder) / name);
+        return out;
     }
 
-    // Outputs the state names in the folders that this build did not make are removed, and no
+    // Outputs the state names in the folders that this build did not keep are removed, and no
     // other file there is touched, so that no document finds a picture that is gone.
-    void Tidy(std::initializer_list<const char*> folders) {
-        std::unordered_set<std::string> keep;
-        for (const Entry& e : entries_) {
-            keep.insert(e.step);
-            keep.insert("packed/" + e.name);
-            keep.insert("packed-fast/" + e.name);
+    void Tidy(std::initializer_list<std::string_view> folders) {
+        for (const std::string& output : state_.Unkept(folders)) {
+            const std::string path = Work(output);
+            struct stat st;
+            if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) unlink(path.c_str());
+            state_.Forget(output);
         }
-        for (const char* folder : folders)
-            for (const std::string& output : state_.Outputs(folder)) {
-                if (keep.count(output)) continue;
-                const std::string path = Work(output);
-                struct stat st;
-                if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) unlink(path.c_str());
-                state_.Forget(output);
-            }
     }
 
     // A build that ran its steps keeps in the state only what it made or used, and removes the
@@ -308,15 +302,13 @@ private:
     // so that undoing the mistake costs nothing.
     BuildResult Finish() {
         if (ran_) {
-            Tidy({"fonts", "docs", "packed", "packed-fast"});
-            steps_.push_back("archive");
+            state_.Keep("archive");
             for (const Entry& e : entries_) {
-                steps_.push_back("packed/" + e.name);
-                steps_.push_back("packed-fast/" + e.name);
+                state_.Keep("packed/" + e.name);
+                state_.Keep("packed-fast/" + e.name);
             }
-            std::vector<std::string> files = read_;
-            for (const Entry& e : entries_) files.push_back(e.source);
-            state_.KeepOnly(steps_, files);
+            Tidy({"fonts", "docs", "packed", "packed-fast"});
+            state_.DropUnused();
         }
         std::string why;
         if (!work_.empty() && !state_.Save(StatePath(), &why)) Error(StatePath(), "cannot write: " + why);
@@ -324,7 +316,7 @@ private:
         result_.entries = static_cast<int>(entries_.size());
         result_.codepage = manifest_.codepage;
         for (const Document& d : documents_) result_.documents.push_back(BuiltDocument{d.name, d.source});
-        return result_;
+        return std::move(result_);
     }
 
     // The entry a source makes: a resource name the archive can hold, and only once.
@@ -348,15 +340,16 @@ private:
         return false;
     }
 
-    // The output of a step when it is still the one its inputs made: its content hash.
-    bool Reuse(const std::string& step, uint64_t key, uint64_t* hash) {
-        steps_.push_back(step);
-        const BuildState::Step* made = state_.Fresh(step, key);
-        uint64_t now = 0;
-        if (!made || !state_.FileHash(Work(step), &now) || now != made->hash) return false;
-        read_.push_back(Work(step));
-        *hash = made->hash;
-        return true;
+    // The output of a step when it is still the one its inputs made: its step, kept, and its
+    // content hash; nullptr otherwise. `last` is the step as the state has it.
+    BuildState::Step* Reuse(BuildState::Step* last, const std::string& step, uint64_t key, uint64_t* hash) {
+        if (!last || last->key != key || !state_.Intact(last, Work(step))) return nullptr;
+        last->kept = true;
+        *hash = last->hash;
+        return last;
+    }
+    BuildState::Step* Reuse(const std::string& step, uint64_t key, uint64_t* hash) {
+        return Reuse(state_.Find(step), step, key, hash);
     }
 
     // The output of a step, written unless the work folder holds those bytes already (a state
@@ -371,12 +364,10 @@ private:
             return nullptr;
         }
         *hash = Hasher().Add(bytes.data(), bytes.size()).Value();
-        steps_.push_back(step);
-        uint64_t recorded;
-        state_.FileHash(output, &recorded);
-        read_.push_back(output);
         if (!remade.empty()) result_.remade.push_back(remade);
-        return &state_.Made(step, key, *hash);
+        BuildState::Step* made = &state_.Made(step, key, *hash);
+        state_.Wrote(made, output);
+        return made;
     }
 
     static bool SameBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
@@ -399,7 +390,7 @@ private:
         for (const fs::path& source : Sources(manifest_.pictures, {".png", ".btm"})) {
             std::string name = source.stem().string() + ".btm", path = source.string();
             uint64_t input;
-            if (!SourceInside(source) || !Name(name, path) || !Hash(path, &input)) continue;
+            if (!Name(name, path) || !Hash(path, &input)) continue;
             Entry entry{name, path, Work("pictures/" + name), 0, "pictures/" + name};
             uint64_t key = Key("picture").Add(input).Add(manifest_.pictureRecipe).Value();
             if (!Reuse(entry.step, key, &entry.hash)) {
@@ -450,11 +441,11 @@ private:
         key.Add(uint64_t(r.shadow) << 1 | uint64_t(r.bold));
         Entry glyphs{names[0], manifest_.path, Work(step), 0, step};
         Entry widths{names[1], manifest_.path, Work("fonts/" + names[1]), 0, "fonts/" + names[1]};
-        bool reused = Reuse(glyphs.step, key.Value(), &glyphs.hash);
-        reused = Reuse(widths.step, key.Value(), &widths.hash) && reused;
+        const BuildState::Step* reused = Reuse(glyphs.step, key.Value(), &glyphs.hash);
+        reused = Reuse(widths.step, key.Value(), &widths.hash) ? reused : nullptr;
         std::vector<FontFlaw>& flaws = flaws_[f];
         if (reused) {
-            for (const std::string& kept : state_.Find(step)->lines) {
+            for (const std::string& kept : reused->lines) {
                 std::vector<std::string> field = KeptFields(kept);
                 if (field[0] == "note")
                     Warning(line, field[1]);
@@ -526,12 +517,13 @@ private:
         for (const fs::path& source : Sources(manifest_.docs, {".txt"})) {
             std::string name = source.stem().string() + ".jqa", path = source.string();
             uint64_t input;
-            if (!SourceInside(source) || !Name(name, path) || !Hash(path, &input)) continue;
+            if (!Name(name, path) || !Hash(path, &input)) continue;
             Document doc{name, path, Work("docs/" + name), {}, {}, {}, {}, {}, {}, false};
             Entry entry{name, path, doc.file, 0, "docs/" + name};
             DocumentUses uses;
-            if (KeptUses(state_.Find(entry.step), &uses) && Reuse(entry.step, DocumentKey(input, name, uses), &entry.hash)) {
-                ReadDocumentState(*state_.Find(entry.step), &doc);
+            BuildState::Step* last = state_.Find(entry.step);
+            if (KeptUses(last, &uses) && Reuse(last, entry.step, DocumentKey(input, name, uses), &entry.hash)) {
+                ReadDocumentState(*last, &doc);
                 result_.diagnostics.insert(result_.diagnostics.end(), doc.warnings.begin(), doc.warnings.end());
             } else {
                 DocCompileOptions options;
@@ -555,8 +547,8 @@ private:
                 if (!made) continue;
                 WriteDocumentState(doc, uses, made);
             }
-            entries_.push_back(entry);
-            documents_.push_back(doc);
+            entries_.push_back(std::move(entry));
+            documents_.push_back(std::move(doc));
         }
     }
 
@@ -698,7 +690,7 @@ private:
         for (const fs::path& source : Sources(manifest_.music, {".xm"})) {
             std::string name = source.filename().string(), path = source.string();
             Entry entry{name, path, path, 0, ""};
-            if (SourceInside(source) && Name(name, path) && Hash(path, &entry.hash)) entries_.push_back(entry);
+            if (Name(name, path) && Hash(path, &entry.hash)) entries_.push_back(entry);
         }
     }
 
@@ -842,10 +834,9 @@ private:
     ProjectManifest manifest_;
     std::vector<Entry> entries_;
     std::vector<Document> documents_;
-    std::map<std::string, std::string> names_;   // lower-case entry name -> its source
-    std::vector<std::string> steps_, read_;      // what this build used, kept in the state
+    std::unordered_map<std::string, std::string> names_;   // lower-case entry name -> its source
     std::vector<DocDiagnostic> checkWarnings_;   // kept with the archive's step
-    std::map<std::string, uint64_t> pictures_;   // lower-case name -> the picture's hash
+    std::unordered_map<std::string, uint64_t> pictures_;   // lower-case name -> the picture's hash
     uint64_t fontIdentity_[FONT_COUNT] = {};     // what documents laid out with each font depend on
     std::vector<FontFlaw> flaws_[FONT_COUNT];    // what each font does not show whole
     bool ran_ = false, fontsOk_ = false;
