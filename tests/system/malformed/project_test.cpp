@@ -259,19 +259,23 @@ TEST_F(HostileProject, AStateOutOfFormIsDroppedWithOneLine) {
     }
 }
 
-// An archive swapped for another of the same size and time is not "up to date": its bytes are
-// read, and the build's own archive is written over it.
+// An archive swapped for another of the same size, with a state that says it saw that very file
+// (its size and time), is not "up to date": its bytes are read, and the build's own archive is
+// written over it.
 TEST_F(HostileProject, ASwappedArchiveIsNotUpToDate) {
     testsupport::ScratchFolder scratch("jqbadproject-");
     const fs::path dir = Fresh(&scratch), out = dir / "jq_ruvo.dat";
     const std::string made = ReadText(out);
-    struct stat st;
-    ASSERT_EQ(stat(out.c_str(), &st), 0);
     std::string swapped = made;
     swapped[swapped.size() / 2] ^= 0x55;
     WriteText(out, swapped);
-    const struct timespec times[2] = {st.st_atim, st.st_mtim};
-    ASSERT_EQ(utimensat(AT_FDCWD, out.c_str(), times, 0), 0);
+    const struct timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, out.c_str(), old, 0), 0);
+    std::string state = ReadText(dir / "work/state.txt"), line = "\nfile\tx/jq_ruvo.dat\t";
+    if (size_t at = state.find(line); at != std::string::npos)
+        state.replace(at + line.size(), state.find('\t', state.find('\t', at + line.size()) + 1) - at - line.size(),
+                      std::to_string(swapped.size()) + "\t1000000000000000000");
+    WriteText(dir / "work/state.txt", state);
     RunResult r = Build(dir);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("checked clean"), std::string::npos) << r.out;
