@@ -81,6 +81,7 @@ std::string Escape(std::string_view text) {
 bool Unescape(std::string_view text, std::string* out) {
     out->clear();
     for (size_t i = 0; i < text.size(); i++) {
+        if (text[i] == '\0') return false;   // written as \0
         if (text[i] != '\\') {
             *out += text[i];
             continue;
