@@ -204,7 +204,8 @@ public:
     // False at the end, on a read error or at a line that is too long (Failed).
     bool Next(std::string_view* line) {
         for (;;) {
-            const char* newline = static_cast<const char*>(std::memchr(buffer_.data() + start_, '\n', end_ - start_));
+            const char* newline =
+                end_ > start_ ? static_cast<const char*>(std::memchr(buffer_.data() + start_, '\n', end_ - start_)) : nullptr;
             if (newline) {
                 *line = std::string_view(buffer_.data() + start_, size_t(newline - buffer_.data()) - start_);
                 start_ = size_t(newline - buffer_.data()) + 1;
@@ -217,7 +218,7 @@ public:
                 start_ = end_;
                 return true;
             }
-            std::memmove(buffer_.data(), buffer_.data() + start_, end_ - start_);
+            if (end_ > start_) std::memmove(buffer_.data(), buffer_.data() + start_, end_ - start_);
             end_ -= start_;
             start_ = 0;
             if (buffer_.size() - end_ < kBlock) buffer_.resize(end_ + kBlock);
