@@ -245,6 +245,12 @@ private:
 
 }  // namespace
 
+bool OwnWorkName(std::string_view name) {
+    for (const char* own : kWorkFolders)
+        if (name == own) return true;
+    return name == "preview" || name == kStateName;
+}
+
 std::string KeptLine(std::initializer_list<std::string_view> fields) {
     std::string line;
     for (std::string_view field : fields) line += (line.empty() ? "" : "\t") + Escape(field);
@@ -422,9 +428,8 @@ void BuildState::Keep(const std::string& output) {
 }
 
 BuildState::Step* BuildState::Find(const std::string& output) {
-    if (foreign_) return nullptr;
     auto found = steps_.find(output);
-    return found == steps_.end() ? nullptr : &found->second;
+    return found == steps_.end() || (foreign_ && !found->second.kept) ? nullptr : &found->second;
 }
 
 void BuildState::Forget(const std::string& output) {

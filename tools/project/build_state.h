@@ -36,6 +36,11 @@ int64_t KeptNumber(const std::string& field);
 // The work folder's own folders, one for each kind of output. A step is named FOLDER/NAME after
 // its output, or NAME for a file at the top of the work folder, or "archive" for OUT.
 inline constexpr const char* kWorkFolders[] = {"pictures", "fonts", "docs", "packed", "packed-fast"};
+constexpr const char* kStateName = "state.txt";
+
+// A name at the top of a work folder that the build or the preview uses ("docs", "preview",
+// "state.txt", ...): no source may lie there.
+bool OwnWorkName(std::string_view name);
 
 class BuildState {
 public:
@@ -66,7 +71,7 @@ public:
     bool FileHash(const std::string& path, uint64_t* hash);
 
     // The step an output was last made by; nullptr when there is none, or when the state is
-    // another jqtool's. Fresh: only when it was made from `key`.
+    // another jqtool's and this build has not made it. Fresh: only when it was made from `key`.
     Step* Find(const std::string& output);
     Step* Fresh(const std::string& output, uint64_t key) {
         Step* step = Find(output);

@@ -9,6 +9,7 @@
 #include "tools/codepage/code_page.h"
 #include "tools/io/tool_files.h"
 #include "tools/pictures/picture_convert.h"
+#include "tools/project/build_state.h"
 
 namespace fs = std::filesystem;
 
@@ -95,11 +96,10 @@ private:
                                           "inside the project");
         if (work) {
             const std::string first = rest.empty() ? "" : fs::path(rest).begin()->string();
-            for (const char* own : {"pictures", "fonts", "docs", "packed", "packed-fast", "preview", "state.txt"})
-                if (first.empty() || first == own)
-                    return Problem(n, column, "'" + HostQuoted(value) + "' is the build's own " +
-                                              (first.empty() ? std::string("folder") : "'" + first + "'") +
-                                              "; sources made for the build go into a folder of their own there");
+            if (first.empty() || OwnWorkName(first))
+                return Problem(n, column, "'" + HostQuoted(value) + "' is the build's own " +
+                                          (first.empty() ? std::string("folder") : "'" + first + "'") +
+                                          "; sources made for the build go into a folder of their own there");
             *out = (fs::path(work_) / rest).string();
         } else {
             *out = (fs::path(dir_) / rest).string();

@@ -37,8 +37,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kStateName = "state.txt";
-
 // A document compiled for the build: its errors and warnings, each at its FILE:LINE:COLUMN,
 // join the build's.
 bool CompileForProject(const std::string& path, const DocCompileOptions& options, DocCompileResult* result,
@@ -189,9 +187,8 @@ private:
             const fs::path path = Canonical(*source);
             if (!Within(path, folder)) continue;
             const std::string first = path == folder ? "" : path.lexically_relative(folder).begin()->string();
-            bool own = first.empty() || first == "preview" || first == kStateName;
-            for (const char* sub : kWorkFolders) own = own || first == sub;
-            if (own) return refuse("holds the build's own files where the manifest has sources: " + *source);
+            if (first.empty() || OwnWorkName(first))
+                return refuse("holds the build's own files where the manifest has sources: " + *source);
             theirs.insert(first);
         }
         if (!exists) {
