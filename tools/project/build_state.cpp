@@ -287,8 +287,8 @@ BuildState::Loaded BuildState::Load(const std::string& path, const std::string& 
     if (fd < 0) return DROPPED;
     LineReader lines(fd);
     // Some hundred bytes a file and a step: the tables are made once at their size.
-    files_.reserve(size_t(st.st_size) / 128);
-    steps_.reserve(size_t(st.st_size) / 128);
+    files_.reserve(size_t(st.st_size) / 64);
+    steps_.reserve(size_t(st.st_size) / 64);
     std::string_view line;
     size_t n = 1;
     auto drop = [&](const std::string& reason) {

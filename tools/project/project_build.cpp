@@ -55,8 +55,9 @@ int32_t Int(const std::string& field) {
     return static_cast<int32_t>(KeptNumber(field));
 }
 
-std::string Extension(const fs::path& path) {
-    return Lower(path.extension().string());
+// A file in a folder, as fs::path would join them.
+std::string Join(const std::string& folder, const std::string& name) {
+    return folder.empty() || folder.back() == '/' ? folder + name : folder + "/" + name;
 }
 
 // The tool that made the work folder: a build of another jqtool makes everything anew.
@@ -152,7 +153,7 @@ public:
 
 private:
     std::string StatePath() const { return (fs::path(work_) / kStateName).string(); }
-    std::string Work(const std::string& step) const { return work_ + "/" + step; }
+    std::string Work(const std::string& step) const { return Join(work_, step); }
     std::string PackedStep(const std::string& name) const {
         return (options_.fast ? "packed-fast/" : "packed/") + name;
     }
@@ -260,7 +261,7 @@ private:
 
     // The files of a folder with one of the endings, sorted by name: regular files, and links
     // that lead to a regular file inside the project (one that leads out is an error).
-    std::vector<fs::path> Sources(const std::string& folder, std::initializer_list<const char*> extensions) {
+    std::vector<std::string> Sources(const std::string& folder, std::initializer_list<const char*> extensions) {
         std::vector<std::string> names;
         std::error_code ec;
         for (const fs::directory_entry& e : fs::directory_iterator(folder, ec)) {
@@ -278,9 +279,7 @@ private:
                 names.push_back(name);
         }
         std::sort(names.begin(), names.end());
-        std::vector<fs::path> out;
-        for (const std::string& name : names) out.push_back(fs::path(folder) / name);
-        return out;
+        return names;
     }
 
     // Outputs the state names in the folders that this build did not keep are removed, and no
@@ -384,23 +383,25 @@ private:
     // ---- the steps ----
 
     void Pictures() {
-        for (const fs::path& source : Sources(manifest_.pictures, {".png", ".btm"})) {
-            std::string name = source.stem().string() + ".btm", path = source.string();
+        for (const std::string& file : Sources(manifest_.pictures, {".png", ".btm"})) {
+            const bool png = Lower(file.substr(file.rfind('.'))) == ".png";
+            std::string name = file.substr(0, file.rfind('.')) + ".btm", path = Join(manifest_.pictures, file);
             uint64_t input;
             if (!Name(name, path) || !Hash(path, &input)) continue;
-            Entry entry{name, path, Work("pictures/" + name), 0, "pictures/" + name};
+            Entry entry{name, path, "", 0, "pictures/" + name};
+            entry.file = Work(entry.step);
             uint64_t key = Key("picture").Add(input).Add(manifest_.pictureRecipe).Value();
             if (!Reuse(entry.step, key, &entry.hash)) {
                 std::vector<uint8_t> bytes;
                 std::string why;
-                if (Extension(source) == ".png" ? !Picture(path, &bytes) : !ReadInput(path, kPictureInput, &bytes, &why)) {
-                    if (Extension(source) != ".png") Error(path, "cannot read: " + why);
+                if (png ? !Picture(path, &bytes) : !ReadInput(path, kPictureInput, &bytes, &why)) {
+                    if (!png) Error(path, "cannot read: " + why);
                     continue;
                 }
                 if (!Made(entry.step, key, bytes, name, &entry.hash)) continue;
             }
             pictures_[Lower(name)] = entry.hash;
-            entries_.push_back(entry);
+            entries_.push_back(std::move(entry));
         }
     }
 
@@ -511,8 +512,8 @@ private:
     // Documents are laid out with the fonts' widths: without all five there is nothing to do.
     void Documents() {
         if (!fontsOk_) return;
-        for (const fs::path& source : Sources(manifest_.docs, {".txt"})) {
-            std::string name = source.stem().string() + ".jqa", path = source.string();
+        for (const std::string& file : Sources(manifest_.docs, {".txt"})) {
+            std::string name = file.substr(0, file.rfind('.')) + ".jqa", path = Join(manifest_.docs, file);
             uint64_t input;
             if (!Name(name, path) || !Hash(path, &input)) continue;
             Document doc{name, path, Work("docs/" + name), {}, {}, {}, {}, {}, {}, false};
@@ -684,10 +685,10 @@ private:
     }
 
     void Music() {
-        for (const fs::path& source : Sources(manifest_.music, {".xm"})) {
-            std::string name = source.filename().string(), path = source.string();
+        for (const std::string& name : Sources(manifest_.music, {".xm"})) {
+            const std::string path = Join(manifest_.music, name);
             Entry entry{name, path, path, 0, ""};
-            if (Name(name, path) && Hash(path, &entry.hash)) entries_.push_back(entry);
+            if (Name(name, path) && Hash(path, &entry.hash)) entries_.push_back(std::move(entry));
         }
     }
 
