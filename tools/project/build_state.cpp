@@ -148,7 +148,7 @@ struct Form {
 const std::vector<Form>& Forms() {
     static const std::vector<Form> forms = {
         {"fonts", "note", {kText}},
-        {"fonts", "flaw", {Number(0, 2), Number(0, 255), Number(0, 0x10FFFF)}},
+        {"fonts", "flaw", {Number(0, 2), Number(0, 255), Number(0, 0x10FFFF)}},   // FontFlaw's kind, byte, character
         {"docs", "anchor", {kText, Number(1, DOC_MOST_PAGES)}},
         {"docs", "link", {kText, kText, kCount, kCount, kCount}, true},
         {"docs", "pictures", {kCount}, true},
@@ -253,7 +253,7 @@ bool OwnWorkName(std::string_view name) {
 
 std::string KeptLine(std::initializer_list<std::string_view> fields) {
     std::string line;
-    for (std::string_view field : fields) line += (line.empty() ? "" : "\t") + Escape(field);
+    for (const std::string_view& field : fields) line += (&field == fields.begin() ? "" : "\t") + Escape(field);
     return line;
 }
 

@@ -491,7 +491,8 @@ TEST(BuildStateTest, AStateOfAnySizeIsReadBackWhole) {
     BuildState state;
     EXPECT_EQ(state.Load(path, "tool", &why), BuildState::ABSENT);
     std::string text(1 << 20, 'x');
-    text.replace(0, 12, "a\tb\\c\nd\re\x1b", 12);
+    const std::string awkward = "a\tb\\c\nd\re\x1b";
+    text.replace(0, awkward.size(), awkward);
     for (int k = 0; k < 20; k++) state.Made("fonts/f" + std::to_string(k) + ".jqf", k, k + 1).lines = {KeptLine({"note", text})};
     ASSERT_TRUE(state.Save(path, &why)) << why;
     EXPECT_GT(fs::file_size(path), uintmax_t(16) << 20);
@@ -505,6 +506,7 @@ TEST(BuildStateTest, AStateOfAnySizeIsReadBackWhole) {
         ASSERT_EQ(step->lines.size(), 1u);
         EXPECT_EQ(KeptFields(step->lines[0]), (std::vector<std::string>{"note", text}));
     }
+    EXPECT_EQ(KeptFields(KeptLine({"", "b", ""})), (std::vector<std::string>{"", "b", ""}));   // empty fields count
     BuildState other;
     EXPECT_EQ(other.Load(path, "another tool", &why), BuildState::FOREIGN);
     EXPECT_EQ(other.Find("fonts/f0.jqf"), nullptr);
