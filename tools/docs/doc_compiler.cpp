@@ -200,7 +200,7 @@ public:
         : path_(path), options_(options), out_(out) {}
 
     void Run(const std::string& text) {
-        out_->chars.reserve(text.size());   // about a character a byte: grown once, not copied on
+        out_->chars.reserve(text.size());   // about one placed character a byte: not copied as it grows
         std::string line;
         for (std::istringstream in(text); std::getline(in, line);) {
             if (!line.empty() && line.back() == '\r') line.pop_back();
