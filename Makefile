@@ -88,7 +88,7 @@ FUZZ_SECONDS ?= 30
 FUZZ_INPUT_SECONDS ?= 10
 FUZZ_RSS_MB ?= 2048
 FUZZ_MALLOC_MB ?= 512
-FUZZ_TARGETS := archive document picture font xm script compiler check dump export_page png2btm truetype bdf
+FUZZ_TARGETS := archive document picture font xm script compiler check dump export_page png2btm truetype bdf build_state
 FUZZ_FLAGS = -max_total_time=$(FUZZ_SECONDS) -timeout=$(FUZZ_INPUT_SECONDS) -rss_limit_mb=$(FUZZ_RSS_MB) \
              -malloc_limit_mb=$(FUZZ_MALLOC_MB) -close_fd_mask=3 -print_final_stats=1
 fuzz: deps
@@ -100,6 +100,7 @@ fuzz: deps
 	for t in dump export_page; do mkdir -p build-fuzz/seeds/$$t && cp build-fuzz/seeds/document/* build-fuzz/seeds/$$t/; done
 	cp issue/docs/*.txt build-fuzz/seeds/compiler/
 	cp build-fuzz/issue/work/music/*.xm build-fuzz/seeds/xm/
+	sed '1s/.*/jqbuild\t2\ttool/' build-fuzz/issue/work/state.txt > build-fuzz/seeds/build_state/sample
 	for t in $(FUZZ_TARGETS); do \
 	  mkdir -p build-fuzz/corpus/$$t && \
 	  build-fuzz/fuzz/$${t}_fuzz $(FUZZ_FLAGS) \

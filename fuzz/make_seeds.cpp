@@ -169,6 +169,18 @@ int main(int argc, char** argv) {
     Write(folder, "truetype", fonts);
     Write(folder, "bdf", {Str(testsupport::TinyBdf())});
 
+    // The build's state, as a build by the tool "tool" writes it (make fuzz adds the sample issue's).
+    Write(folder, "build_state",
+          {Str("jqbuild\t2\ttool\nfile\tp/docs/a.txt\t10\t-1\t00000000000000ff\n"
+               "step\tdocs/a.jqa\t0123456789abcdef\tfedcba9876543210\t42\t1700000000000000000\n"
+               "+\tuses\t3\ta.btm\n+\tanchor\tx\t2\n+\tlink\tb.jqa\ty\t3\t4\t120\t160\n+\tpictures\t7\n"
+               "+\tlinks\n+\twarning\t5\t1\ta \\t tab\n"
+               "step\tfonts/font1.jqf\t0000000000000001\t0000000000000002\t-1\t-1\n+\tnote\tfont1: a note\n"
+               "+\tflaw\t0\t158\t8359\nstep\tpacked/a.jqa\t0000000000000003\t0000000000000004\t-1\t-1\n"
+               "+\tstored\t1\t300\t120\nstep\tarchive\t0000000000000005\t0000000000000006\t-1\t-1\n"
+               "+\twarning\t0\t0\tp/issue.txt\tunused\nstep\toskel.txt\t0000000000000007\t0000000000000008\t3\t-1\n"),
+           Str("jqbuild\t1\tother\nstep\tpictures/p.btm\t0000000000000001\t0000000000000002\n+\t1\n")});
+
     Write(folder, "script",
           {Str("# a run\nwait 1\nmouse 100 200\nclick left\nkey Esc Esc\nsleep 10\n"),
            Str("down right\nup right\nkey F1 a 9 PageUp\nwait 3\nshot x.png\n"), Str("wait 0\n"),

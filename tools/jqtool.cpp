@@ -59,11 +59,12 @@ const Command kCommands[] = {
     {"new", CmdNew, "DIR",
      "a starter issue project in DIR (new or empty) that builds and checks clean: placeholder\n"
      "           pictures, five DejaVu fonts, the reader's documents, two tunes, a README"},
-    {"build", CmdBuild, "DIR [OUT] [--work FOLDER]",
+    {"build", CmdBuild, "DIR [OUT] [--work FOLDER] [--fast]",
      "an issue project (DIR/issue.txt and its sources) into OUT (default DIR/jq_ruvo.dat):\n"
      "           compiled, packed, checked; only what changed is redone, in FOLDER (default work/\n"
-     "           beside OUT); every error and warning as FILE:LINE:COLUMN: error|warning: message;\n"
-     "           OUT is not written on an error"},
+     "           beside OUT, the build's own); every error and warning as FILE:LINE:COLUMN:\n"
+     "           error|warning: message; OUT is not written on an error. --fast packs with\n"
+     "           LZO1X-1 (for drafts; the preview's) instead of the best but slow LZO1X-999"},
     {"preview", CmdPreview,
      "DIR [OUT] [--work FOLDER] [--port N] [--open DOC.jqa[#PAGE]] [--window | --no-window]\n"
      "           [--no-web]",

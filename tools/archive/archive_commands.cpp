@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // pack, list, unpack: the resource archive on the host, through the same layout rules as
 // CResource.
+#include <limits.h>
 #include <lzo/lzo1x.h>
 
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "format/archive.h"
+#include "machine/host_text.h"
 #include "tools/archive/host_archive.h"
 #include "tools/commands.h"
 #include "tools/io/tool_files.h"
@@ -62,7 +64,8 @@ int CmdPack(int argc, char** argv) {
             i++;
             continue;
         }
-        std::fprintf(stderr, "jqtool %s: %s: not packed: it is the archive being written\n", cmd, paths[i].c_str());
+        std::fprintf(stderr, "jqtool %s: %s: not packed: it is the archive being written\n", cmd,
+                     HostQuoted(paths[i], PATH_MAX).c_str());
         paths.erase(paths.begin() + static_cast<std::ptrdiff_t>(i));
     }
     if (paths.empty()) return ToolError(cmd, "no file to pack but the archive itself");
@@ -76,22 +79,25 @@ int CmdPack(int argc, char** argv) {
     for (const std::string& path : paths) {
         size_t slash = path.find_last_of('/');
         std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+        // Both come from the command line, and a glob brings any name a folder holds.
+        const std::string shown = HostQuoted(path, PATH_MAX), shownName = HostQuoted(name);
         if (name.size() > static_cast<size_t>(ARCHIVE_NAME_LENGTH))
-            return ToolError(cmd, "%s: name '%s' is longer than 12 characters", path.c_str(), name.c_str());
+            return ToolError(cmd, "%s: name '%s' is longer than 12 characters", shown.c_str(), shownName.c_str());
         if (!PlainFileName(name.c_str()))
-            return ToolError(cmd, "%s: '%s' is not a plain file name", path.c_str(), name.c_str());
+            return ToolError(cmd, "%s: '%s' is not a plain file name", shown.c_str(), shownName.c_str());
         if (!names.insert(ResourceKey(name.c_str())).second)
-            return ToolError(cmd, "%s: entry name '%s' given twice (names ignore case)", path.c_str(),
-                             name.c_str());
+            return ToolError(cmd, "%s: entry name '%s' given twice (names ignore case)", shown.c_str(),
+                             shownName.c_str());
 
         if (fs::is_directory(path, ec))
-            return ToolError(cmd, "%s: a folder; pack takes files (the folder's own: %s/*)", path.c_str(),
-                             path.c_str());
+            return ToolError(cmd, "%s: a folder; pack takes files (the folder's own: %s/*)", shown.c_str(),
+                             shown.c_str());
         std::vector<uint8_t> data;
         std::string why;
-        if (!ReadInput(path, kEntryInput, &data, &why)) return ToolError(cmd, "%s: %s", path.c_str(), why.c_str());
+        if (!ReadInput(path, kEntryInput, &data, &why)) return ToolError(cmd, "%s: %s", shown.c_str(), why.c_str());
         PackedEntry& entry = entries.emplace_back();
-        if (!PackEntry(name, data, store, &entry, &why)) return ToolError(cmd, "%s: %s", path.c_str(), why.c_str());
+        if (!PackEntry(name, data, store ? Packing::STORE : Packing::BEST, &entry, &why))
+            return ToolError(cmd, "%s: %s", shown.c_str(), why.c_str());
         total += static_cast<int64_t>(entry.stored.size());
         if (total > INT32_MAX) return ToolError(cmd, "archive would be larger than 2 GiB");
     }

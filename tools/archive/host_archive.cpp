@@ -99,17 +99,19 @@ bool HostArchive::Fetch(int32_t i, std::vector<uint8_t>* out, std::string* why) 
     return ok;
 }
 
-bool PackEntry(const std::string& name, const std::vector<uint8_t>& plain, bool store, PackedEntry* out,
+bool PackEntry(const std::string& name, const std::vector<uint8_t>& plain, Packing packing, PackedEntry* out,
                std::string* why) {
     *out = PackedEntry();
     std::memcpy(out->record.name, name.data(), std::min(name.size(), sizeof out->record.name));
     out->record.size = static_cast<int32_t>(plain.size());
     out->stored = plain;
-    if (store || plain.empty()) return true;
-    std::vector<uint8_t> work(LZO1X_999_MEM_COMPRESS);
+    if (packing == Packing::STORE || plain.empty()) return true;
+    const bool fast = packing == Packing::FAST;
+    std::vector<uint8_t> work(fast ? LZO1X_1_MEM_COMPRESS : LZO1X_999_MEM_COMPRESS);
     std::vector<uint8_t> packed(plain.size() + plain.size() / 16 + 64 + 3);
     lzo_uint packedLength = packed.size();
-    if (lzo1x_999_compress(plain.data(), plain.size(), packed.data(), &packedLength, work.data()) != LZO_E_OK) {
+    if ((fast ? lzo1x_1_compress : lzo1x_999_compress)(plain.data(), plain.size(), packed.data(), &packedLength,
+                                                       work.data()) != LZO_E_OK) {
         *why = "compression failed";
         return false;
     }
@@ -154,7 +156,7 @@ bool ReplaceEntry(const HostArchive& archive, const std::string& name, const std
         PackedEntry& entry = entries[size_t(i)];
         std::string why;
         if (i == replaced) {
-            PackEntry(EntryName(archive.directory[i]), plain, true, &entry, &why);
+            PackEntry(EntryName(archive.directory[i]), plain, Packing::STORE, &entry, &why);
             continue;
         }
         entry.record = archive.directory[i];

@@ -49,10 +49,14 @@ struct PackedEntry {
     std::vector<uint8_t> stored;
 };
 
+// How entries are stored: all plain; LZO1X-1, fast, for drafts; LZO1X-999, the best ratio, for an
+// issue that goes out.
+enum class Packing { STORE, FAST, BEST };
+
 // `plain` as entry `name` (a plain file name of at most 12 characters, not checked here):
-// LZO1X-compressed (best ratio) when that is smaller and reads back, else plain; `store` keeps it
-// plain. False with the reason in *why. lzo_init must have succeeded.
-bool PackEntry(const std::string& name, const std::vector<uint8_t>& plain, bool store, PackedEntry* out,
+// LZO1X-compressed when that is smaller and reads back, else plain. False with the reason in *why.
+// lzo_init must have succeeded.
+bool PackEntry(const std::string& name, const std::vector<uint8_t>& plain, Packing packing, PackedEntry* out,
                std::string* why);
 
 // The archive: the entry count, the directory, then the stored bytes in directory order.

@@ -805,17 +805,26 @@ private:
     void CheckCodePages() {
         struct Mark {
             std::string who, verb;
-            CodePage page;
+            const CodePage& page;
         };
+        // Each code page is loaded once, however many documents are marked with it.
+        struct Loaded {
+            CodePage page;
+            bool ok = false;
+            std::string why;
+        };
+        std::map<std::string, Loaded> pages;
         std::vector<Mark> marks;
         auto add = [&](const std::string& who, const char* verb, const std::vector<uint8_t>& bytes, size_t after) {
-            std::string name, why;
+            std::string name;
             if (bytes.size() <= after || !ReadCodePageMark(bytes.data(), bytes.size(), &name)) return;
-            Mark mark{PrintableName(who), verb, CodePage()};
-            if (mark.page.Load(name, &why))
-                marks.push_back(mark);
+            auto [it, fresh] = pages.try_emplace(name);
+            Loaded& loaded = it->second;
+            if (fresh) loaded.ok = loaded.page.Load(name, &loaded.why);
+            if (loaded.ok)
+                marks.push_back(Mark{PrintableName(who), verb, loaded.page});
             else
-                Error(mark.who + ": marked as " + verb + " code page " + name + ": " + why);
+                Error(PrintableName(who) + ": marked as " + verb + " code page " + name + ": " + loaded.why);
         };
         for (int f = 1; f <= FONT_COUNT; f++) add(WidthName(f), "made for", Get(WidthName(f)).bytes, FONT_CELLS);
         for (const std::unique_ptr<Document>& doc : order_) add(doc->name, "written in", doc->entry->bytes, 0);

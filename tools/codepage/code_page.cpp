@@ -82,6 +82,10 @@ bool CodePage::Load(const std::string& name, std::string* error) {
         if (cp != 0) bytes_.emplace(cp, uint8_t(c));
     }
     iconv_close(cd);
+    for (char32_t c = 0; c < 128; c++) {
+        auto it = bytes_.find(c);
+        low_[c] = int16_t(it == bytes_.end() ? 0 : it->second + 1);
+    }
     if (multiByte || !ascii) {
         *error = "'" + name + "' is not a code page of one byte per character with ASCII in bytes 32 to 126: the "
                  "reader draws each byte of a document as one cell of the fonts (name one such as 437, 850, 852 or CP1252)";
@@ -113,6 +117,7 @@ std::string CodePage::Decode(const uint8_t* text, size_t length, bool html) cons
 }
 
 int CodePage::Encode(char32_t c) const {
+    if (c < 128) return low_[c] - 1;
     auto it = bytes_.find(c);
     return it == bytes_.end() ? -1 : it->second;
 }

@@ -37,6 +37,7 @@ private:
     char32_t chars_[256] = {};
     std::string utf8_[256];
     std::map<char32_t, uint8_t> bytes_;
+    int16_t low_[128] = {};   // bytes_ + 1 for U+0000 to U+007F, which most text is: 0 where none
 };
 
 // The code page of the reader's text screen, and so of its closing text, for an issue in `issue`:

@@ -222,6 +222,7 @@ public:
         : path_(path), options_(options), out_(out) {}
 
     void Run(const std::string& text) {
+        out_->chars.reserve(text.size());   // about one placed character a byte: not copied as it grows
         std::string line;
         for (std::istringstream in(text); std::getline(in, line);) {
             if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -479,6 +480,7 @@ private:
     }
 
     bool HasWidth(int font, uint8_t code) const {
+        out_->fontsUsed |= 1 << (font - 1);
         return FontCell(code) < int(widths_[font - 1].size());
     }
 
@@ -778,22 +780,30 @@ private:
     }
 
     // Whether every cell of the items from pen x lies inside the page; *end is the pen after them.
-    bool Inside(const std::vector<Item>& items, int x, int* end) const {
-        for (const Item& item : items) {
+    bool Inside(const Item* first, const Item* last, int x, int* end) const {
+        for (const Item* item = first; item != last; item++) {
             if (x + GLYPH_WIDTH > PAGE_WIDTH) return false;
-            x += Width(item.font, item.code);
+            x += Width(item->font, item->code);
         }
         *end = x;
         return x <= PAGE_WIDTH;
+    }
+    bool Inside(const std::vector<Item>& items, int x, int* end) const {
+        return Inside(items.data(), items.data() + items.size(), x, end);
     }
 
     // Whether `word` placed at pen *x (after its separator unless it starts the line) keeps every
     // cell inside the page and ends by the margin; *x moves past it.
     bool Fits(const Word& word, bool starts, int* x) const {
-        std::vector<Item> items;
-        if (!starts || word.leading) items = Separator(word.space, *x);
-        items.insert(items.end(), word.glyphs.begin(), word.glyphs.end());
-        return Inside(items, *x, x) && *x <= right_;
+        int end = *x;
+        if ((!starts || word.leading) && word.space.tabs == 0) {   // a plain space is its own item
+            if (!Inside(&word.space, &word.space + 1, end, &end)) return false;
+        } else if (!starts || word.leading) {
+            if (!Inside(Separator(word.space, end), end, &end)) return false;
+        }
+        if (!Inside(word.glyphs.data(), word.glyphs.data() + word.glyphs.size(), end, &end)) return false;
+        *x = end;
+        return end <= right_;
     }
 
     // The source text of a word (its glyphs lie on one source line).

@@ -62,6 +62,7 @@ struct DocCompileResult {
     std::vector<std::vector<int>> pictureLines, linkLines;
     std::map<std::string, int32_t> anchors;   // each `@anchor` and the page it lands on
     std::vector<AnchorLink> anchorLinks;      // links to other documents' anchors
+    int fontsUsed = 1;                        // bit f - 1: the layout read font f's widths (1: the title's)
 
     int Errors() const { return ErrorCount(diagnostics); }
 };

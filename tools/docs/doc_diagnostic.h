@@ -2,6 +2,7 @@
 // One message of jqtool's compilers (documents, and the project build around them) about a place
 // in a source, printed as FILE:LINE:COLUMN: error|warning: message.
 #pragma once
+#include <cstddef>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,7 +24,9 @@ struct DocDiagnostic {
 };
 
 // "FILE:LINE:COLUMN: error: message", a warning with its kind after it ("... [covers-text]");
-// LINE and COLUMN are left out when 0, FILE when empty.
+// LINE and COLUMN are left out when 0, FILE when empty. Controls and broken UTF-8 in FILE and
+// message are shown as \xNN, and a message is cut after kMostMessageBytes.
+constexpr size_t kMostMessageBytes = 4096;
 std::string FormatDiagnostic(const DocDiagnostic& diagnostic);
 
 int ErrorCount(const std::vector<DocDiagnostic>& diagnostics);

@@ -53,9 +53,14 @@ bool WriteLiveReader(const fs::path& reader, const fs::path& source, bool folder
     if (!make(live)) return false;
     fs::remove_all(issue, ec);   // an earlier export's issue (a link there goes, not what it names)
     if (!make(issue)) return false;
-    // The reader's own files: those at the top of its site.
-    for (const fs::directory_entry& entry : fs::directory_iterator(reader, ec))
-        if (entry.is_regular_file() && !copy(entry.path(), live / entry.path().filename(), kEntryInput)) return false;
+    // The reader's own files: the regular files at the top of its site. A link there is not the
+    // reader's, wherever it leads.
+    for (const fs::directory_entry& entry : fs::directory_iterator(reader, ec)) {
+        std::error_code type;
+        if (entry.symlink_status(type).type() == fs::file_type::regular &&
+            !copy(entry.path(), live / entry.path().filename(), kEntryInput))
+            return false;
+    }
 
     std::vector<std::string> names;
     if (folder) {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// Page text to HTML for jqtool export.
+// Page text for jqtool export.
 #include "tools/export/export_text.h"
 
 #include "format/page_text.h"

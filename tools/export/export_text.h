@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// Page text for the web: document bytes decoded from the fonts' code page to UTF-8 HTML, font
-// changes as spans, line breaks kept. Used by jqtool export.
+// A page's text for the web: the document's bytes replayed as the viewer draws them, into lines
+// of characters with their fonts, pen columns and links. Used by jqtool export.
 #pragma once
 #include <cstdint>
 #include <string>

@@ -24,7 +24,7 @@ extern const InputKind kPictureInput;      // btm2png: the header and 16,777,216
 extern const InputKind kPngInput;          // png2btm: 256 MiB
 extern const InputKind kFontInput;         // font: 256 MiB
 extern const InputKind kSourceInput;       // doc: 16 MiB
-extern const InputKind kProjectInput;      // a project's manifest, closing text, build state: 16 MiB
+extern const InputKind kProjectInput;      // a project's manifest and closing text: 16 MiB
 
 // The whole file; a larger one than its kind may have is refused before it is read. The first
 // bytes only (a width file, a picture's header): HostReadHead.

@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // jqtool build: an issue project into its archive.
+#include <limits.h>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "machine/host_text.h"
 #include "tools/commands.h"
 #include "tools/project/manifest.h"
 #include "tools/project/project_build.h"
@@ -16,6 +19,8 @@ int CmdBuild(int argc, char** argv) {
         if (std::strcmp(argv[i], "--work") == 0) {
             if (i + 1 >= argc) return ToolError("build", "--work needs a folder");
             options.work = argv[++i];
+        } else if (std::strcmp(argv[i], "--fast") == 0) {
+            options.fast = true;
         } else if (argv[i][0] == '-' && argv[i][1] != 0) {
             return ToolError("build", "unknown option %s (jqtool build --help)", argv[i]);
         } else if (count < 2) {
@@ -43,16 +48,24 @@ int CmdBuild(int argc, char** argv) {
     }
     if (!result.ok)
         return ToolError("build", "%d error%s%s; %s not written", errors, errors == 1 ? "" : "s",
-                         counted.empty() ? "" : (" and " + counted).c_str(), result.out.c_str());
+                         counted.empty() ? "" : (" and " + counted).c_str(), HostQuoted(result.out, PATH_MAX).c_str());
     if (!result.written) {
-        std::printf("%s: up to date (%d entries%s)\n", result.out.c_str(), result.entries,
+        std::printf("%s: up to date (%d entries%s)\n", HostQuoted(result.out, PATH_MAX).c_str(), result.entries,
                     counted.empty() ? "" : ("; " + counted).c_str());
         return 0;
     }
+    // A first build of a large project makes thousands: the first few name the rest.
+    constexpr size_t kNamed = 20;
     std::string remade;
-    for (const std::string& name : result.remade) remade += (remade.empty() ? "" : " ") + name;
-    std::printf("%s: %d entries, checked %s; made anew: %s\n", result.out.c_str(), result.entries,
-                counted.empty() ? "clean" : ("with " + counted).c_str(),
+    for (size_t k = 0; k < result.remade.size() && k < kNamed; k++) remade += (k ? " " : "") + result.remade[k];
+    if (result.remade.size() > kNamed) {
+        // Formatted, not joined: the compiler would keep " more" as bytes lintian takes for a word.
+        char rest[48];
+        std::snprintf(rest, sizeof rest, " and %zu %s", result.remade.size() - kNamed, "more");
+        remade += rest;
+    }
+    std::printf("%s: %d entries%s, checked %s; made anew: %s\n", HostQuoted(result.out, PATH_MAX).c_str(),
+                result.entries, options.fast ? " packed fast" : "", counted.empty() ? "clean" : ("with " + counted).c_str(),
                 remade.empty() ? "nothing but the archive" : remade.c_str());
     return 0;
 }

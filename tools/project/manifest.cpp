@@ -6,9 +6,11 @@
 #include <map>
 #include <sstream>
 
+#include "machine/host_text.h"
 #include "tools/codepage/code_page.h"
 #include "tools/io/tool_files.h"
 #include "tools/pictures/picture_convert.h"
+#include "tools/project/build_state.h"
 #include "tools/spelling/spelling.h"
 
 namespace fs = std::filesystem;
@@ -56,11 +58,13 @@ public:
         if (!fs::exists(out_->path, ec))
             return Problem(0, 0, "cannot read the manifest; `jqtool new DIR` writes a project with one");
         if (!ReadInput(out_->path, kProjectInput, &bytes, &why)) return Problem(0, 0, "cannot read the manifest: " + why);
+        if (bytes.size() >= 2 && ((bytes[0] == 0xFF && bytes[1] == 0xFE) || (bytes[0] == 0xFE && bytes[1] == 0xFF)))
+            return Problem(0, 0, "the manifest is in UTF-16; save it as UTF-8");
         std::istringstream in(std::string(bytes.begin(), bytes.end()));
-        out_->docs = Path("docs");
-        out_->pictures = Path("pictures");
-        out_->music = Path("music");
-        out_->closing = Path("closing.txt");
+        out_->docs = (fs::path(dir_) / "docs").string();
+        out_->pictures = (fs::path(dir_) / "pictures").string();
+        out_->music = (fs::path(dir_) / "music").string();
+        out_->closing = (fs::path(dir_) / "closing.txt").string();
         int n = 0;
         for (std::string line; std::getline(in, line);) {
             n++;
@@ -81,16 +85,38 @@ private:
         return false;
     }
 
-    // A path of the manifest: relative to the project folder; $WORK is the build's folder.
-    std::string Path(const std::string& value) const {
-        if (value == "$WORK" || value.rfind("$WORK/", 0) == 0) return work_ + value.substr(5);
-        if (!value.empty() && value[0] == '/') return value;
-        return (fs::path(dir_) / value).string();
+    // A path of the manifest: relative to the project folder, or to the build's folder after
+    // $WORK. Sources lie inside the project: a path that leaves it is an error at its column.
+    bool Path(const std::string& value, int n, int column, std::string* out) {
+        const bool work = value == "$WORK" || value.rfind("$WORK/", 0) == 0;
+        const std::string rest = work ? value.substr(std::min<size_t>(value.size(), 6)) : value;
+        if (!rest.empty() && rest[0] == '/')
+            return Problem(n, column, "'" + HostQuoted(value) + "' is an absolute path; sources are inside the project");
+        for (const fs::path& part : fs::path(rest))
+            if (part == "..")
+                return Problem(n, column, "'" + HostQuoted(value) + "' leads out of its folder with '..'; sources are "
+                                          "inside the project");
+        if (work) {
+            const std::string first = rest.empty() ? "" : fs::path(rest).begin()->string();
+            if (first.empty() || OwnWorkName(first))
+                return Problem(n, column, "'" + HostQuoted(value) + "' is the build's own " +
+                                          (first.empty() ? std::string("folder") : "'" + first + "'") +
+                                          "; sources made for the build go into a folder of their own there");
+            *out = (fs::path(work_) / rest).string();
+        } else {
+            *out = (fs::path(dir_) / rest).string();
+        }
+        return true;
     }
 
     void Line(const std::string& line, int n) {
         std::string trimmed = Trim(line);
         if (trimmed.empty() || trimmed[0] == '#') return;
+        // A NUL would end the value where the file system reads it (`docs: do\0cs` is `do`).
+        if (size_t nul = line.find('\0'); nul != std::string::npos) {
+            Problem(n, static_cast<int>(nul) + 1, "a NUL byte (\\x00); the manifest is plain text in UTF-8");
+            return;
+        }
         size_t colon = line.find(':');
         size_t start = line.find_first_not_of(" \t");
         if (colon == std::string::npos) {
@@ -105,7 +131,7 @@ private:
             return;
         }
         if (!seen_.emplace(key, n).second) {
-            Problem(n, column, "'" + key + ":' is already on line " + std::to_string(seen_[key]));
+            Problem(n, column, "'" + HostQuoted(key) + ":' is already on line " + std::to_string(seen_[key]));
             return;
         }
         std::string* path = key == "docs"       ? &out_->docs
@@ -114,8 +140,10 @@ private:
                             : key == "closing"  ? &out_->closing
                                                 : nullptr;
         if (path) {
-            if (value.empty()) Problem(n, column, "'" + key + ":' needs a path");
-            *path = Path(value);
+            if (value.empty())
+                Problem(n, column, "'" + key + ":' needs a path");
+            else
+                Path(value, n, static_cast<int>(line.find_first_not_of(" \t", colon + 1)) + 1, path);
         } else if (key == "codepage") {
             CodePageLine(value, n, column);
         } else if (key == "transliterate") {
@@ -152,7 +180,7 @@ private:
                                                    "closing",  "transliterate", "accept", "language", "web-title",
                                                    "web-url"};
             Problem(n, column,
-                    "unknown key '" + key + "'" + DidYouMean(key, keys) +
+                    "unknown key '" + HostQuoted(key) + "'" + DidYouMean(key, keys) +
                         " (codepage, fonts, font1 to font5, docs, pictures, picture-options, music, closing, "
                         "transliterate, accept, language, web-title, web-url, web-WORD)");
         }
@@ -235,11 +263,13 @@ private:
             Problem(n, fontWords_[f].columns[0], error);
             return;
         }
-        recipe.source = FindFontFile(dir_, fontWords_[f].text[0]);
+        const std::string& file = fontWords_[f].text[0];
+        std::string ignored;
+        if (file.find('/') != std::string::npos && !Path(file, n, fontWords_[f].columns[0], &ignored)) return;
+        recipe.source = FindFontFile(dir_, file);
         if (recipe.source.empty())
             Problem(n, fontWords_[f].columns[0],
-                    "no font file '" + fontWords_[f].text[0] +
-                        "' in the project, its fonts/ or the system's font folders");
+                    "no font file '" + HostQuoted(file) + "' in the project, its fonts/ or the system's font folders");
     }
 
     std::string dir_, work_;

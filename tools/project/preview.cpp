@@ -101,7 +101,6 @@ public:
         preview_ = fs::absolute(fs::path(work_) / "preview", ec).string();
         // The reader runs in a folder of its own, named as the project, which its window's title shows.
         window_ = (fs::path(preview_) / "window" / ProjectName(options_.build.project)).string();
-        fs::create_directories(window_, ec);
         if (!watcher_.Ok()) return Fail("cannot watch files (inotify)");
         if (options_.web) {
             std::string error;
@@ -276,6 +275,14 @@ private:
     }
 
     void Show(const BuildResult& result) {
+        // Made once the build has taken the work folder as its own, and never through a link: the
+        // site folders in it are emptied on every build.
+        std::string why;
+        for (const fs::path& folder : {fs::path(preview_), fs::path(preview_) / "window", fs::path(window_)})
+            if (!HostMakeFolder(folder.string(), &why)) {
+                std::fprintf(stderr, "jqtool preview: %s: %s\n", folder.c_str(), why.c_str());
+                return;
+            }
         if (options_.web) ShowWeb(result);
         if (options_.window) RestartReader();
     }

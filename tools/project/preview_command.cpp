@@ -36,6 +36,7 @@ bool ExportSite(const std::string& archive, const std::string& site, const std::
 
 int CmdPreview(int argc, char** argv) {
     PreviewOptions options;
+    options.build.fast = true;   // a draft on every save; `jqtool build` packs the issue best
     options.window = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
     options.reader = ReaderBeside();
     options.exportSite = ExportSite;

@@ -15,9 +15,12 @@
 #include <filesystem>
 #include <map>
 #include <set>
+#include <unordered_map>
 
 #include "app/screen.h"
 #include "format/archive.h"
+#include "format/document.h"
+#include "machine/host_text.h"
 #include "tools/archive/host_archive.h"
 #include "tools/check/issue_check.h"
 #include "tools/check/issue_source.h"
@@ -51,41 +54,30 @@ std::string Lower(std::string s) {
     return s;
 }
 
-// A number of the state file; 0 where there is none.
-int32_t Number(const std::string& text) {
-    return static_cast<int32_t>(std::strtol(text.c_str(), nullptr, 10));
-}
-
-// The fields of a line of the state between tabs, at most `most`: the last takes the rest.
-std::vector<std::string> TabFields(const std::string& line, size_t most) {
-    std::vector<std::string> fields;
-    size_t at = 0;
-    while (fields.size() + 1 < most) {
-        size_t tab = line.find('\t', at);
-        if (tab == std::string::npos) break;
-        fields.push_back(line.substr(at, tab - at));
-        at = tab + 1;
-    }
-    fields.push_back(line.substr(at));
-    return fields;
+int32_t Int(const std::string& field) {
+    return static_cast<int32_t>(KeptNumber(field));
 }
 
 // A warning kept with a step in the state, said again by every build that takes the step's output
 // as it is: "warning", the file, line, column, kind and message.
 std::string KeptWarning(const DocDiagnostic& d) {
-    return "warning\t" + d.file + "\t" + std::to_string(d.line) + "\t" + std::to_string(d.column) + "\t" + d.kind +
-           "\t" + d.message;
+    return KeptLine({"warning", d.file, std::to_string(d.line), std::to_string(d.column), d.kind, d.message});
 }
 
 bool ReadKeptWarning(const std::string& line, DocDiagnostic* d) {
-    std::vector<std::string> f = TabFields(line, 6);   // the message is the rest of the line, tabs and all
+    std::vector<std::string> f = KeptFields(line);
     if (f.size() != 6 || f[0] != "warning") return false;
-    *d = DocDiagnostic{DocDiagnostic::WARNING, f[1], Number(f[2]), Number(f[3]), f[5], f[4]};
+    *d = DocDiagnostic{DocDiagnostic::WARNING, f[1], Int(f[2]), Int(f[3]), f[5], f[4]};
     return true;
 }
 
 std::string Extension(const fs::path& path) {
     return Lower(path.extension().string());
+}
+
+// A file in a folder, as fs::path would join them.
+std::string Join(const std::string& folder, const std::string& name) {
+    return folder.empty() || folder.back() == '/' ? folder + name : folder + "/" + name;
 }
 
 // The tool that made the work folder: a build of another jqtool makes everything anew.
@@ -96,19 +88,16 @@ std::string ToolIdentity() {
            std::to_string(st.st_mtim.tv_nsec);
 }
 
+// `path` is `folder` or lies below it; both canonical.
+bool Within(const fs::path& path, const fs::path& folder) {
+    auto [f, p] = std::mismatch(folder.begin(), folder.end(), path.begin(), path.end());
+    return f == folder.end();
+}
 
-// The files of a folder with one of the extensions, sorted by name.
-std::vector<fs::path> Sources(const std::string& folder, std::initializer_list<const char*> extensions) {
-    std::vector<fs::path> out;
+fs::path Canonical(const std::string& path) {
     std::error_code ec;
-    for (const fs::directory_entry& e : fs::directory_iterator(folder, ec)) {
-        std::error_code ignored;
-        if (!e.is_regular_file(ignored)) continue;
-        for (const char* ext : extensions)
-            if (Extension(e.path()) == ext) out.push_back(e.path());
-    }
-    std::sort(out.begin(), out.end());
-    return out;
+    fs::path canonical = fs::weakly_canonical(fs::absolute(path, ec), ec);
+    return ec ? fs::path(path).lexically_normal() : canonical;
 }
 
 // One entry of the archive: where its plain bytes lie and what they hash to.
@@ -117,6 +106,7 @@ struct Entry {
     std::string source;   // the file it comes from, for messages
     std::string file;     // its plain bytes
     uint64_t hash = 0;
+    std::string step;     // the step that made `file` in the work folder; empty for a tune
 };
 
 // A compiled document: the anchors it offers and asks for, the source lines of its pictures and
@@ -131,6 +121,28 @@ struct Document {
     bool loaded = false;
 };
 
+// What a compiled document was laid out with: the fonts whose widths it read (bit f - 1 for font
+// f) and the pictures it places, by their lower-case names.
+struct DocumentUses {
+    int fonts = 0;
+    std::vector<std::string> pictures;
+};
+
+DocumentUses UsesOf(const DocCompileResult& compiled) {
+    DocumentUses uses{compiled.fontsUsed, {}};
+    std::set<std::string> names;
+    ByteView view(compiled.document.data(), compiled.document.size());
+    for (int32_t p = 1; p <= compiled.pages; p++) {
+        int32_t record = -1;
+        PageRecords records;
+        if (!FindPageRecord(view, p, &record)) continue;
+        ReadPageRecords(view, record, &records);
+        for (const PictureRecord& picture : records.pictures) names.insert(Lower(picture.name.name));
+    }
+    uses.pictures.assign(names.begin(), names.end());
+    return uses;
+}
+
 class ProjectBuilder {
 public:
     explicit ProjectBuilder(const BuildOptions& options) : options_(options) {}
@@ -142,19 +154,11 @@ public:
             Error(options_.project, "no such folder");
             return Finish();
         }
-        // The work folder may be a link the author made; the build's own folders in it may not.
-        fs::create_directories(result_.work, ec);
-        for (const char* sub : {"pictures", "fonts", "docs", "packed"}) {
-            std::string folder = (fs::path(result_.work) / sub).string(), why;
-            if (!HostMakeFolder(folder, &why)) {
-                Error(folder, "cannot make the work folder: " + why);
-                return Finish();
-            }
-        }
-        work_ = result_.work;
-        state_.Load(StatePath(), tool_);
-        if (!ReadManifest(options_.project, work_, &manifest_, &result_.diagnostics)) return Finish();
-        manifestRead_ = true;
+        if (!ReadManifest(options_.project, result_.work, &manifest_, &result_.diagnostics)) return Finish();
+        if (!PrepareWork()) return Finish();
+        LoadState();
+        if (!SourceFoldersInside()) return Finish();
+        ran_ = true;
         Pictures();
         Tidy({"pictures"});   // before the documents look for theirs
         Fonts();
@@ -169,46 +173,168 @@ public:
     }
 
 private:
-    std::string StatePath() const { return (fs::path(work_) / "state.txt").string(); }
-    std::string Work(const std::string& sub, const std::string& name) const {
-        return (fs::path(work_) / sub / name).string();
+    std::string StatePath() const { return (fs::path(work_) / kStateName).string(); }
+    std::string Work(const std::string& step) const { return Join(work_, step); }
+    std::string PackedStep(const std::string& name) const {
+        return (options_.fast ? "packed-fast/" : "packed/") + name;
     }
 
     void Error(const std::string& file, const std::string& message, int line = 0, int column = 0) {
         result_.diagnostics.push_back(DocDiagnostic{DocDiagnostic::ERROR, file, line, column, message});
     }
 
-    // Outputs of sources that went are removed, so that no document finds a picture that is gone.
-    void Tidy(std::initializer_list<const char*> folders) {
-        std::set<std::string> keep;
-        for (const Entry& e : entries_) {
-            keep.insert(fs::path(e.file).lexically_normal().string());
-            keep.insert(fs::path(Work("packed", e.name)).lexically_normal().string());
+    // ---- the work folder ----
+
+    // The work folder is the build's own: made by it, or marked by its state. A link, a folder
+    // that holds the project or its sources, and an unmarked folder that holds anything but the
+    // sources the manifest takes from it are refused, so that nothing of anyone else's is
+    // written over or removed.
+    bool PrepareWork() {
+        const std::string& work = result_.work;
+        auto refuse = [&](const std::string& why) {
+            Error(work, "the work folder " + why);
+            return false;
+        };
+        struct stat st;
+        const bool exists = lstat(work.c_str(), &st) == 0;
+        if (exists && S_ISLNK(st.st_mode))
+            return refuse("is a link; the build works in a folder of its own (--work FOLDER names another)");
+        if (exists && !S_ISDIR(st.st_mode)) return refuse("is not a folder");
+        const fs::path folder = Canonical(work);
+        if (Within(Canonical(options_.project), folder))
+            return refuse("is the project folder or holds it; name another with --work FOLDER");
+        // Sources made for the build may lie in the work folder ($WORK/png); only there.
+        std::set<std::string> theirs;
+        for (const std::string* source : {&manifest_.docs, &manifest_.pictures, &manifest_.music, &manifest_.closing}) {
+            const fs::path path = Canonical(*source);
+            if (!Within(path, folder)) continue;
+            const std::string first = path == folder ? "" : path.lexically_relative(folder).begin()->string();
+            if (first.empty() || OwnWorkName(first))
+                return refuse("holds the build's own files where the manifest has sources: " + *source);
+            theirs.insert(first);
         }
-        for (const char* sub : folders) {
+        if (!exists) {
             std::error_code ec;
-            for (const fs::directory_entry& f : fs::directory_iterator(fs::path(work_) / sub, ec))
-                if (!keep.count(f.path().lexically_normal().string())) fs::remove(f.path(), ec);
+            fs::create_directories(work, ec);
+            if (ec) return refuse("cannot be made: " + ec.message());
+        } else if (!Marked(work)) {
+            std::error_code ec;
+            for (const fs::directory_entry& e : fs::directory_iterator(work, ec))
+                if (!theirs.count(e.path().filename().string()))
+                    return refuse("was not made by jqtool build and holds '" + HostQuoted(e.path().filename().string()) +
+                                  "'; name an empty or a new folder with --work FOLDER");
+        }
+        work_ = work;
+        for (const char* sub : kWorkFolders) {
+            std::string path = Work(sub), why;
+            if (!HostMakeFolder(path, &why)) {
+                Error(path, "cannot make the work folder: " + why);
+                work_.clear();
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // A folder holds a build's state: the build made it.
+    static bool Marked(const std::string& work) {
+        const std::string path = (fs::path(work) / kStateName).string();
+        struct stat st;
+        std::vector<uint8_t> head;
+        std::string why;
+        return lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && HostReadHead(path, 64, &head, &why) &&
+               BuildState::IsState(std::string_view(reinterpret_cast<const char*>(head.data()), head.size()));
+    }
+
+    // A state that cannot be read is said once and forgotten: everything is made anew. The work
+    // folder is marked as the build's at once.
+    void LoadState() {
+        std::string why;
+        BuildState::Loaded loaded = state_.Load(StatePath(), tool_, &why);
+        if (loaded == BuildState::DROPPED)
+            result_.diagnostics.push_back(DocDiagnostic{DocDiagnostic::WARNING, StatePath(), 0, 0,
+                                                        "the build's state cannot be used (" + why +
+                                                            "); everything is made anew"});
+        if (loaded != BuildState::READ) state_.Save(StatePath(), &why);
+    }
+
+    // The project's folders and the closing text lie inside the project (or the work folder),
+    // links or not.
+    bool SourceFoldersInside() {
+        roots_ = {Canonical(options_.project), Canonical(work_)};
+        bool inside = true;
+        for (const std::string* source : {&manifest_.docs, &manifest_.pictures, &manifest_.music, &manifest_.closing}) {
+            std::error_code ec;
+            if (!fs::exists(*source, ec)) continue;
+            if (!Inside(*source)) {
+                Error(*source, "leads outside the project through a link; sources are files inside it");
+                inside = false;
+            }
+        }
+        return inside;
+    }
+
+    bool Inside(const std::string& path) const {
+        std::error_code ec;
+        fs::path real = fs::canonical(path, ec);
+        return !ec && (Within(real, roots_[0]) || Within(real, roots_[1]));
+    }
+
+    // The files of a folder with one of the endings, sorted by name: regular files, and links
+    // that lead to a regular file inside the project (one that leads out is an error).
+    std::vector<std::string> Sources(const std::string& folder, std::initializer_list<const char*> extensions) {
+        std::vector<std::string> names;
+        std::error_code ec;
+        for (const fs::directory_entry& e : fs::directory_iterator(folder, ec)) {
+            std::error_code ignored;
+            if (!e.is_regular_file(ignored)) continue;
+            const std::string name = e.path().filename().string();
+            const size_t dot = name.rfind('.');
+            const std::string ending = dot == std::string::npos || dot == 0 ? "" : Lower(name.substr(dot));
+            if (std::find_if(extensions.begin(), extensions.end(), [&](const char* x) { return ending == x; }) ==
+                extensions.end())
+                continue;
+            if (e.is_symlink(ignored) && !Inside(e.path().string()))
+                Error(e.path().string(), "is a link to a file outside the project; sources are files inside it");
+            else
+                names.push_back(name);
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    // Outputs the state names in the folders that this build did not keep are removed, and no
+    // other file there is touched, so that no document finds a picture that is gone.
+    void Tidy(std::initializer_list<std::string_view> folders) {
+        for (const std::string& output : state_.Unkept(folders)) {
+            const std::string path = Work(output);
+            struct stat st;
+            if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) unlink(path.c_str());
+            state_.Forget(output);
         }
     }
 
+    // A build that ran its steps keeps in the state only what it made or used, and removes the
+    // outputs of what went; a failed one keeps the last archive's and the packed entries' steps,
+    // so that undoing the mistake costs nothing.
     BuildResult Finish() {
-        if (manifestRead_) {
-            Tidy({"fonts", "docs", "packed"});
+        if (ran_) {
+            state_.Keep("archive");
+            for (const Entry& e : entries_) {
+                state_.Keep("packed/" + e.name);
+                state_.Keep("packed-fast/" + e.name);
+            }
+            Tidy({"fonts", "docs", "packed", "packed-fast"});
+            state_.DropUnused();
             Accept();
         }
-        std::vector<std::string> files;
-        for (const Entry& e : entries_) files.push_back(e.source);
-        for (const std::string& f : read_) files.push_back(f);
-        if (!work_.empty()) {
-            state_.KeepOnly(steps_, files);
-            state_.Save(StatePath());
-        }
+        std::string why;
+        if (!work_.empty() && !state_.Save(StatePath(), &why)) Error(StatePath(), "cannot write: " + why);
         result_.ok = !ErrorCount(result_.diagnostics);
         result_.entries = static_cast<int>(entries_.size());
         result_.codepage = manifest_.codepage;
         for (const Document& d : documents_) result_.documents.push_back(BuiltDocument{d.name, d.source});
-        return result_;
+        return std::move(result_);
     }
 
     // Whether the manifest's `accepted` takes warning d: its kind, and its file in the place (a file
@@ -249,7 +375,7 @@ private:
     // The entry a source makes: a resource name the archive can hold, and only once.
     bool Name(const std::string& name, const std::string& source) {
         if (name.size() > static_cast<size_t>(ARCHIVE_NAME_LENGTH) || !PlainFileName(name.c_str())) {
-            Error(source, "its entry name '" + name + "' is longer than 12 characters or no plain file name");
+            Error(source, "its entry name '" + HostQuoted(name) + "' is longer than 12 characters or no plain file name");
             return false;
         }
         auto [it, fresh] = names_.emplace(Lower(name), source);
@@ -267,32 +393,42 @@ private:
         return false;
     }
 
-    // The output of a step when it is still the one its inputs made: its content hash.
-    bool Reuse(const std::string& step, uint64_t key, const std::string& output, uint64_t* hash) {
-        steps_.push_back(step);
-        const BuildState::Step* made = state_.Fresh(step, key);
-        uint64_t now = 0;
-        if (!made || !state_.FileHash(output, &now) || now != made->hash) return false;
-        read_.push_back(output);
-        *hash = made->hash;
-        return true;
+    // The output of a step when it is still the one its inputs made: its step, kept, and its
+    // content hash; nullptr otherwise. `last` is the step as the state has it.
+    BuildState::Step* Reuse(BuildState::Step* last, const std::string& step, uint64_t key, uint64_t* hash) {
+        if (!last || last->key != key || !state_.Intact(last, Work(step))) return nullptr;
+        last->kept = true;
+        *hash = last->hash;
+        return last;
+    }
+    BuildState::Step* Reuse(const std::string& step, uint64_t key, uint64_t* hash) {
+        return Reuse(state_.Find(step), step, key, hash);
     }
 
-    void Made(const std::string& step, uint64_t key, const std::string& output, const std::vector<uint8_t>& bytes,
-              const std::string& remade, uint64_t* hash) {
+    // The output of a step, written unless the work folder holds those bytes already (a state
+    // that was lost costs the work, not the writes). Its step, or nullptr when it failed.
+    BuildState::Step* Made(const std::string& step, uint64_t key, const std::vector<uint8_t>& bytes,
+                           const std::string& remade, uint64_t* hash) {
+        const std::string output = Work(step);
         std::string why;
-        if (!WriteOutput(output, bytes, &why)) {
+        if (!SameBytes(output, bytes) && !WriteOutput(output, bytes, &why)) {
             Error(output, "cannot write: " + why);
             state_.Forget(step);
-            return;
+            return nullptr;
         }
         *hash = Hasher().Add(bytes.data(), bytes.size()).Value();
-        state_.Made(step, key, *hash);
-        steps_.push_back(step);
-        uint64_t recorded;
-        state_.FileHash(output, &recorded);
-        read_.push_back(output);
         if (!remade.empty()) result_.remade.push_back(remade);
+        BuildState::Step* made = &state_.Made(step, key, *hash);
+        state_.Wrote(made, output);
+        return made;
+    }
+
+    static bool SameBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+        struct stat st;
+        std::vector<uint8_t> there;
+        std::string why;
+        return lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && uint64_t(st.st_size) == bytes.size() &&
+               ReadInput(path, kEntryInput, &there, &why) && there == bytes;
     }
 
     Hasher Key(const char* kind) const {
@@ -304,24 +440,26 @@ private:
     // ---- the steps ----
 
     void Pictures() {
-        for (const fs::path& source : Sources(manifest_.pictures, {".png", ".btm"})) {
-            std::string name = source.stem().string() + ".btm", path = source.string();
+        for (const std::string& file : Sources(manifest_.pictures, {".png", ".btm"})) {
+            const bool png = Lower(file.substr(file.rfind('.'))) == ".png";
+            std::string name = file.substr(0, file.rfind('.')) + ".btm", path = Join(manifest_.pictures, file);
             uint64_t input;
             if (!Name(name, path) || !Hash(path, &input)) continue;
-            Entry entry{name, path, Work("pictures", name), 0};
+            Entry entry{name, path, "", 0, "pictures/" + name};
+            entry.file = Work(entry.step);
             uint64_t key = Key("picture").Add(input).Add(manifest_.pictureRecipe).Value();
-            if (!Reuse("pictures/" + name, key, entry.file, &entry.hash)) {
+            if (!Reuse(entry.step, key, &entry.hash)) {
                 std::vector<uint8_t> bytes;
                 std::string why;
-                if (Extension(source) == ".png" ? !Picture(path, &bytes) : !ReadInput(path, kPictureInput, &bytes, &why)) {
-                    if (Extension(source) != ".png") Error(path, "cannot read: " + why);
+                if (png ? !Picture(path, &bytes) : !ReadInput(path, kPictureInput, &bytes, &why)) {
+                    if (!png) Error(path, "cannot read: " + why);
                     refusedPictures_.insert(Lower(name));
                     continue;
                 }
-                Made("pictures/" + name, key, entry.file, bytes, name, &entry.hash);
+                if (!Made(entry.step, key, bytes, name, &entry.hash)) continue;
             }
-            pictures_.Add(name).Add(entry.hash);
-            entries_.push_back(entry);
+            pictures_[Lower(name)] = entry.hash;
+            entries_.push_back(std::move(entry));
         }
     }
 
@@ -357,20 +495,19 @@ private:
         Hasher key = Key("font").Add(input).Add(r.codepage).Add(uint64_t(r.size));
         for (const FontRgb& c : {r.top, r.bottom, r.background, r.shadowColour}) key.Add(uint64_t(c.r << 16 | c.g << 8 | c.b));
         key.Add(uint64_t(r.shadow) << 1 | uint64_t(r.bold));
-        Entry glyphs{names[0], manifest_.path, Work("fonts", names[0]), 0};
-        Entry widths{names[1], manifest_.path, Work("fonts", names[1]), 0};
-        bool reused = Reuse(step, key.Value(), glyphs.file, &glyphs.hash);
-        reused = Reuse("fonts/" + names[1], key.Value(), widths.file, &widths.hash) && reused;
+        Entry glyphs{names[0], manifest_.path, Work(step), 0, step};
+        Entry widths{names[1], manifest_.path, Work("fonts/" + names[1]), 0, "fonts/" + names[1]};
+        const BuildState::Step* reused = Reuse(glyphs.step, key.Value(), &glyphs.hash);
+        reused = Reuse(widths.step, key.Value(), &widths.hash) ? reused : nullptr;
         std::vector<FontFlaw>& flaws = flaws_[f];
         if (reused) {
-            for (const std::string& kept : state_.Find(step)->lines) {
-                std::vector<std::string> field = TabFields(kept, 4);
+            for (const std::string& kept : reused->lines) {
+                std::vector<std::string> field = KeptFields(kept);
                 DocDiagnostic note;
                 if (ReadKeptWarning(kept, &note))
                     result_.diagnostics.push_back(note);
-                else if (field[0] == "flaw" && field.size() == 4)
-                    flaws.push_back(FontFlaw{FontFlaw::Kind(Number(field[1])), uint8_t(Number(field[2])),
-                                             char32_t(Number(field[3]))});
+                else if (field[0] == "flaw")
+                    flaws.push_back(FontFlaw{FontFlaw::Kind(Int(field[1])), uint8_t(Int(field[2])), char32_t(Int(field[3]))});
             }
         } else {
             BuiltFont font;
@@ -379,21 +516,22 @@ private:
                 Error(manifest_.path, label + ": " + error, line);
                 return false;
             }
-            Made(step, key.Value(), glyphs.file, font.glyphs, label, &glyphs.hash);
-            Made("fonts/" + names[1], key.Value(), widths.file, font.widths, "", &widths.hash);
-            BuildState::Step* made = state_.Find(step);
+            BuildState::Step* made = Made(glyphs.step, key.Value(), font.glyphs, label, &glyphs.hash);
+            if (!Made(widths.step, key.Value(), font.widths, "", &widths.hash) || !made) return false;
             for (const std::string& note : font.notes) {
                 Warning(line, label + ": " + note, "font-note");
-                if (made) made->lines.push_back(KeptWarning(result_.diagnostics.back()));
+                made->lines.push_back(KeptWarning(result_.diagnostics.back()));
             }
             flaws = font.flaws;
             for (const FontFlaw& flaw : flaws)
-                if (made)
-                    made->lines.push_back("flaw\t" + std::to_string(flaw.kind) + "\t" + std::to_string(flaw.byte) + "\t" +
-                                          std::to_string(uint32_t(flaw.character)));
+                made->lines.push_back(KeptLine({"flaw", std::to_string(flaw.kind), std::to_string(flaw.byte),
+                                                std::to_string(uint32_t(flaw.character))}));
         }
-        for (const FontFlaw& flaw : flaws) flawKey_.Add(uint64_t(f) << 40 | uint64_t(flaw.kind) << 32 | flaw.byte);
-        widths_.Add(widths.hash);
+        // What a document laid out with this font depends on: its widths and what it cuts.
+        Hasher identity;
+        identity.Add(widths.hash);
+        for (const FontFlaw& flaw : flaws) identity.Add(uint64_t(flaw.kind) << 32 | flaw.byte);
+        fontIdentity_[f] = identity.Value();
         entries_.push_back(glyphs);
         entries_.push_back(widths);
         return true;
@@ -403,35 +541,52 @@ private:
         result_.diagnostics.push_back(DocDiagnostic{DocDiagnostic::WARNING, manifest_.path, line, 0, message, kind});
     }
 
+    // A document's key: its source, the code page and how letters it lacks are taken, its name,
+    // and what it was laid out with: the fonts it read and the pictures it places, as they are
+    // now. A picture or a font that it does not use changes nothing.
+    uint64_t DocumentKey(uint64_t input, const std::string& name, const DocumentUses& uses) const {
+        Hasher key = Key("document").Add(input).Add(manifest_.codepage).Add(uint64_t(manifest_.transliterate));
+        key.Add(name).Add(uint64_t(uses.fonts));
+        for (int f = 0; f < FONT_COUNT; f++)
+            if (uses.fonts & 1 << f) key.Add(fontIdentity_[f]);
+        for (const std::string& picture : uses.pictures) {
+            auto made = pictures_.find(picture);
+            key.Add(picture).Add(uint64_t(made != pictures_.end())).Add(made != pictures_.end() ? made->second : 0);
+        }
+        return key.Value();
+    }
+
+    // What the last compile of a document used, as its step keeps it; false when it keeps none.
+    static bool KeptUses(const BuildState::Step* step, DocumentUses* uses) {
+        if (!step) return false;
+        for (const std::string& line : step->lines) {
+            std::vector<std::string> f = KeptFields(line);
+            if (f[0] != "uses") continue;
+            uses->fonts = Int(f[1]);
+            uses->pictures.assign(f.begin() + 2, f.end());
+            return true;
+        }
+        return false;
+    }
+
     // Documents are laid out with the fonts' widths: without all five there is nothing to do.
     void Documents() {
         if (!fontsOk_) return;
-        Hasher refused;
-        for (const std::string& name : refusedPictures_) refused.Add(name);
-        for (const fs::path& source : Sources(manifest_.docs, {".txt"})) {
-            std::string name = source.stem().string() + ".jqa", path = source.string();
+        for (const std::string& file : Sources(manifest_.docs, {".txt"})) {
+            std::string name = file.substr(0, file.rfind('.')) + ".jqa", path = Join(manifest_.docs, file);
             uint64_t input;
             if (!Name(name, path) || !Hash(path, &input)) continue;
-            Document doc{name, path, Work("docs", name), {}, {}, {}, {}, {}, {}, false};
-            uint64_t key = Key("document")
-                               .Add(input)
-                               .Add(manifest_.codepage)
-                               .Add(name)
-                               .Add(widths_.Value())
-                               .Add(flawKey_.Value())
-                               .Add(pictures_.Value())
-                               .Add(uint64_t(manifest_.transliterate))
-                               .Add(refused.Value())
-                               .Value();
-            Entry entry{name, path, doc.file, 0};
-            const std::string step = "docs/" + name;
-            if (Reuse(step, key, doc.file, &entry.hash)) {
-                ReadDocumentState(*state_.Find(step), &doc);
+            Document doc{name, path, Work("docs/" + name), {}, {}, {}, {}, {}, {}, false};
+            Entry entry{name, path, doc.file, 0, "docs/" + name};
+            DocumentUses uses;
+            BuildState::Step* last = state_.Find(entry.step);
+            if (KeptUses(last, &uses) && Reuse(last, entry.step, DocumentKey(input, name, uses), &entry.hash)) {
+                ReadDocumentState(*last, &doc);
                 result_.diagnostics.insert(result_.diagnostics.end(), doc.warnings.begin(), doc.warnings.end());
             } else {
                 DocCompileOptions options;
-                options.fontsDir = Work("fonts", "");
-                options.picturesDir = Work("pictures", "");
+                options.fontsDir = Work("fonts/");
+                options.picturesDir = Work("pictures/");
                 options.codepage = manifest_.codepage;
                 options.name = name;
                 options.transliterate = manifest_.transliterate;
@@ -449,11 +604,13 @@ private:
                 FlawWarnings(compiled, &doc);
                 doc.bytes = compiled.document;
                 doc.loaded = true;
-                Made(step, key, doc.file, doc.bytes, name, &entry.hash);
-                if (BuildState::Step* made = state_.Find(step)) WriteDocumentState(doc, made);
+                uses = UsesOf(compiled);
+                BuildState::Step* made = Made(entry.step, DocumentKey(input, name, uses), doc.bytes, name, &entry.hash);
+                if (!made) continue;
+                WriteDocumentState(doc, uses, made);
             }
-            entries_.push_back(entry);
-            documents_.push_back(doc);
+            entries_.push_back(std::move(entry));
+            documents_.push_back(std::move(doc));
         }
     }
 
@@ -479,19 +636,22 @@ private:
         }
     }
 
-    // What the state keeps of a document with its step: its anchors, anchor links, the source
-    // lines of each page's pictures and links, and the compiler's warnings.
-    static void WriteDocumentState(const Document& doc, BuildState::Step* step) {
-        for (const auto& [anchor, page] : doc.anchors) step->lines.push_back("anchor\t" + anchor + "\t" + std::to_string(page));
+    // What the state keeps of a document with its step: what it was laid out with, its anchors,
+    // anchor links, the source lines of each page's pictures and links, and the compiler's
+    // warnings.
+    static void WriteDocumentState(const Document& doc, const DocumentUses& uses, BuildState::Step* step) {
+        std::string line = KeptLine({"uses", std::to_string(uses.fonts)});
+        for (const std::string& picture : uses.pictures) line += "\t" + KeptLine({picture});
+        step->lines.push_back(line);
+        for (const auto& [anchor, page] : doc.anchors) step->lines.push_back(KeptLine({"anchor", anchor, std::to_string(page)}));
         for (const AnchorLink& link : doc.links) {
-            std::string line = "link\t" + link.document + "\t" + link.anchor + "\t" + std::to_string(link.line) + "\t" +
-                               std::to_string(link.column);
+            line = KeptLine({"link", link.document, link.anchor, std::to_string(link.line), std::to_string(link.column)});
             for (size_t offset : link.offsets) line += "\t" + std::to_string(offset);
             step->lines.push_back(line);
         }
         for (const auto* list : {&doc.pictureLines, &doc.linkLines})
             for (const std::vector<int>& page : *list) {
-                std::string line = list == &doc.pictureLines ? "pictures" : "links";
+                line = list == &doc.pictureLines ? "pictures" : "links";
                 for (int n : page) line += "\t" + std::to_string(n);
                 step->lines.push_back(line);
             }
@@ -500,16 +660,16 @@ private:
 
     static void ReadDocumentState(const BuildState::Step& step, Document* doc) {
         for (const std::string& line : step.lines) {
-            std::vector<std::string> f = TabFields(line, SIZE_MAX);
-            if (f.size() == 3 && f[0] == "anchor") {
-                doc->anchors[f[1]] = Number(f[2]);
-            } else if (f.size() >= 5 && f[0] == "link") {
-                AnchorLink link{f[1], f[2], Number(f[3]), Number(f[4]), {}};
-                for (size_t k = 5; k < f.size(); k++) link.offsets.push_back(static_cast<size_t>(std::strtoull(f[k].c_str(), nullptr, 10)));
+            std::vector<std::string> f = KeptFields(line);
+            if (f[0] == "anchor") {
+                doc->anchors[f[1]] = Int(f[2]);
+            } else if (f[0] == "link") {
+                AnchorLink link{f[1], f[2], Int(f[3]), Int(f[4]), {}};
+                for (size_t k = 5; k < f.size(); k++) link.offsets.push_back(static_cast<size_t>(KeptNumber(f[k])));
                 doc->links.push_back(link);
-            } else if (!f.empty() && (f[0] == "pictures" || f[0] == "links")) {
+            } else if (f[0] == "pictures" || f[0] == "links") {
                 std::vector<int>& page = (f[0] == "pictures" ? doc->pictureLines : doc->linkLines).emplace_back();
-                for (size_t k = 1; k < f.size(); k++) page.push_back(Number(f[k]));
+                for (size_t k = 1; k < f.size(); k++) page.push_back(Int(f[k]));
             } else if (DocDiagnostic d; ReadKeptWarning(line, &d)) {
                 doc->warnings.push_back(d);
             }
@@ -549,14 +709,13 @@ private:
                 for (size_t offset : link.offsets) SetLinkPage(&doc.bytes, offset, anchor->second);
             }
             if (doc.bytes == before) continue;
-            BuildState::Step* step = state_.Find("docs/" + doc.name);
-            uint64_t key = step ? step->key : 0;
-            std::vector<std::string> lines = step ? step->lines : std::vector<std::string>();
+            const std::string step = "docs/" + doc.name;
+            const BuildState::Step* last = state_.Find(step);
+            uint64_t key = last ? last->key : 0;
+            std::vector<std::string> lines = last ? last->lines : std::vector<std::string>();
             for (Entry& entry : entries_)
-                if (entry.name == doc.name) {
-                    Made("docs/" + doc.name, key, doc.file, doc.bytes, "", &entry.hash);
-                    if (BuildState::Step* made = state_.Find("docs/" + doc.name)) made->lines = lines;
-                }
+                if (entry.name == doc.name)
+                    if (BuildState::Step* made = Made(step, key, doc.bytes, "", &entry.hash)) made->lines = lines;
         }
     }
 
@@ -564,11 +723,11 @@ private:
         const std::string path = manifest_.closing;
         uint64_t input;
         if (!Name(CLOSING_TEXT, path) || !Hash(path, &input)) return;
-        Entry entry{CLOSING_TEXT, path, (fs::path(work_) / CLOSING_TEXT).string(), 0};
+        Entry entry{CLOSING_TEXT, path, Work(CLOSING_TEXT), 0, CLOSING_TEXT};
         const ClosingTextOptions options{manifest_.codepage, manifest_.transliterate, TRANSLITERATE_OPTION};
         uint64_t key = Key("closing").Add(input).Add(options.codepage).Add(uint64_t(options.transliterate)).Value();
-        if (Reuse(CLOSING_TEXT, key, entry.file, &entry.hash)) {
-            for (const std::string& line : state_.Find(CLOSING_TEXT)->lines)
+        if (const BuildState::Step* reused = Reuse(CLOSING_TEXT, key, &entry.hash)) {
+            for (const std::string& line : reused->lines)
                 if (DocDiagnostic d; ReadKeptWarning(line, &d)) result_.diagnostics.push_back(d);
             entries_.push_back(entry);
             return;
@@ -581,9 +740,9 @@ private:
         }
         const size_t said = result_.diagnostics.size();
         if (!EncodeClosingText(path, std::string(text.begin(), text.end()), options, &bytes, &result_.diagnostics)) return;
-        Made(CLOSING_TEXT, key, entry.file, bytes, CLOSING_TEXT, &entry.hash);
-        if (BuildState::Step* made = state_.Find(CLOSING_TEXT))
-            for (size_t k = said; k < result_.diagnostics.size(); k++) made->lines.push_back(KeptWarning(result_.diagnostics[k]));
+        BuildState::Step* made = Made(CLOSING_TEXT, key, bytes, CLOSING_TEXT, &entry.hash);
+        if (!made) return;
+        for (size_t k = said; k < result_.diagnostics.size(); k++) made->lines.push_back(KeptWarning(result_.diagnostics[k]));
         entries_.push_back(entry);
     }
 
@@ -592,11 +751,10 @@ private:
         const std::string text = CodePageEntryText(manifest_.codepage);
         std::vector<uint8_t> bytes(text.begin(), text.end());
         uint64_t key = Key("codepage").Add(text).Value();
-        Entry entry{CODEPAGE_ENTRY, manifest_.path, (fs::path(work_) / CODEPAGE_ENTRY).string(), 0};
+        Entry entry{CODEPAGE_ENTRY, manifest_.path, Work(CODEPAGE_ENTRY), 0, CODEPAGE_ENTRY};
         if (!Name(CODEPAGE_ENTRY, manifest_.path)) return;
-        if (!Reuse(CODEPAGE_ENTRY, key, entry.file, &entry.hash))
-            Made(CODEPAGE_ENTRY, key, entry.file, bytes, CODEPAGE_ENTRY, &entry.hash);
-        entries_.push_back(entry);
+        if (Reuse(CODEPAGE_ENTRY, key, &entry.hash) || Made(CODEPAGE_ENTRY, key, bytes, CODEPAGE_ENTRY, &entry.hash))
+            entries_.push_back(entry);
     }
 
     // The web edition's settings, when the manifest gives any.
@@ -605,66 +763,67 @@ private:
         const std::string text = WebSettingsText(manifest_.web);
         std::vector<uint8_t> bytes(text.begin(), text.end());
         uint64_t key = Key("web").Add(text).Value();
-        Entry entry{WEB_ENTRY, manifest_.path, (fs::path(work_) / WEB_ENTRY).string(), 0};
+        Entry entry{WEB_ENTRY, manifest_.path, Work(WEB_ENTRY), 0, WEB_ENTRY};
         if (!Name(WEB_ENTRY, manifest_.path)) return;
-        if (!Reuse(WEB_ENTRY, key, entry.file, &entry.hash)) Made(WEB_ENTRY, key, entry.file, bytes, WEB_ENTRY, &entry.hash);
-        entries_.push_back(entry);
+        if (Reuse(WEB_ENTRY, key, &entry.hash) || Made(WEB_ENTRY, key, bytes, WEB_ENTRY, &entry.hash))
+            entries_.push_back(entry);
     }
 
     void Music() {
-        for (const fs::path& source : Sources(manifest_.music, {".xm"})) {
-            std::string name = source.filename().string(), path = source.string();
-            Entry entry{name, path, path, 0};
-            if (Name(name, path) && Hash(path, &entry.hash)) entries_.push_back(entry);
+        for (const std::string& name : Sources(manifest_.music, {".xm"})) {
+            const std::string path = Join(manifest_.music, name);
+            Entry entry{name, path, path, 0, ""};
+            if (Name(name, path) && Hash(path, &entry.hash)) entries_.push_back(std::move(entry));
         }
     }
 
     // ---- packing and checking ----
 
-    // Entry i as stored: from the work folder's packed/ when its bytes are the ones packed last.
+    // Entry i as stored: from the work folder's packed/ (packed-fast/ for a fast build) when its
+    // bytes are the ones packed last.
     bool Stored(const Entry& entry, PackedEntry* out) {
-        const std::string step = "packed/" + entry.name, file = Work("packed", entry.name);
+        const std::string step = PackedStep(entry.name), file = Work(step);
         const BuildState::Step* made = state_.Fresh(step, entry.hash);
         std::vector<uint8_t> stored;
         std::string why;
-        if (made && made->lines.size() == 3 && ReadInput(file, kEntryInput, &stored, &why) &&
+        if (made && made->lines.size() == 1 && ReadInput(file, kEntryInput, &stored, &why) &&
             Hasher().Add(stored.data(), stored.size()).Value() == made->hash) {
+            const std::vector<std::string> f = KeptFields(made->lines[0]);
             *out = PackedEntry();
-            out->stored = std::move(stored);
             std::memcpy(out->record.name, entry.name.data(), entry.name.size());
-            out->record.flags = static_cast<uint32_t>(Number(made->lines[0]));
-            out->record.size = Number(made->lines[1]);
-            out->record.packedSize = Number(made->lines[2]);
-            return true;
+            out->record.flags = static_cast<uint32_t>(Int(f[1]));
+            out->record.size = Int(f[2]);
+            out->record.packedSize = Int(f[3]);
+            const int32_t length = out->record.flags & ARCHIVE_COMPRESSED ? out->record.packedSize : out->record.size;
+            if (size_t(length) == stored.size()) {
+                out->stored = std::move(stored);
+                return true;
+            }
         }
         std::vector<uint8_t> plain;
         if (!ReadInput(entry.file, kEntryInput, &plain, &why) || Hasher().Add(plain.data(), plain.size()).Value() != entry.hash) {
             Error(entry.file, "changed or went while the build ran; build again");
             return false;
         }
-        if (!PackEntry(entry.name, plain, false, out, &why)) {
+        if (!PackEntry(entry.name, plain, options_.fast ? Packing::FAST : Packing::BEST, out, &why)) {
             Error(entry.source, entry.name + ": " + why);
             return false;
         }
-        if (WriteOutput(file, out->stored, &why)) {
-            BuildState::Step& step = state_.Made(
-                "packed/" + entry.name, entry.hash, Hasher().Add(out->stored.data(), out->stored.size()).Value());
-            step.lines = {std::to_string(out->record.flags), std::to_string(out->record.size),
-                          std::to_string(out->record.packedSize)};
-        }
+        if (!SameBytes(file, out->stored) && !WriteOutput(file, out->stored, &why)) return true;   // packed again next time
+        BuildState::Step& kept = state_.Made(step, entry.hash, Hasher().Add(out->stored.data(), out->stored.size()).Value());
+        kept.lines = {KeptLine({"stored", std::to_string(out->record.flags), std::to_string(out->record.size),
+                                std::to_string(out->record.packedSize)})};
         return true;
     }
 
     void Pack() {
-        Hasher archiveKey = Key("archive");
+        Hasher archiveKey = Key(options_.fast ? "archive, fast" : "archive");
         for (const Entry& e : entries_) archiveKey.Add(e.name).Add(e.hash);
         uint64_t key = archiveKey.Value(), existing = 0;
-        steps_.push_back("archive");
-        for (const Entry& e : entries_) steps_.push_back("packed/" + e.name);   // kept for the next change
+        // Up to date only when OUT holds the very bytes this state says it wrote, read anew.
         const BuildState::Step* made = state_.Fresh("archive", key);
-        if (made && state_.FileHash(result_.out, &existing) && existing == made->hash) {
-            read_.push_back(result_.out);
-            // Up to date; what the check warned of then still holds.
+        if (made && HashFile(result_.out, &existing) && existing == made->hash) {
+            // What the check warned of then still holds.
             for (const std::string& line : made->lines)
                 if (DocDiagnostic d; ReadKeptWarning(line, &d)) result_.diagnostics.push_back(d);
             return;
@@ -679,6 +838,13 @@ private:
         std::vector<uint8_t> bytes = ArchiveBytes(packed);
         if (bytes.size() > static_cast<size_t>(INT32_MAX)) {
             Error(result_.out, "the archive would be larger than 2 GiB");
+            return;
+        }
+
+        const uint64_t hash = Hasher().Add(bytes.data(), bytes.size()).Value();
+        // OUT holds these bytes already (a state that was lost): checked for its warnings, not written.
+        if (SameBytes(result_.out, bytes)) {
+            if (Check(result_.out)) Archived(key, hash);
             return;
         }
 
@@ -702,11 +868,13 @@ private:
             std::remove(part.c_str());
             return;
         }
-        BuildState::Step& step = state_.Made("archive", key, Hasher().Add(bytes.data(), bytes.size()).Value());
-        for (const DocDiagnostic& d : checkWarnings_) step.lines.push_back(KeptWarning(d));
-        state_.FileHash(result_.out, &existing);
-        read_.push_back(result_.out);
+        Archived(key, hash);
         result_.written = true;
+    }
+
+    void Archived(uint64_t key, uint64_t hash) {
+        BuildState::Step& step = state_.Made("archive", key, hash);
+        for (const DocDiagnostic& d : checkWarnings_) step.lines.push_back(KeptWarning(d));
     }
 
     // Where the source of an entry the archive lacks would be: the file the maker is to make.
@@ -739,7 +907,7 @@ private:
             size_t colon = problem.source.rfind(':');
             if (colon != std::string::npos) {
                 d.file = problem.source.substr(0, colon);
-                d.line = Number(problem.source.substr(colon + 1));
+                d.line = static_cast<int>(std::strtol(problem.source.c_str() + colon + 1, nullptr, 10));
             } else {
                 std::string name = Lower(problem.text.substr(0, problem.text.find_first_of(": ")));
                 auto from = names_.find(name);
@@ -754,18 +922,18 @@ private:
     BuildOptions options_;
     BuildResult result_;
     std::string work_, tool_ = ToolIdentity();
+    std::vector<fs::path> roots_;   // the project and the work folder, where sources may lie
     BuildState state_;
     ProjectManifest manifest_;
     std::vector<Entry> entries_;
     std::vector<Document> documents_;
-    std::map<std::string, std::string> names_;   // lower-case entry name -> its source
-    std::vector<std::string> steps_, read_;      // what this build used, kept in the state
+    std::unordered_map<std::string, std::string> names_;   // lower-case entry name -> its source
     std::vector<DocDiagnostic> checkWarnings_;   // kept with the archive's step
+    std::unordered_map<std::string, uint64_t> pictures_;   // lower-case name -> the picture's hash
     std::set<std::string> refusedPictures_;      // lower-case names of pictures whose source was refused
-    Hasher widths_, pictures_;                   // what the documents are laid out with
+    uint64_t fontIdentity_[FONT_COUNT] = {};     // what documents laid out with each font depend on
     std::vector<FontFlaw> flaws_[FONT_COUNT];    // what each font does not show whole
-    Hasher flawKey_;
-    bool manifestRead_ = false, fontsOk_ = false;
+    bool ran_ = false, fontsOk_ = false;
 };
 
 }  // namespace

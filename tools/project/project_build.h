@@ -14,6 +14,7 @@ struct BuildOptions {
     std::string project;   // the project folder
     std::string out;       // empty: PROJECT/jq_ruvo.dat
     std::string work;      // empty: work/ beside OUT
+    bool fast = false;     // entries packed with LZO1X-1, for drafts; else LZO1X-999
 };
 
 struct BuiltDocument {

@@ -121,13 +121,13 @@ TEST(ReaderRoute, ADraftIsReachedThroughALinkOfItsOwn) {
     for (int32_t i = 0; i < sample.count; i++) {
         ASSERT_TRUE(sample.Fetch(i, &bytes, &error)) << error;
         if (EntryName(sample.directory[i]) == HELP_DOCUMENT) help = bytes;
-        ASSERT_TRUE(PackEntry(EntryName(sample.directory[i]), bytes, true, &entries[size_t(i)], &error)) << error;
+        ASSERT_TRUE(PackEntry(EntryName(sample.directory[i]), bytes, Packing::STORE, &entries[size_t(i)], &error)) << error;
     }
     int32_t pages = 0;
     ASSERT_TRUE(ByteView(help.data(), help.size()).I32(DOC_PAGE_COUNT_AT, &pages));
     ASSERT_GE(pages, 2);
     entries.emplace_back();
-    ASSERT_TRUE(PackEntry("draft.jqa", help, true, &entries.back(), &error));
+    ASSERT_TRUE(PackEntry("draft.jqa", help, Packing::STORE, &entries.back(), &error));
     const std::string drafted = scratch.File("drafted.dat");
     testsupport::WriteBytes(drafted, ArchiveBytes(entries));
 

@@ -88,6 +88,20 @@ TEST_F(ExportLive, AnArchiveBecomesTheReadersArchive) {
     EXPECT_EQ(ReadText(issue / "jq_ruvo.dat"), ReadText(Root() / "issue.dat"));
 }
 
+// A link among the reader's files is not one of them, wherever it leads: a file outside (a
+// secret), another file of the site, a folder.
+TEST_F(ExportLive, OnlyTheReadersOwnRegularFilesAreCopied) {
+    WriteBytes(Root() / "secret.txt", Bytes{'s', 'e', 'c', 'r', 'e', 't'});
+    fs::create_symlink(Root() / "secret.txt", Root() / "reader" / "extra.txt");
+    fs::create_symlink(Root() / "reader" / "page.js", Root() / "reader" / "copy.js");
+    fs::create_directory_symlink(Root(), Root() / "reader" / "up");
+    std::string output;
+    ASSERT_EQ(Export(Root() / "issue", (Root() / "reader").string(), &output), 0) << output;
+    fs::path live = Root() / "site" / "live";
+    for (const char* link : {"extra.txt", "copy.js", "up"}) EXPECT_FALSE(fs::exists(live / link)) << link;
+    for (const char* own : {"index.html", "page.js", "jqreader.js", "jqreader.wasm"}) EXPECT_TRUE(fs::exists(live / own)) << own;
+}
+
 TEST_F(ExportLive, RefusesAFolderThatIsNoWebBuild) {
     std::string output;
     fs::remove(Root() / "reader" / "jqreader.wasm");

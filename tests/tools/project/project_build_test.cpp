@@ -3,6 +3,10 @@
 // follow their text across documents, and every problem of every file is reported at its place
 // with nothing written.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -12,8 +16,10 @@
 #include "format/document.h"
 #include "tests/support/files.h"
 #include "tests/support/run_program.h"
+#include "tools/archive/host_archive.h"
 #include "tools/check/issue_source.h"
 #include "tools/pictures/png_io.h"
+#include "tools/project/build_state.h"
 #include "tools/project/project_build.h"
 #include "tools/project/starter.h"
 
@@ -111,13 +117,29 @@ TEST_F(ProjectTest, OnlyWhatChangedIsMadeAgain) {
     EXPECT_TRUE(doc.written);
     EXPECT_EQ(doc.remade, std::vector<std::string>{"help.jqa"});
 
-    // A colour leaves the widths as they were: the documents stay; a size does not.
+    // A colour leaves the widths as they were: the documents stay; a size does not, for the
+    // documents that write in that font (music and the corner page never switch to font 4).
     Replace("issue.txt", "font3: DejaVuSans.ttf --color #6CC4FF", "font3: DejaVuSans.ttf --color #FF8080");
     EXPECT_EQ(Build().remade, std::vector<std::string>{"font3"});
     Replace("issue.txt", "font4: DejaVuSans.ttf --color #F4D58D", "font4: DejaVuSans.ttf --color #F4D58D --size 9");
     std::vector<std::string> remade = Build().remade;
     EXPECT_EQ(std::set<std::string>(remade.begin(), remade.end()),
-              (std::set<std::string>{"font4", "article.jqa", "help.jqa", "mainmenu.jqa", "morvala.jqa", "music.jqa"}));
+              (std::set<std::string>{"font4", "article.jqa", "help.jqa", "mainmenu.jqa"}));
+    // Font 1 lays out every title.
+    Replace("issue.txt", "font1: DejaVuSans.ttf --color #D8DEEC", "font1: DejaVuSans.ttf --color #D8DEEC --size 9");
+    remade = Build().remade;
+    EXPECT_EQ(std::set<std::string>(remade.begin(), remade.end()),
+              (std::set<std::string>{"font1", "article.jqa", "help.jqa", "mainmenu.jqa", "morvala.jqa", "music.jqa"}));
+
+    // A picture no document places remakes no document; one that a document places, that one.
+    std::vector<uint8_t> opaque(8 * 8 * 4, 255);
+    std::string error;
+    ASSERT_TRUE(WritePngRgba(Path("pictures/a_spare.png"), 8, 8, opaque.data(), &error)) << error;
+    EXPECT_EQ(Build().remade, std::vector<std::string>{"a_spare.btm"});
+    std::vector<uint8_t> frame(200 * 100 * 4, 255);
+    ASSERT_TRUE(WritePngRgba(Path("pictures/a_frame.png"), 200, 100, frame.data(), &error)) << error;
+    EXPECT_EQ(Build().remade, (std::vector<std::string>{"a_frame.btm", "article.jqa"}));
+    fs::remove(Path("pictures/a_spare.png"));
 
     // A source that goes takes its entry and what the work folder made of it with it.
     fs::remove(Path("pictures/a_frame.png"));
@@ -163,6 +185,60 @@ TEST_F(ProjectTest, LinksPlantedWhereTheBuildWritesAreNotFollowed) {
         Replace("docs/help.txt", "{2}Keys " + std::to_string(change) + "{1}", "{2}Keys{1}");
         ASSERT_TRUE(Build().ok);
     }
+}
+
+// --fast packs the same entries with LZO1X-1: the reader gets the same bytes from either archive.
+// Each packing keeps its own packed entries, so going back and forth packs nothing again.
+TEST_F(ProjectTest, AFastBuildIsTheSameIssuePackedForSpeed) {
+    auto entries = [&]() {
+        IssueSource source;
+        std::string error;
+        std::map<std::string, std::vector<uint8_t>> out;
+        EXPECT_TRUE(source.Open(Out(), &error)) << error;
+        HostArchive archive;
+        EXPECT_EQ(archive.Read(Out(), &error), HostArchive::READ) << error;
+        for (int32_t i = 0; i < archive.count; i++) EXPECT_TRUE(archive.Fetch(i, &out[EntryName(archive.directory[i])], &error));
+        return out;
+    };
+    options_.fast = true;
+    ASSERT_TRUE(Build().ok);
+    const std::string fast = Read("jq_ruvo.dat");
+    const auto plain = entries();
+    options_.fast = false;
+    BuildResult best = Build();
+    ASSERT_TRUE(best.ok);
+    EXPECT_TRUE(best.written);
+    EXPECT_TRUE(best.remade.empty());
+    EXPECT_EQ(entries(), plain);
+    EXPECT_NE(Read("jq_ruvo.dat"), fast);
+    EXPECT_LT(Read("jq_ruvo.dat").size(), fast.size());
+    options_.fast = true;
+    ASSERT_TRUE(Build().written);
+    EXPECT_EQ(Read("jq_ruvo.dat"), fast);
+}
+
+// A state that cannot be used makes everything anew, and an output that comes out the same is
+// not written again: neither the work folder's files nor the archive.
+TEST_F(ProjectTest, ALostStateCostsTheWorkNotTheWrites) {
+    ASSERT_TRUE(Build().ok);
+    auto seen = [&](const std::string& name) {
+        struct stat st = {};
+        stat(Path(name).c_str(), &st);
+        return std::pair<ino_t, int64_t>(st.st_ino, st.st_mtim.tv_sec * 1000000000ll + st.st_mtim.tv_nsec);
+    };
+    const char* const files[] = {"jq_ruvo.dat", "work/pictures/n_panel.btm", "work/fonts/font1.jqf", "work/docs/help.jqa",
+                                 "work/packed/help.jqa", "work/oskel.txt"};
+    std::map<std::string, std::pair<ino_t, int64_t>> before;
+    for (const char* file : files) before[file] = seen(file);
+    Write("work/state.txt", Read("work/state.txt") + "frobnicate\n");
+    BuildResult again = Build();
+    ASSERT_TRUE(again.ok);
+    EXPECT_FALSE(again.written);
+    EXPECT_NE(std::find(again.remade.begin(), again.remade.end(), "help.jqa"), again.remade.end());
+    int said = 0;
+    for (const DocDiagnostic& d : again.diagnostics) said += d.message.find("the build's state cannot be used") == 0;
+    EXPECT_EQ(said, 1);
+    for (const char* file : files) EXPECT_EQ(seen(file), before[file]) << file;
 }
 
 TEST_F(ProjectTest, LinksToAnAnchorFollowItWhenTheTextReflows) {
@@ -443,6 +519,72 @@ TEST_F(ProjectTest, ManifestProblemsAreReportedAtTheirLineAndColumn) {
         EXPECT_EQ(d.column, c.column) << d.message;
         EXPECT_NE(d.message.find(c.message), std::string::npos) << d.message;
     }
+}
+
+// The state is one file whatever its size (here over 16 MiB, in lines of 1 MiB), and every text
+// comes back as it was written, tabs, line ends and backslashes included. Another jqtool's state
+// tells what it made but offers nothing to use again.
+TEST(BuildStateTest, AStateOfAnySizeIsReadBackWhole) {
+    testsupport::ScratchFolder scratch("jqstate-");
+    const std::string path = scratch.File("state.txt");
+    std::string why;
+    BuildState state;
+    EXPECT_EQ(state.Load(path, "tool", &why), BuildState::ABSENT);
+    std::string text(1 << 20, 'x');
+    const std::string awkward = "a\tb\\c\nd\re\x1b";
+    text.replace(0, awkward.size(), awkward);
+    for (int k = 0; k < 20; k++) state.Made("fonts/f" + std::to_string(k) + ".jqf", k, k + 1).lines = {KeptLine({"warning", "issue.txt", "1", "0", "font-note", text})};
+    ASSERT_TRUE(state.Save(path, &why)) << why;
+    EXPECT_GT(fs::file_size(path), uintmax_t(16) << 20);
+
+    BuildState read;
+    ASSERT_EQ(read.Load(path, "tool", &why), BuildState::READ) << why;
+    for (int k = 0; k < 20; k++) {
+        BuildState::Step* step = read.Fresh("fonts/f" + std::to_string(k) + ".jqf", k);
+        ASSERT_TRUE(step);
+        EXPECT_EQ(step->hash, uint64_t(k + 1));
+        ASSERT_EQ(step->lines.size(), 1u);
+        EXPECT_EQ(KeptFields(step->lines[0]), (std::vector<std::string>{"warning", "issue.txt", "1", "0", "font-note", text}));
+    }
+    EXPECT_EQ(KeptFields(KeptLine({"", "b", ""})), (std::vector<std::string>{"", "b", ""}));   // empty fields count
+    BuildState other;
+    EXPECT_EQ(other.Load(path, "another tool", &why), BuildState::FOREIGN);
+    EXPECT_EQ(other.Find("fonts/f0.jqf"), nullptr);
+    EXPECT_EQ(other.Unkept({"fonts"}).size(), 20u);
+}
+
+// The preview's own folder in the work folder is made through no link: one that leads elsewhere
+// is left as it is, and nothing where it leads is emptied.
+TEST(ProjectCommands, ThePreviewsFolderIsNoLink) {
+    testsupport::ScratchFolder scratch("jqproject-");
+    ASSERT_EQ(testsupport::RunProgram(JQTOOL_PATH, {"new", "x"}, scratch.Str(), {}, {}).status, 0);
+    ASSERT_EQ(testsupport::RunProgram(JQTOOL_PATH, {"build", "x"}, scratch.Str(), {}, {}).status, 0);
+    fs::create_directories(scratch.File("victim/site-a"));
+    std::ofstream(scratch.File("victim/site-a/keep.txt")) << "keep";
+    fs::create_directory_symlink("../../victim", scratch.File("x/work/preview"));
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(out[1], 1);
+        close(out[0]);
+        if (chdir(scratch.Str().c_str()) != 0) _exit(120);
+        execl(JQTOOL_PATH, JQTOOL_PATH, "preview", "x", "--no-window", "--port", "0", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(out[1]);
+    FILE* output = fdopen(out[0], "r");
+    char line[512];
+    bool built = false;
+    while (!built && std::fgets(line, sizeof line, output)) built = std::string(line).find("preview: built in") == 0;
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+    std::fclose(output);
+    EXPECT_TRUE(built);
+    EXPECT_EQ(testsupport::ReadText(scratch.File("victim/site-a/keep.txt")), "keep");
+    EXPECT_FALSE(fs::exists(scratch.File("victim/site-b")));
+    EXPECT_FALSE(fs::exists(scratch.File("victim/window")));
+    EXPECT_TRUE(fs::is_symlink(scratch.File("x/work/preview")));
 }
 
 // The promise of `jqtool new`, through the executable: new, build and check, all clean.
