@@ -8,10 +8,9 @@
 
 #include "frame.h"
 #include "front_end.h"
+#include "window_renderer.h"
 
 struct SDL_Window;
-struct SDL_Renderer;
-struct SDL_Texture;
 union SDL_Event;
 
 namespace machine {
@@ -59,10 +58,7 @@ private:
 
     // The main thread's.
     SDL_Window* window_ = nullptr;
-    SDL_Renderer* renderer_ = nullptr;
-    SDL_Texture* texture_ = nullptr;   // the screen, 1:1
-    SDL_Texture* sharp_ = nullptr;     // the screen magnified by whole pixels, for sharp scaling
-    int sharpW_ = 0, sharpH_ = 0;
+    WindowRenderer renderer_;
     int screenW_ = 640, screenH_ = 480;   // what the texture holds now
     bool managed_ = true;    // a window manager looks after the window
     bool full_ = false;
