@@ -7,11 +7,11 @@
 namespace machine {
 namespace {
 
-// `a` towards `b` by w / 256, the channels of 0x00RRGGBB two at a time.
+// `a` towards `b` by w / 256, rounded, the channels of 0x00RRGGBB two at a time.
 inline uint32_t Blend(uint32_t a, uint32_t b, uint32_t w) {
     const uint32_t v = 256 - w;
-    const uint32_t redBlue = ((a & 0xFF00FF) * v + (b & 0xFF00FF) * w) >> 8 & 0xFF00FF;
-    const uint32_t green = ((a & 0x00FF00) * v + (b & 0x00FF00) * w) >> 8 & 0x00FF00;
+    const uint32_t redBlue = ((a & 0xFF00FF) * v + (b & 0xFF00FF) * w + 0x800080) >> 8 & 0xFF00FF;
+    const uint32_t green = ((a & 0x00FF00) * v + (b & 0x00FF00) * w + 0x008000) >> 8 & 0x00FF00;
     return redBlue | green;
 }
 
