@@ -83,6 +83,10 @@ void ScreenScaler::BoxRows(int top, int bottom, int* first, int* end) const {
 }
 
 void ScreenScaler::ScaleRow(const uint32_t* row, int left, int right, uint32_t* out) const {
+    if (scaling_ == Scaling::Integer) {
+        for (int x = left; x < right; ++x) *out++ = row[columns_[size_t(x)].a];
+        return;
+    }
     for (int x = left; x < right; ++x) {
         const Tap& t = columns_[size_t(x)];
         *out++ = t.weight ? Blend(row[t.a], row[t.b], uint32_t(t.weight)) : row[t.a];

@@ -321,11 +321,10 @@ void WindowFrontEnd::MovePointer(int x, int y) {
     int windowW = 0, windowH = 0;
     SDL_GetWindowSize(window_, &windowW, &windowH);
     const Extent output = renderer_.OutputSize();
-    const int outputW = output.w, outputH = output.h;
     if (windowW <= 0 || windowH <= 0) return;
-    Box box = ScreenBox({screenW_, screenH_}, {outputW, outputH}, config_.scaling);
+    Box box = ScreenBox({screenW_, screenH_}, output, config_.scaling);
     int px = 0, py = 0;
-    OutputToDriver(box, int(int64_t(x) * outputW / windowW), int(int64_t(y) * outputH / windowH), &px, &py);
+    OutputToDriver(box, int(int64_t(x) * output.w / windowW), int(int64_t(y) * output.h / windowH), &px, &py);
     MouseHostMove(px, py);
 }
 

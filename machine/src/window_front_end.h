@@ -59,7 +59,7 @@ private:
     // The main thread's.
     SDL_Window* window_ = nullptr;
     WindowRenderer renderer_;
-    int screenW_ = 640, screenH_ = 480;   // what the texture holds now
+    int screenW_ = 640, screenH_ = 480;   // what the screen shows now
     bool managed_ = true;    // a window manager looks after the window
     bool full_ = false;
     int windowedX_ = 0, windowedY_ = 0, windowedW_ = 0, windowedH_ = 0;   // before our own full screen
