@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@ struct ModeCase {
     const char* name;
     VbeKind vbe;
 };
+void PrintTo(const ModeCase& c, std::ostream* out) { *out << c.name; }
 
 class HostScreenTest : public MachineTest, public ::testing::WithParamInterface<ModeCase> {
 protected:
