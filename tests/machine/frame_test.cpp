@@ -97,9 +97,10 @@ TEST_P(HostScreenTest, AOnePixelChangeInAnyRowReachesTheHost) {
     }
 }
 
+class WindowHostScreenTest : public HostScreenTest {};
+
 // A change still in the window, not yet flushed by a move of the window, shows as well.
-TEST_P(HostScreenTest, AChangeStillInTheWindowShows) {
-    if (linear_) GTEST_SKIP() << "no window in this mode";
+TEST_P(WindowHostScreenTest, AChangeStillInTheWindowShows) {
     machine::HostScreen screen;
     CopyScreen();   // leaves the window on the last block: rows 460 to 479
     ASSERT_TRUE(machine::UpdateHostScreen(&screen));
@@ -124,9 +125,11 @@ TEST_P(HostScreenTest, AModeSetShows) {
     EXPECT_EQ(screen.pixels[0], 0u);
 }
 
+std::string Name(const ::testing::TestParamInfo<ModeCase>& info) { return info.param.name; }
+
+const ModeCase kWindowA{"WindowA", VbeKind::Vbe12}, kWindowB{"WindowB", VbeKind::Vbe12WindowB};
 INSTANTIATE_TEST_SUITE_P(Modes, HostScreenTest,
-                         ::testing::Values(ModeCase{"FrameBuffer", VbeKind::Vbe20}, ModeCase{"WindowA", VbeKind::Vbe12},
-                                           ModeCase{"WindowB", VbeKind::Vbe12WindowB}),
-                         [](const ::testing::TestParamInfo<ModeCase>& info) { return std::string(info.param.name); });
+                         ::testing::Values(ModeCase{"FrameBuffer", VbeKind::Vbe20}, kWindowA, kWindowB), Name);
+INSTANTIATE_TEST_SUITE_P(Modes, WindowHostScreenTest, ::testing::Values(kWindowA, kWindowB), Name);
 
 }  // namespace
