@@ -2,14 +2,12 @@
 // The music's cost: PlayMusic of a 1 MB module, and the mixer's CPU time per minute of music.
 #include <benchmark/benchmark.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <random>
 
 #include "app/music.h"
+#include "bench/host_process.h"
 #include "ims/ims.h"
 #include "ims/player.h"
 #include "machine/machine.h"
@@ -120,40 +118,36 @@ void BM_MixOneMinute(benchmark::State& state) {
 BENCHMARK(BM_MixOneMinute)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 // build/bench/first_play_music in build/issue: a fresh reader's sound kit whose setup screen
-// waits 300 ms for its keys; false when it is missing or fails.
-bool FirstPlayMusic(double* first, double* again) {
+// waits 300 ms for its keys. Its times, and its CPU time in them (all its threads); false when
+// it is missing or fails.
+struct PlayTimes {
+    double first = 0, again = 0, firstCpu = 0, againCpu = 0;   // milliseconds
+};
+
+bool FirstPlayMusic(PlayTimes* t) {
     const std::filesystem::path bench = std::filesystem::read_symlink("/proc/self/exe").parent_path();
     testsupport::ScratchFolder scratch("jqbench-music-");
     const std::string script = scratch.File("keys.script"), out = scratch.File("times.txt");
     std::ofstream(script) << "sleep 300\nkey Return Return\n";
-    pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir((bench.parent_path() / "issue").c_str()) != 0) _exit(120);
-        setenv("JQ_DISPLAY", "headless", 1);
-        setenv("JQ_CLOCK", "real", 1);
-        setenv("JQ_SCRIPT", script.c_str(), 1);
-        unsetenv("JQ_WAV");
-        unsetenv("IMSSETUP");
-        const std::string program = (bench / "first_play_music").string();
-        execl(program.c_str(), program.c_str(), out.c_str(), static_cast<char*>(nullptr));
-        _exit(122);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
+    HostProcess program({(bench / "first_play_music").string(), out}, (bench.parent_path() / "issue").string(),
+                        {"JQ_DISPLAY=headless", "JQ_CLOCK=real", "JQ_SCRIPT=" + script, "JQ_WAV", "IMSSETUP"});
+    const bool ended = program.Wait();
     std::ifstream in(out);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 && (in >> *first >> *again);
+    return ended && (in >> t->first >> t->again >> t->firstCpu >> t->againCpu);
 }
 
 // The first PlayMusic of a fresh process, beside the same tune played again in it (its floor:
-// what lies between is the mixer library's one-time set-up).
+// what lies between is the mixer library's one-time set-up). The time column is the call's
+// duration, `cpu_ms` the process's CPU time in it.
 void BM_FirstPlayMusic(benchmark::State& state, bool again) {
     for (auto _ : state) {
-        double first = 0, second = 0;
-        if (!FirstPlayMusic(&first, &second)) {
+        PlayTimes t;
+        if (!FirstPlayMusic(&t)) {
             state.SkipWithError("build/bench/first_play_music or build/issue/jq_ruvo.dat missing, or it failed");
             return;
         }
-        state.SetIterationTime((again ? second : first) / 1000);
+        state.SetIterationTime((again ? t.again : t.first) / 1000);
+        state.counters["cpu_ms"] = again ? t.againCpu : t.firstCpu;
     }
 }
 BENCHMARK_CAPTURE(BM_FirstPlayMusic, fresh_process, false)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(9)->ReportAggregatesOnly();

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The host side of one frame in the window: video memory compared with the last frame,
-// copied when it changed, and converted from RGB565 into a texture's rows.
+// copied when it changed, converted from RGB565 into 0x00RRGGBB rows, and scaled into the
+// window's own image.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -12,6 +13,7 @@
 #include "tests/support/real_mode.h"
 
 #include "frame.h"
+#include "screen_scaler.h"
 
 namespace {
 
@@ -59,6 +61,26 @@ void BM_FrameChangedRows(benchmark::State& state) {
     MachinePowerOff();
 }
 BENCHMARK(BM_FrameChangedRows)->Arg(16)->Arg(480);
+
+// The screen scaled into the box of a 1920 x 1080 window (1440 x 1080 sharp, 1280 x 960
+// integer): all of it (a page turned), or the rows 16 screen rows reach (a moving pointer).
+void BM_ScaleScreen(benchmark::State& state) {
+    const Scaling scaling = state.range(0) ? Scaling::Sharp : Scaling::Integer;
+    const int rows = int(state.range(1));
+    const machine::Box box = scaling == Scaling::Sharp ? machine::Box{240, 0, 1440, 1080} : machine::Box{320, 60, 1280, 960};
+    std::vector<uint32_t> screen(640 * 480), image(size_t(box.w) * box.h);
+    for (size_t i = 0; i < screen.size(); ++i) screen[i] = uint32_t(i * 2654435761u) & 0xFFFFFF;
+    machine::ScreenScaler scaler;
+    scaler.Prepare({640, 480}, box, scaling);
+    int first = 0, end = 0;
+    scaler.BoxRows(232, 232 + rows, &first, &end);
+    for (auto _ : state) {
+        scaler.Scale(screen.data(), 0, box.w, first, end, image.data(), size_t(box.w));
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * (end - first) * box.w);   // the image's pixels
+}
+BENCHMARK(BM_ScaleScreen)->ArgNames({"sharp", "rows"})->Args({1, 480})->Args({1, 16})->Args({0, 480})->Args({0, 16});
 
 // The yardstick: one copy of a whole 640 x 480 x 16 screen.
 void BM_Memcpy614400(benchmark::State& state) {

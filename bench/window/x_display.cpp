@@ -62,7 +62,7 @@ XDisplay::XDisplay() {
     int ready[2];
     if (pipe(ready) != 0) return;
     server_ = std::make_unique<HostProcess>(
-        std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(ready[1]), "-screen", "0", "1024x768x24",
+        std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(ready[1]), "-screen", "0", "1920x1080x24",
                                  "-br", "-nolisten", "tcp", "-noreset"},
         ".", std::vector<std::string>{});
     close(ready[1]);

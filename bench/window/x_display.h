@@ -7,13 +7,13 @@
 #include <memory>
 #include <string>
 
-#include "bench/window/host_process.h"
+#include "bench/host_process.h"
 
 struct xcb_connection_t;
 
 class XDisplay {
 public:
-    // Starts Xvfb on a free display: one 1024 x 768 x 24 screen with a black root window.
+    // Starts Xvfb on a free display: one 1920 x 1080 x 24 screen with a black root window.
     XDisplay();
     ~XDisplay();
     XDisplay(const XDisplay&) = delete;

@@ -113,7 +113,9 @@ bool UpdateHostScreen(HostScreen* screen) {
     bool sameShape = f.graphics == VideoGraphics() && f.bitsPerPixel == VideoBitsPerPixel() &&
                      f.bytesPerLine == VideoBytesPerLine() && !f.bytes.empty();
     if (!sameShape || !f.graphics || f.bitsPerPixel != 16) {
-        if (!CaptureFrame(&f) && sameShape) return false;
+        const bool captured = CaptureFrame(&f);   // the window flushed first: its changes seen
+        screen->cardChanges = VideoChanges();
+        if (!captured && sameShape) return false;
         RenderFrame(f, &screen->pixels);
         screen->dirtyTop = 0;
         screen->dirtyBottom = f.height;
@@ -122,8 +124,15 @@ bool UpdateHostScreen(HostScreen* screen) {
     VideoFlushWindow();
     const uint8_t* memory = VideoMemory();
     const size_t line = size_t(f.bytesPerLine);
+    int top = 0, bottom = f.height;
+    uint32_t first = 0, end = 0;
+    if (VideoChangedSince(screen->cardChanges, &first, &end)) {
+        top = int(first / line);
+        bottom = int(std::min<size_t>(f.height, (end + line - 1) / line));
+    }
+    screen->cardChanges = VideoChanges();
     bool changed = false;
-    for (int y = 0; y < f.height; ++y) {
+    for (int y = top; y < bottom; ++y) {
         uint8_t* mine = f.bytes.data() + y * line;
         const uint8_t* now = memory + y * line;
         if (std::memcmp(mine, now, line) == 0) continue;

@@ -29,10 +29,13 @@ struct HostScreen {
     Frame frame;                    // the bytes the pixels were made from
     std::vector<uint32_t> pixels;   // frame.width x frame.height
     int dirtyTop = 0, dirtyBottom = 0;
+    uint64_t cardChanges = 0;       // the video card's count of changes that `frame` has seen
 };
 
 // Program thread: compares what the screen shows with `screen` row by row and converts the
-// rows that changed. True when any did.
+// rows that changed. True when any did. Where the video card can tell which of its bytes
+// changed (bank windows only), only the rows they lie in are compared; a linear frame buffer is
+// written behind its back, so there every row is.
 bool UpdateHostScreen(HostScreen* screen);
 
 // Each 5- or 6-bit channel widened by repeating its top bits.

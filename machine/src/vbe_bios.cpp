@@ -2,6 +2,7 @@
 // The video BIOS (int 10h with the VBE functions 4F00h-4F05h) and the card it drives.
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "dpmi_host.h"
@@ -39,6 +40,10 @@ struct Card {
     const ModeDef* mode = nullptr;             // nullptr: text mode 3
     bool lfb = false;                          // the mode was set with bit 14
     uint16_t windowPosition[2] = {0, 0};
+    // Every change of video memory the card makes is counted; each 64 KB block keeps the count
+    // of the last change to it.
+    uint64_t changes = 0;
+    uint64_t blockChanged[kVideoMemoryBytes / kWindowBytes] = {};
 };
 
 Card g_card;
@@ -103,16 +108,25 @@ bool WindowActive() { return g_card.mode != nullptr && !g_card.lfb; }
 
 int ActiveWindow() { return WindowAttributes(0) ? 0 : 1; }
 
-// The window's bytes land in video memory at position x granularity.
+void AllChanged() {
+    ++g_card.changes;
+    std::fill(std::begin(g_card.blockChanged), std::end(g_card.blockChanged), g_card.changes);
+}
+
+// The window's bytes land in video memory at position x granularity; a block they leave as it
+// was is not changed.
 void CopyWindow(bool toMemory) {
     uint32_t base = uint32_t(g_card.windowPosition[ActiveWindow()]) * kWindowBytes;
     if (base >= kVideoMemoryBytes) return;
     uint32_t bytes = std::min(kWindowBytes, kVideoMemoryBytes - base);
     uint8_t* window = Conventional() + kWindowLinear;
-    if (toMemory)
-        std::memcpy(g_card.memory.data() + base, window, bytes);
-    else
-        std::memcpy(window, g_card.memory.data() + base, bytes);
+    uint8_t* block = g_card.memory.data() + base;
+    if (!toMemory) {
+        std::memcpy(window, block, bytes);
+    } else if (std::memcmp(block, window, bytes) != 0) {
+        std::memcpy(block, window, bytes);
+        g_card.blockChanged[base / kWindowBytes] = ++g_card.changes;
+    }
 }
 
 // The program's block at ES:DI when all `bytes` of it lie in the first megabyte, else nullptr.
@@ -207,6 +221,7 @@ void SetMode(RealModeRegs* r) {
     g_card.lfb = lfb;
     g_card.windowPosition[0] = g_card.windowPosition[1] = 0;
     if (!keep) std::fill(g_card.memory.begin(), g_card.memory.end(), 0);
+    AllChanged();   // the same bytes, seen another way
     if (!lfb) CopyWindow(false);
     r->eax = 0x004F;
 }
@@ -260,6 +275,7 @@ void VideoReset(const MachineConfig& config) {
     g_card.lfb = false;
     g_card.windowPosition[0] = g_card.windowPosition[1] = 0;
     std::fill(g_card.memory.begin(), g_card.memory.end(), 0);
+    AllChanged();
     std::memset(Conventional() + kWindowLinear, 0, kWindowBytes);
     WriteRom();
     TextClear(0x07);
@@ -300,6 +316,21 @@ int VideoBytesPerLine() { return g_card.mode ? g_card.mode->bytesPerLine : 160; 
 
 void VideoFlushWindow() {
     if (WindowActive()) CopyWindow(true);
+}
+
+uint64_t VideoChanges() { return g_card.changes; }
+
+bool VideoChangedSince(uint64_t since, uint32_t* first, uint32_t* end) {
+    *first = *end = 0;
+    if (VideoHasLfb()) return false;
+    bool any = false;
+    for (uint32_t block = 0; block < kVideoMemoryBytes / kWindowBytes; ++block) {
+        if (g_card.blockChanged[block] <= since) continue;
+        if (!any) *first = block * kWindowBytes;
+        any = true;
+        *end = (block + 1) * kWindowBytes;
+    }
+    return true;
 }
 
 }  // namespace machine

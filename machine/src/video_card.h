@@ -25,5 +25,11 @@ int VideoHeight();
 int VideoBitsPerPixel();
 int VideoBytesPerLine();
 void VideoFlushWindow();                             // the window's bytes into video memory
+// For a host that keeps a copy of the screen: a count of the changes of video memory the card
+// has made (through the bank windows, mode sets), and the bytes [*first, *end) that changes
+// after `since` may have touched (none: *first == *end). False when the card cannot tell: it
+// offers a linear frame buffer, which the program writes without the card's knowing.
+uint64_t VideoChanges();
+bool VideoChangedSince(uint64_t since, uint32_t* first, uint32_t* end);
 
 }  // namespace machine

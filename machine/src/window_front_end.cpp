@@ -113,16 +113,12 @@ bool WindowFrontEnd::Open() {
     window_ = SDL_CreateWindow(config_.window.title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
                                kWindowUnit.w, kWindowUnit.h,
                                SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-    if (window_) renderer_ = CreateWindowRenderer(window_);
-    if (renderer_)
-        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, 640, 480);
-    if (!texture_) {
+    if (!window_ || !renderer_.Open(window_, config_.scaling)) {
         std::fprintf(stderr, "machine: cannot open a window: %s (JQ_DISPLAY=headless runs without one)\n",
                      SDL_GetError());
         Teardown();
         return false;
     }
-    SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
     WatchWindow(window_);
     managed_ = HasWindowManager(window_);
     if (config_.scale == 0) remembered_ = ReadWindowPlace(config_.window.stateName);
@@ -381,18 +377,17 @@ void WindowFrontEnd::ShowInTitle(const std::string& note) {
 
 // A window point -> the driver's 640 x 480 screen pixels, through where the screen is drawn.
 void WindowFrontEnd::MovePointer(int x, int y) {
-    int windowW = 0, windowH = 0, outputW = 0, outputH = 0;
+    int windowW = 0, windowH = 0;
     SDL_GetWindowSize(window_, &windowW, &windowH);
-    SDL_GetRendererOutputSize(renderer_, &outputW, &outputH);
+    const Extent output = renderer_.OutputSize();
     if (windowW <= 0 || windowH <= 0) return;
-    Box box = ScreenBox({screenW_, screenH_}, {outputW, outputH}, config_.scaling);
+    Box box = ScreenBox({screenW_, screenH_}, output, config_.scaling);
     int px = 0, py = 0;
-    OutputToDriver(box, int(int64_t(x) * outputW / windowW), int(int64_t(y) * outputH / windowH), &px, &py);
+    OutputToDriver(box, int(int64_t(x) * output.w / windowW), int(int64_t(y) * output.h / windowH), &px, &py);
     MouseHostMove(px, py);
 }
 
-// Hands the changed rows to the texture and presents it: magnified by whole pixels, then, for
-// sharp scaling, smoothed to the size left over.
+// Hands the changed rows to the renderer and shows them; everything when `force`.
 void WindowFrontEnd::Present(bool force) {
     {
         std::lock_guard lock(screenMutex_);
@@ -403,38 +398,12 @@ void WindowFrontEnd::Present(bool force) {
         screenH_ = std::min(f.height, 480);
         int top = force ? 0 : std::min(screen_.dirtyTop, screenH_);
         int bottom = force ? screenH_ : std::min(screen_.dirtyBottom, screenH_);
-        if (bottom > top && screen_.pixels.size() >= size_t(f.width) * f.height) {
-            SDL_Rect rows{0, top, screenW_, bottom - top};
-            SDL_UpdateTexture(texture_, &rows, screen_.pixels.data() + size_t(top) * f.width, f.width * 4);
-        }
+        if (bottom > top && screen_.pixels.size() >= size_t(f.width) * f.height)
+            renderer_.Update(screen_.pixels.data() + size_t(top) * f.width, size_t(f.width), {screenW_, screenH_}, top,
+                             bottom);
         screen_.dirtyTop = screen_.dirtyBottom = 0;
     }
-    Extent screen{screenW_, screenH_}, output;
-    SDL_GetRendererOutputSize(renderer_, &output.w, &output.h);
-    Box box = ScreenBox(screen, output, config_.scaling);
-    int k = WholeFactor(screen, box);
-    SDL_Texture* source = texture_;
-    SDL_Rect area{0, 0, screenW_, screenH_}, to{box.x, box.y, box.w, box.h};
-    if (config_.scaling == Scaling::Sharp && (box.w != screen.w * k || box.h != screen.h * k)) {
-        if (sharpW_ != screen.w * k || sharpH_ != screen.h * k) {   // tried once for each size
-            if (sharp_) SDL_DestroyTexture(sharp_);
-            sharpW_ = screen.w * k;
-            sharpH_ = screen.h * k;
-            sharp_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET, sharpW_, sharpH_);
-            if (sharp_) SDL_SetTextureScaleMode(sharp_, SDL_ScaleModeLinear);
-        }
-        // A renderer without target textures scales by nearest pixels only.
-        if (sharp_ && SDL_SetRenderTarget(renderer_, sharp_) == 0) {
-            SDL_RenderCopy(renderer_, texture_, &area, nullptr);
-            SDL_SetRenderTarget(renderer_, nullptr);
-            source = sharp_;
-            area = {0, 0, sharpW_, sharpH_};
-        }
-    }
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
-    SDL_RenderCopy(renderer_, source, &area, &to);
-    SDL_RenderPresent(renderer_);
+    renderer_.Present(force);
 }
 
 // PrintScreen, Ctrl+F5: what the screen shows, as the next free PREFIX-NNN.png in the pictures
@@ -466,12 +435,8 @@ void WindowFrontEnd::SaveScreen() {
 }
 
 void WindowFrontEnd::Teardown() {
-    if (sharp_) SDL_DestroyTexture(sharp_);
-    if (texture_) SDL_DestroyTexture(texture_);
-    if (renderer_) SDL_DestroyRenderer(renderer_);
+    renderer_.Close();
     if (window_) SDL_DestroyWindow(window_);
-    sharp_ = texture_ = nullptr;
-    renderer_ = nullptr;
     window_ = nullptr;
     SDL_Quit();
 }

@@ -11,11 +11,10 @@
 
 #include "frame.h"
 #include "front_end.h"
+#include "window_renderer.h"
 #include "window_state.h"
 
 struct SDL_Window;
-struct SDL_Renderer;
-struct SDL_Texture;
 union SDL_Event;
 
 namespace machine {
@@ -66,11 +65,8 @@ private:
 
     // The main thread's.
     SDL_Window* window_ = nullptr;
-    SDL_Renderer* renderer_ = nullptr;
-    SDL_Texture* texture_ = nullptr;   // the screen, 1:1
-    SDL_Texture* sharp_ = nullptr;     // the screen magnified by whole pixels, for sharp scaling
-    int sharpW_ = 0, sharpH_ = 0;
-    int screenW_ = 640, screenH_ = 480;   // what the texture holds now
+    WindowRenderer renderer_;
+    int screenW_ = 640, screenH_ = 480;   // what the screen shows now
     bool managed_ = true;    // a window manager looks after the window
     bool full_ = false;
     bool placed_ = false;    // placed knowing the frame (or with none to know)

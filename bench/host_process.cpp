@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "bench/window/host_process.h"
+#include "bench/host_process.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -44,14 +44,10 @@ bool HostProcess::Running() {
 }
 
 int64_t HostProcess::CpuNs() const {
-    int64_t total = 0;
-    std::error_code error;
-    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid_) + "/task", error)) {
-        std::ifstream in(task.path() / "schedstat");
-        int64_t ns = 0;
-        if (in >> ns) total += ns;
-    }
-    return total;
+    clockid_t clock;
+    timespec t;
+    if (pid_ <= 0 || clock_getcpuclockid(pid_, &clock) != 0 || clock_gettime(clock, &t) != 0) return -1;
+    return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
 
 int64_t HostProcess::Wakes() const {
@@ -73,6 +69,27 @@ int64_t HostProcess::StatusKb(const char* field, const std::string& task) const 
         return kb;
     }
     return 0;
+}
+
+void HostProcess::Pause() {
+    if (pid_ <= 0 || kill(pid_, SIGSTOP) != 0) return;
+    siginfo_t info{};
+    waitid(P_PID, id_t(pid_), &info, WSTOPPED | WEXITED | WNOWAIT);   // until it has stopped
+}
+
+void HostProcess::Resume() {
+    if (pid_ > 0) kill(pid_, SIGCONT);
+}
+
+bool HostProcess::Wait(int64_t* cpuNs) {
+    if (pid_ <= 0) return false;
+    siginfo_t info{};
+    if (waitid(P_PID, id_t(pid_), &info, WEXITED | WNOWAIT) != 0) return false;
+    if (cpuNs) *cpuNs = CpuNs();   // an ended process keeps its clock until it is reaped
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 void HostProcess::Stop() {
