@@ -50,7 +50,7 @@ RUNTIME = """
     __cxa_throw_bad_array_new_length __gxx_personality_v0 _Unwind_Resume __dso_handle
     __stack_chk_fail _GLOBAL_OFFSET_TABLE_ __cpu_indicator_init __cpu_model
     std::nothrow std::terminate std::__throw_* std::__glibcxx_assert_fail
-    std::_Rb_tree_* std::_Hash_bytes std::__detail::_Prime_rehash_policy::*
+    std::allocator<char>::* std::_Rb_tree_* std::_Hash_bytes std::__detail::_Prime_rehash_policy::*
     std::__detail::_List_node_base::*
     memcpy memmove memset memcmp memchr strlen strcmp strncmp strcpy strncpy strcat strncat strchr
     strrchr strstr snprintf vsnprintf malloc calloc realloc free qsort bsearch
