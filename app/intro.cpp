@@ -21,10 +21,7 @@ void WaitRetrace() {
 const Picture* LoadShellPicture(CResource* resource, const char* name) {
     int32_t length = 0;
     uint8_t* bytes = resource->Load(name, &length);
-    if (length < 4) return nullptr;
-    const Picture* picture = reinterpret_cast<const Picture*>(bytes);
-    if (static_cast<size_t>(length) < PictureBytes(picture->width, picture->height)) return nullptr;
-    return picture;
+    return PictureOfBytes(bytes, length > 0 ? static_cast<size_t>(length) : 0);
 }
 
 namespace {

@@ -2,51 +2,64 @@
 
 namespace {
 
-void PutI32(std::vector<uint8_t>* out, int32_t v) {
-    for (int k = 0; k < 4; k++) out->push_back(static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * k)));
+// Appends `bytes` zero bytes and returns where they begin.
+size_t Grow(std::vector<uint8_t>* out, size_t bytes) {
+    size_t at = out->size();
+    out->resize(at + bytes, 0);
+    return at;
 }
 
-void PutField(std::vector<uint8_t>* out, const std::string& text, size_t width) {
-    for (size_t k = 0; k < width; k++) out->push_back(k < text.size() ? static_cast<uint8_t>(text[k]) : 0);
+void PutI32(std::vector<uint8_t>* out, size_t at, int32_t v) {
+    for (int k = 0; k < 4; k++) (*out)[at + k] = static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * k));
+}
+
+// A text in its field of `width` bytes, cut to it; the rest of the field stays zero.
+void PutField(std::vector<uint8_t>* out, size_t at, const std::string& text, size_t width) {
+    for (size_t k = 0; k < width && k < text.size(); k++) (*out)[at + k] = static_cast<uint8_t>(text[k]);
 }
 
 // The record's bytes before its text.
 size_t RecordBytes(const DocumentPage& page) {
-    return 4 + DOC_PICTURE_BYTES * page.pictures.size() + 4 + DOC_LINK_BYTES * page.links.size() + 4;
+    return DOC_RECORD_PICTURES_AT + DOC_PICTURE_BYTES * page.pictures.size() + DOC_END_MARKER_BYTES +
+           DOC_LINK_BYTES * page.links.size() + DOC_END_MARKER_BYTES;
 }
 
 }  // namespace
 
 std::vector<uint8_t> WriteDocument(const std::string& title, int32_t pageCount,
                                    const std::vector<DocumentPage>& pages) {
-    std::vector<uint8_t> doc;
-    PutI32(&doc, 0);
-    PutI32(&doc, pageCount);
-    PutField(&doc, title, DOC_TITLE_BYTES);
-    size_t at = DOC_PAGE_TABLE_AT + DOC_PAGE_ENTRY_BYTES * pages.size();
-    for (const DocumentPage& page : pages) {
-        PutI32(&doc, page.number);
-        PutI32(&doc, static_cast<int32_t>(at));
-        at += RecordBytes(page) + page.text.size();
+    std::vector<uint8_t> doc(DOC_PAGE_TABLE_AT + DOC_PAGE_ENTRY_BYTES * pages.size(), 0);
+    PutI32(&doc, DOC_FIRST_WORD_AT, 0);
+    PutI32(&doc, DOC_PAGE_COUNT_AT, pageCount);
+    PutField(&doc, DOC_TITLE_AT, title, DOC_TITLE_BYTES);
+    size_t record = doc.size();
+    for (size_t k = 0; k < pages.size(); k++) {
+        size_t entry = DOC_PAGE_TABLE_AT + DOC_PAGE_ENTRY_BYTES * k;
+        PutI32(&doc, entry + DOC_ENTRY_PAGE_AT, pages[k].number);
+        PutI32(&doc, entry + DOC_ENTRY_RECORD_AT, static_cast<int32_t>(record));
+        record += RecordBytes(pages[k]) + pages[k].text.size();
     }
     for (const DocumentPage& page : pages) {
-        PutI32(&doc, static_cast<int32_t>(doc.size() + RecordBytes(page)));
+        size_t at = Grow(&doc, DOC_RECORD_PICTURES_AT);
+        PutI32(&doc, at + DOC_RECORD_TEXT_AT, static_cast<int32_t>(at + RecordBytes(page)));
         for (const PictureRecord& p : page.pictures) {
-            PutField(&doc, p.name.name, DOC_NAME_BYTES);
-            PutI32(&doc, p.x);
-            PutI32(&doc, p.y);
-            PutI32(&doc, p.keyed);
+            size_t r = Grow(&doc, DOC_PICTURE_BYTES);
+            PutField(&doc, r + DOC_PICTURE_NAME_AT, p.name.name, DOC_NAME_BYTES);
+            PutI32(&doc, r + DOC_PICTURE_X_AT, p.x);
+            PutI32(&doc, r + DOC_PICTURE_Y_AT, p.y);
+            PutI32(&doc, r + DOC_PICTURE_KEYED_AT, p.keyed);
         }
-        PutI32(&doc, DOC_END_MARKER);
+        PutI32(&doc, Grow(&doc, DOC_END_MARKER_BYTES), DOC_END_MARKER);
         for (const LinkRecord& l : page.links) {
-            PutI32(&doc, l.x1);
-            PutI32(&doc, l.y1);
-            PutI32(&doc, l.x2);
-            PutI32(&doc, l.y2);
-            PutI32(&doc, l.page);
-            PutField(&doc, l.name.name, DOC_NAME_BYTES);
+            size_t r = Grow(&doc, DOC_LINK_BYTES);
+            PutI32(&doc, r + DOC_LINK_X1_AT, l.x1);
+            PutI32(&doc, r + DOC_LINK_Y1_AT, l.y1);
+            PutI32(&doc, r + DOC_LINK_X2_AT, l.x2);
+            PutI32(&doc, r + DOC_LINK_Y2_AT, l.y2);
+            PutI32(&doc, r + DOC_LINK_PAGE_AT, l.page);
+            PutField(&doc, r + DOC_LINK_NAME_AT, l.name.name, DOC_NAME_BYTES);
         }
-        PutI32(&doc, DOC_END_MARKER);
+        PutI32(&doc, Grow(&doc, DOC_END_MARKER_BYTES), DOC_END_MARKER);
         doc.insert(doc.end(), page.text.begin(), page.text.end());
     }
     return doc;

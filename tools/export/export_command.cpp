@@ -19,6 +19,7 @@
 #include "app/screen.h"
 #include "format/byte_view.h"
 #include "format/page_text.h"
+#include "format/picture.h"
 #include "res/resource.h"
 #include "tools/archive/host_archive.h"
 #include "tools/check/kit_module.h"
@@ -316,11 +317,12 @@ bool Exporter::LoadPanel() {
         return false;
     }
     ByteView view(bytes.data(), bytes.size());
-    uint16_t w = 0, h = 0;
-    if (!view.U16(0, &w) || !view.U16(2, &h) || bytes.size() != PictureBytes(w, h)) {
+    PictureHeader header;
+    if (!ReadPictureHeader(view, &header) || !PictureWhole(view, header)) {
         Note(std::string(PANEL_PICTURE) + " is not a picture; pages shown on a dark background");
         return false;
     }
+    const int w = header.width, h = header.height;
     int x0 = (kScreenW - w) >> 1, y0 = (kScreenH - h) >> 1;
     for (int y = 0; y < h; y++) {
         int sy = y0 + y;
@@ -329,7 +331,7 @@ bool Exporter::LoadPanel() {
             int sx = x0 + x;
             if (sx < 0 || sx >= kScreenW) continue;
             uint16_t v = 0;
-            view.U16(4 + 2 * (size_t(y) * w + x), &v);
+            view.U16(PicturePixelAt(w, x, y), &v);
             panel_[size_t(sy) * kScreenW + sx] = v;
         }
     }

@@ -11,6 +11,10 @@ constexpr int GLYPH_BYTES = GLYPH_WIDTH * GLYPH_HEIGHT * 2;   // 260
 constexpr int FONT_CELLS = 256;   // the cells a character byte can reach
 constexpr int FONT_COUNT = 5;     // fonts 1 to 5
 
+// The fonts' resources, 1 to 5 in load order: glyph cells and widths.
+constexpr const char* FONT_GLYPH_NAMES[FONT_COUNT] = {"font1.jqf", "font2.jqf", "font3.jqf", "font4.jqf", "font5.jqf"};
+constexpr const char* FONT_WIDTH_NAMES[FONT_COUNT] = {"font1.jqs", "font2.jqs", "font3.jqs", "font4.jqs", "font5.jqs"};
+
 inline int FontCell(uint8_t c) {
     return (c - 32) & 255;
 }
