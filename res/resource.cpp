@@ -1,7 +1,5 @@
 #include "res/resource.h"
 
-#include <lzo/lzo1x.h>
-
 #include <cstdlib>
 #include <cstring>
 
@@ -34,7 +32,7 @@ CResource::~CResource() {
 
 int CResource::Open(const char* name) {
     if (opened) return 1;
-    if (lzo_init() != LZO_E_OK) return 0;
+    if (!ArchiveLzoReady()) return 0;
 
     if (name == nullptr) {
         file = -1;

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "format/byte_view.h"
 #include "machine/dpmi.h"
 #include "machine/memory.h"
 #include "machine/runtime.h"
@@ -16,27 +17,37 @@ constexpr uint32_t kControllerBytes = 512;
 constexpr uint32_t kModeInfoBytes = 256;
 constexpr uint32_t kModeInfoOffset = 1024;   // in the buffer; passed as (segment + 64):0002
 
-// Little-endian fields of a BIOS block we copied out; nothing past the block is read.
+// Little-endian fields of a BIOS block we copied out, read through ByteView: a field past the
+// block's end reads as 0.
 class BlockView {
 public:
-    BlockView(const uint8_t* data, size_t size) : data_(data), size_(size) {}
-    uint32_t U8(size_t offset) const { return Get(offset, 1); }
-    uint32_t U16(size_t offset) const { return Get(offset, 2); }
-    uint32_t U32(size_t offset) const { return Get(offset, 4); }
-
-private:
-    uint32_t Get(size_t offset, size_t width) const {
-        if (offset > size_ || width > size_ - offset) return 0;
-        uint32_t v = 0;
-        for (size_t i = 0; i < width; ++i) v |= uint32_t{data_[offset + i]} << (8 * i);
+    BlockView(const uint8_t* data, size_t size) : view_(data, size) {}
+    uint32_t U8(size_t offset) const {
+        uint8_t v = 0;
+        view_.U8(offset, &v);
         return v;
     }
-    const uint8_t* data_;
-    size_t size_;
+    uint32_t U16(size_t offset) const {
+        uint16_t v = 0;
+        view_.U16(offset, &v);
+        return v;
+    }
+    uint32_t U32(size_t offset) const {
+        uint32_t v = 0;
+        view_.U32(offset, &v);
+        return v;
+    }
+
+private:
+    ByteView view_;
 };
 
 BlockView ControllerView() { return BlockView(g_vesa.controllerInfo, sizeof g_vesa.controllerInfo); }
 BlockView ModeView() { return BlockView(g_vesa.modeInfo, sizeof g_vesa.modeInfo); }
+
+// Controller information block fields.
+constexpr size_t kVbeVersion = 0x04, kOemString = 0x06, kCapabilities = 0x0A, kVideoModes = 0x0E,
+                 kTotalMemory = 0x12;
 
 // Mode information block fields.
 constexpr size_t kModeAttributes = 0x00, kWindowAAttributes = 0x02, kWindowGranularity = 0x04,
@@ -222,20 +233,20 @@ int VesaDetect() {
     }
 
     const BlockView c = ControllerView();
-    const uint32_t version = c.U16(0x04);
+    const uint32_t version = c.U16(kVbeVersion);
     g_vesa.info.versionMajor = static_cast<int32_t>(version >> 8);
     g_vesa.info.versionMinor = static_cast<int32_t>(version & 0xFF);
-    g_vesa.info.oemString = CopyRealString(FarToLinear(c.U32(0x06)));
+    g_vesa.info.oemString = CopyRealString(FarToLinear(c.U32(kOemString)));
     if (version < 0x0102) {
         ConPrintf(" \xFE VESA driver too old. Please install VESA 1.2 or later.\n");
         VesaClose();
         return 0;
     }
-    const uint32_t capabilities = c.U32(0x0A);
+    const uint32_t capabilities = c.U32(kCapabilities);
     g_vesa.info.dac8 = capabilities & 1;
     g_vesa.info.vgaCompatible = (capabilities & 2) ? 0 : 1;
-    const uint32_t memoryBlocks = c.U16(0x12);
-    if (!g_vesa.info.oemString || !BuildModeList(FarToLinear(c.U32(0x0E)))) {
+    const uint32_t memoryBlocks = c.U16(kTotalMemory);
+    if (!g_vesa.info.oemString || !BuildModeList(FarToLinear(c.U32(kVideoModes)))) {
         ConPrintf(" \xFE Critical error: No memory.\n");
         VesaClose();
         return 0;

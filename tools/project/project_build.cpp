@@ -1,6 +1,5 @@
 #include "tools/project/project_build.h"
 
-#include <lzo/lzo1x.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -587,7 +586,7 @@ private:
             }
             return;
         }
-        if (lzo_init() != LZO_E_OK) {
+        if (!ArchiveLzoReady()) {
             Error("", "the LZO library failed its initialisation check");
             return;
         }
