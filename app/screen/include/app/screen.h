@@ -40,6 +40,8 @@ constexpr const char* CORNER_DOCUMENT = "morvala.jqa";
 constexpr const char* FIRST_MODULE = "music1.xm";
 constexpr const char* SECOND_MODULE = "music2.xm";
 constexpr const char* SILENCE = "silence";
+// The music control shows the sound kit at most this many bytes of a module.
+constexpr int32_t MODULE_VIEW_BYTES = 1500000;
 
 // The fonts' names, FONT_GLYPH_NAMES and FONT_WIDTH_NAMES, are the viewer's: format/font_cells.h.
 
