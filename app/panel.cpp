@@ -157,9 +157,9 @@ void CPanel::LeftClick(int hit, int32_t x) {
             PlayMusic(link.name, resource_);
         } else {
             // The link's name may be rewritten by the open it starts.
-            char name[13];
-            for (int i = 0; i < 13; ++i) name[i] = link.name[i];
-            name[12] = 0;
+            char name[DOC_NAME_BYTES];
+            for (size_t i = 0; i < DOC_NAME_BYTES; ++i) name[i] = link.name[i];
+            name[DOC_NAME_BYTES - 1] = 0;
             OpenDocument(name, link.page);
         }
         return;

@@ -18,10 +18,10 @@ constexpr size_t ARCHIVE_NAME_AT = 0, ARCHIVE_FLAGS_AT = 12, ARCHIVE_SIZE_AT = 1
 static_assert(ARCHIVE_FLAGS_AT == ARCHIVE_NAME_AT + ARCHIVE_NAME_LENGTH && ARCHIVE_PACKED_AT + 4 == ARCHIVE_ENTRY_BYTES);
 
 struct ArchiveEntry {
-    char name[12];        // zero-terminated unless it is 12 characters long
+    char name[ARCHIVE_NAME_LENGTH];   // zero-terminated unless it is 12 characters long
     uint32_t flags;
-    int32_t size;         // length as delivered (after decompression)
-    int32_t packedSize;   // stored length of a compressed entry
+    int32_t size;                     // length as delivered (after decompression)
+    int32_t packedSize;               // stored length of a compressed entry
 };
 static_assert(sizeof(ArchiveEntry) == ARCHIVE_ENTRY_BYTES);
 
