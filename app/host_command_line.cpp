@@ -3,37 +3,22 @@
 
 #include <cerrno>
 #include <cstring>
-#include <dirent.h>
 #include <filesystem>
 #include <strings.h>
 #include <sys/stat.h>
 
 #include "app/screen.h"
+#include "machine/host_files.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// An entry of `folder` named `name` whatever its case, as the machine's drive matches names.
-bool HasEntry(const std::string& folder, const char* name, bool wantFolder) {
-    DIR* dir = opendir(folder.c_str());
-    if (dir == nullptr) return false;
-    bool found = false;
-    while (dirent* e = readdir(dir)) {
-        struct stat st;
-        if (strcasecmp(e->d_name, name) == 0 && stat((folder + "/" + e->d_name).c_str(), &st) == 0 &&
-            (wantFolder ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode))) {
-            found = true;
-            break;
-        }
-    }
-    closedir(dir);
-    return found;
-}
-
-// What the program reads: the archive, or the folder of loose files.
+// What the program reads, named whatever its case as the machine's drive matches names: the
+// archive, or the folder of loose files.
 bool HoldsIssue(const std::string& folder) {
-    return HasEntry(folder, ARCHIVE_NAME, false) || HasEntry(folder, "data", true);
+    return !HostFindEntry(folder, ARCHIVE_NAME, HostEntry::File).empty() ||
+           !HostFindEntry(folder, "data", HostEntry::Folder).empty();
 }
 
 std::string Absolute(const std::string& path) {

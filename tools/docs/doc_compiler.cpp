@@ -3,9 +3,7 @@
 // reports what else is wrong, up to DOC_MOST_ERRORS errors.
 #include "tools/docs/doc_compiler.h"
 
-#include <dirent.h>
 #include <strings.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
@@ -114,19 +112,8 @@ std::string Join(const std::string& dir, const std::string& name) {
 
 // DIR/NAME, or the file in DIR whose name matches NAME regardless of case.
 std::string FindFile(const std::string& dir, const std::string& name) {
-    std::string exact = Join(dir, name);
-    struct stat st;
-    if (stat(exact.c_str(), &st) == 0) return exact;
-    std::string found;
-    if (DIR* d = opendir(dir.c_str())) {
-        while (dirent* e = readdir(d))
-            if (strcasecmp(e->d_name, name.c_str()) == 0) {
-                found = Join(dir, e->d_name);
-                break;
-            }
-        closedir(d);
-    }
-    return found.empty() ? exact : found;
+    std::string found = HostFindEntry(dir, name);
+    return found.empty() ? Join(dir, name) : found;
 }
 
 bool ParseInt(const std::string& s, int64_t* out) {
