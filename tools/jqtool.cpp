@@ -1,5 +1,4 @@
 // jqtool: the authoring tool. A table of commands; each lives in its own file.
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -78,22 +77,6 @@ void PrintCommands(FILE* out) {
 }
 
 }  // namespace
-
-int ToolError(const char* command, const char* format, ...) {
-    std::fprintf(stderr, "jqtool %s: ", command);
-    va_list args;
-    va_start(args, format);
-    std::vfprintf(stderr, format, args);
-    va_end(args);
-    std::fputc('\n', stderr);
-    return 1;
-}
-
-bool WantsHelp(int argc, char** argv) {
-    for (int i = 1; i < argc; i++)
-        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) return true;
-    return false;
-}
 
 int PrintUsage(const char* name) {
     const Command* command = FindCommand(name);
