@@ -104,7 +104,7 @@ void PlayerClose() {
 }
 
 int ImsLoadXm(ImsModule* module, ImsMemFile* file) {
-    if (!module || !file || !file->open) return kImsErrorArgument;
+    if (!module || !file || !file->open) return IMS_ERROR_ARGUMENT;
     ImsFree(module);
     const uint8_t* data = file->data + file->position;
     size_t length = file->length - file->position;
@@ -113,13 +113,13 @@ int ImsLoadXm(ImsModule* module, ImsMemFile* file) {
     int error = 0;
     openmpt_module* parsed = openmpt_module_create_from_memory2(
         data, length, openmpt_log_func_silent, nullptr, openmpt_error_func_ignore, nullptr, &error, nullptr, nullptr);
-    if (!parsed) return kImsErrorDamaged;
+    if (!parsed) return IMS_ERROR_DAMAGED;
     const char* type = openmpt_module_get_metadata(parsed, "type");
     bool xm = type && std::strcmp(type, "xm") == 0;
     openmpt_free_string(type);
     if (!xm) {
         openmpt_module_destroy(parsed);
-        return kImsErrorNotXm;
+        return IMS_ERROR_NOT_XM;
     }
     file->position = file->length;
     module->module = parsed;
