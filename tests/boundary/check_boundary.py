@@ -93,7 +93,7 @@ REACHES = [
     (r"Host|RunMachine|ReadMachineConfig|MachinePower", "the host's side of the machine"),
     (r"(Audio)", "the sound card (the sound kit's alone)"),
     (r"openmpt_", "libopenmpt (the sound kit's alone)"),
-    (r"lzo", "LZO (the formats' and the resources' alone)"),
+    (r"_*lzo", "LZO (the formats' and the resources' alone)"),
 ]
 
 
@@ -108,59 +108,50 @@ def Matches(name, pattern):
 
 
 def Symbols(nm, path):
-    """(defined, undefined) of an archive or object: defined a set of mangled names, undefined
-    a list of (object, mangled, demangled)."""
+    """(defined, undefined) of an archive or an object: defined the set of mangled names it
+    defines, undefined a list of (object, mangled name, demangled name) that it leaves to others."""
     def run(*flags):
         out = subprocess.run([nm, "-A", "-P", "-g", "-p", *flags, path], capture_output=True, text=True)
         if out.returncode != 0:
             sys.exit(f"check_boundary: {nm} {path}: {out.stderr.strip()}")
         return [line for line in out.stdout.split("\n") if line.strip()]
+    # Lines "ARCHIVE[OBJECT]: NAME TYPE [VALUE SIZE]", in the same order with names demangled or not.
     plain, demangled = run(), run("-C")
     if len(plain) != len(demangled):
         sys.exit(f"check_boundary: {nm} listed {path} differently with -C")
+    line_form = re.compile(r"^(.*?)(?:\[(.*)\])?: (\S+) (\S)\b")
     defined, undefined = set(), []
-    line_form = re.compile(r"^(.*?)(?:\[(.*)\])?: (\S+) (\S)(?: \S*)*\s*$")
     for p, d in zip(plain, demangled):
         m = line_form.match(p)
         if not m:
             continue
         member, name, kind = m.group(2) or os.path.basename(path), m.group(3), m.group(4)
-        prefix = p[: m.start(3)]
-        tail = p[m.end(3):].rstrip()
-        readable = d[len(prefix):].rstrip()
-        readable = readable[: len(readable) - len(tail)] if tail and readable.endswith(tail) else readable
-        if kind in "Uwv":
-            undefined.append((member, name, readable))
-        else:
+        if kind not in "Uwv":
             defined.add(name)
+            continue
+        # Undefined: the demangled line ends with the type alone.
+        readable = d[m.start(3):].rstrip()
+        undefined.append((member, name, readable[:-2] if readable.endswith(" " + kind) else readable))
     return defined, undefined
-
-
-def Below(library, archives, nm, cache):
-    """The mangled names defined by the library and every library it may use."""
-    names = set()
-    for lib in [library] + LAYERS[library]:
-        if lib not in cache:
-            cache[lib] = Symbols(nm, archives[lib])[0]
-        names |= cache[lib]
-    return names
 
 
 def Reaches(readable):
     for pattern, what in REACHES:
-        if re.search(pattern, readable):
+        if re.match(pattern, readable):
             return what
     return None
 
 
-def Problems(library, undefined, defined_below, other_libraries):
-    """One line per undefined symbol the library may not leave undefined."""
+def Problems(library, undefined, defined):
+    """One line per symbol that `library` leaves undefined and may not: `defined` holds the names
+    each program library defines."""
+    below = set().union(*(defined[lib] for lib in [library] + LAYERS[library]))
     allowed = Allowed(library)
     problems = []
     for member, name, readable in undefined:
-        if name in defined_below or any(Matches(readable, a) for a in allowed):
+        if name in below or any(Matches(readable, a) for a in allowed):
             continue
-        above = [lib for lib, names in other_libraries.items() if name in names]
+        above = [lib for lib, names in defined.items() if name in names]
         if above:
             why = f"defined by {', '.join(above)}, which {library} may not use"
         else:
@@ -170,16 +161,12 @@ def Problems(library, undefined, defined_below, other_libraries):
 
 
 def CheckLibraries(nm, archives):
-    cache, problems = {}, []
-    for library in LAYERS:
-        if library not in archives:
-            sys.exit(f"check_boundary: no archive given for {library}")
-    everything = {lib: Symbols(nm, path)[0] for lib, path in archives.items()}
-    for library in LAYERS:
-        below = Below(library, archives, nm, cache)
-        others = {lib: names for lib, names in everything.items() if lib not in [library] + LAYERS[library]}
-        problems += Problems(library, Symbols(nm, archives[library])[1], below, others)
-    return problems
+    missing = [lib for lib in LAYERS if lib not in archives]
+    if missing:
+        sys.exit(f"check_boundary: no archive given for {', '.join(missing)}")
+    symbols = {lib: Symbols(nm, path) for lib, path in archives.items()}
+    defined = {lib: s[0] for lib, s in symbols.items()}
+    return [line for lib in LAYERS for line in Problems(lib, symbols[lib][1], defined)]
 
 
 # ---- the check's own cases ----
@@ -245,6 +232,9 @@ CASES = [
      '#include "machine/audio.h"\nvoid F() { AudioLock(); }\n', ("symbol", "the sound card")),
     ("libopenmpt outside the sound kit", "video", "c++",
      "#include <libopenmpt/libopenmpt.h>\nvoid F() { openmpt_module_destroy(nullptr); }\n", ("symbol", "libopenmpt")),
+    ("LZO outside the formats and the resources", "appshell", "c++",
+     "#include <lzo/lzo1x.h>\nint F(unsigned char* b) { lzo_uint n = 1; return lzo1x_decompress_safe(b, 1, b, &n, 0); }\n",
+     ("symbol", "LZO")),
     ("the program's own services", "video", "c++",
      '#include <cstdio>\n#include <cstdlib>\n#include <cstring>\n#include "machine/memory.h"\n#include "machine/runtime.h"\n'
      "void F(char* s) { std::snprintf(s, 4, \"%d\", 1); std::memset(s, 0, 1); std::free(std::malloc(4));\n"
@@ -257,54 +247,36 @@ CASES = [
 
 
 def CompileCommand(database, library, language, cc, output):
-    """The command a file of `library` is compiled with, reading the source from standard input."""
+    """The command a file of `library` is compiled with, reading the source from standard input,
+    and the folder of that library's sources."""
     for entry in database:
         args = shlex.split(entry["command"]) if "command" in entry else list(entry["arguments"])
-        if "-o" not in args:
+        if "-o" not in args or f"CMakeFiles/{library}.dir/" not in args[args.index("-o") + 1]:
             continue
-        out = args[args.index("-o") + 1]
-        if f"CMakeFiles/{library}.dir/" not in out:
-            continue
-        kept, skip = [], False
-        for a in args[1:]:
-            if skip:
-                skip = False
-                continue
-            if a in ("-o", "-MF", "-MT", "-MQ"):
-                skip = True
-                continue
-            if a in ("-c", "-MD", "-MMD") or a == entry["file"] or os.path.basename(a) == os.path.basename(entry["file"]):
-                continue
-            kept.append(a)
-        if language == "c":
-            kept = [a for a in kept if a.startswith(("-I", "-isystem", "-D", "-W", "-f")) or a.startswith("/")]
-            kept = [a for a in kept if not a.startswith("-std=")]
-            return [cc] + kept + ["-x", "c", "-", "-c", "-o", output], entry["directory"]
-        return [args[0]] + kept + ["-x", "c++", "-", "-c", "-o", output], entry["directory"]
+        kept, i = [], 1
+        while i < len(args):
+            a = args[i]
+            takes = a in ("-o", "-MF", "-MT", "-MQ", "-isystem")
+            if a == "-isystem":
+                kept += args[i:i + 2]
+            elif not takes and a not in ("-c", "-MD", "-MMD") and a != entry["file"]:
+                # C takes the includes and definitions alone.
+                if language != "c" or a.startswith(("-I", "-D")):
+                    kept.append(a)
+            i += 2 if takes else 1
+        compiler = cc if language == "c" else args[0]
+        return [compiler] + kept + ["-x", language, "-", "-c", "-o", output], os.path.dirname(entry["file"])
     sys.exit(f"check_boundary: no file of {library} in the compile database")
 
 
-def SourceFolder(database, library):
-    for entry in database:
-        command = entry.get("command", "")
-        if f"CMakeFiles/{library}.dir/" in command:
-            return os.path.dirname(entry["file"])
-    return None
-
-
-def RunCase(number, case, database, cc, everything, nm, scratch):
+def RunCase(number, case, database, cc, defined, nm, scratch):
     """None when the case came out as expected, else what went wrong."""
     name, library, language, text, expected = case
     output = os.path.join(scratch, f"case{number}.o")
-    command, _ = CompileCommand(database, library, language, cc, output)
+    command, folder = CompileCommand(database, library, language, cc, output)
     # Quoted includes are looked for beside the file first: the case stands in the library's folder.
-    compiled = subprocess.run(command, input=text, capture_output=True, text=True,
-                              cwd=SourceFolder(database, library))
-    said = []
-    if compiled.returncode == 0:
-        below = set().union(*(everything[lib] for lib in [library] + LAYERS[library]))
-        others = {lib: names for lib, names in everything.items() if lib not in [library] + LAYERS[library]}
-        said = Problems(library, Symbols(nm, output)[1], below, others)
+    compiled = subprocess.run(command, input=text, capture_output=True, text=True, cwd=folder)
+    said = Problems(library, Symbols(nm, output)[1], defined) if compiled.returncode == 0 else []
     if expected is None:
         if compiled.returncode != 0:
             return f"does not compile: {compiled.stderr.strip()[:300]}"
@@ -327,9 +299,9 @@ def RunCase(number, case, database, cc, everything, nm, scratch):
 def RunCases(nm, database_path, cc, archives):
     with open(database_path) as f:
         database = json.load(f)
-    everything = {lib: Symbols(nm, path)[0] for lib, path in archives.items()}
+    defined = {lib: Symbols(nm, path)[0] for lib, path in archives.items()}
     with tempfile.TemporaryDirectory() as scratch, ThreadPoolExecutor(max_workers=4) as pool:
-        results = pool.map(lambda n: RunCase(n, CASES[n], database, cc, everything, nm, scratch), range(len(CASES)))
+        results = pool.map(lambda n: RunCase(n, CASES[n], database, cc, defined, nm, scratch), range(len(CASES)))
         failures = 0
         for (name, library, *_), wrong in zip(CASES, results):
             print(f"{'ok  ' if wrong is None else 'FAIL'} {library}: {name}" + ("" if wrong is None else f": {wrong}"))
