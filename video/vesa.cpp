@@ -17,18 +17,18 @@ constexpr uint32_t kControllerBytes = 512;
 constexpr uint32_t kModeInfoBytes = 256;
 constexpr uint32_t kModeInfoOffset = 1024;   // in the buffer; passed as (segment + 64):0002
 
-// Little-endian fields of a BIOS block we copied out, read through ByteView: a field past the
-// block's end reads as 0.
-class BlockView {
+// Little-endian fields of a block of BIOS data, read through ByteView: a field outside the
+// block reads as `missing` (0 unless said), and so does every field of a block that is not there.
+class BiosBlock {
 public:
-    BlockView(const uint8_t* data, size_t size) : view_(data, size) {}
+    BiosBlock(const uint8_t* data, size_t size) : view_(data, data ? size : 0) {}
     uint32_t U8(size_t offset) const {
         uint8_t v = 0;
         view_.U8(offset, &v);
         return v;
     }
-    uint32_t U16(size_t offset) const {
-        uint16_t v = 0;
+    uint32_t U16(size_t offset, uint16_t missing = 0) const {
+        uint16_t v = missing;
         view_.U16(offset, &v);
         return v;
     }
@@ -42,8 +42,8 @@ private:
     ByteView view_;
 };
 
-BlockView ControllerView() { return BlockView(g_vesa.controllerInfo, sizeof g_vesa.controllerInfo); }
-BlockView ModeView() { return BlockView(g_vesa.modeInfo, sizeof g_vesa.modeInfo); }
+BiosBlock ControllerView() { return BiosBlock(g_vesa.controllerInfo, sizeof g_vesa.controllerInfo); }
+BiosBlock ModeView() { return BiosBlock(g_vesa.modeInfo, sizeof g_vesa.modeInfo); }
 
 // Controller information block fields.
 constexpr size_t kVbeVersion = 0x04, kOemString = 0x06, kCapabilities = 0x0A, kVideoModes = 0x0E,
@@ -132,8 +132,7 @@ bool BuildModeList(uint32_t linear) {
     size_t count = 0, capacity = 0;
     uint16_t* list = nullptr;
     for (uint32_t at = linear;; at += 2) {
-        const uint8_t* p = LinearPtr(at, 2);
-        const uint16_t mode = p ? static_cast<uint16_t>(p[0] | p[1] << 8) : 0xFFFF;
+        const uint16_t mode = static_cast<uint16_t>(BiosBlock(LinearPtr(at, 2), 2).U16(0, 0xFFFF));
         if (mode != 0xFFFF && !VesaGetModeInfo(mode)) continue;
         if (count == capacity) {
             capacity += 32;
@@ -161,7 +160,7 @@ bool InModeList(uint16_t mode) {
 // The mode information must describe a screen we can address: pixels of some size, a screen
 // that fits in 32 bits and, without a frame buffer, a bank window that steps forward.
 bool ModeUsable() {
-    const BlockView m = ModeView();
+    const BiosBlock m = ModeView();
     if (m.U8(kBitsPerPixel) == 0) return false;
     if (int64_t{m.U16(kBytesPerLine)} * m.U16(kYResolution) > 0x7FFFFFFF) return false;
     if (m.U32(kPhysBasePtr) != 0) return true;
@@ -189,7 +188,7 @@ int VesaGetModeInfo(uint16_t mode) {
     const uint8_t* area = LinearPtr(g_vesa.realModeBuffer + kModeInfoOffset, kModeInfoBytes);
     if (!area) return 0;
     std::memcpy(g_vesa.modeInfo, area, kModeInfoBytes);
-    const BlockView m = ModeView();
+    const BiosBlock m = ModeView();
     const uint32_t attributes = m.U16(kModeAttributes);
     return (attributes & 0x13) == 0x13 && (m.U8(kMemoryModel) & 6) != 0;
 }
@@ -232,7 +231,7 @@ int VesaDetect() {
         return 0;
     }
 
-    const BlockView c = ControllerView();
+    const BiosBlock c = ControllerView();
     const uint32_t version = c.U16(kVbeVersion);
     g_vesa.info.versionMajor = static_cast<int32_t>(version >> 8);
     g_vesa.info.versionMinor = static_cast<int32_t>(version & 0xFF);
@@ -269,7 +268,7 @@ int VesaSetMode(uint16_t mode, int clear, DisplayMode* out) {
         return 0;
     }
     VesaGetModeInfo(mode);
-    const BlockView m = ModeView();
+    const BiosBlock m = ModeView();
     uint16_t request = mode;
     if (m.U16(kModeAttributes) & 0x80) request |= 0x4000;
     if (!clear) request |= 0x8000;
@@ -351,10 +350,9 @@ void VesaClose() {
     }
     ClearModeState();
     if (g_vesa.realModeBuffer) {
-        const uint8_t* block = LinearPtr(g_vesa.realModeBuffer - 2, 2);
         DpmiRegs d;
         d.eax = 0x0101;
-        d.edx = block ? static_cast<uint32_t>(block[0] | block[1] << 8) : 0;
+        d.edx = BiosBlock(LinearPtr(g_vesa.realModeBuffer - 2, 2), 2).U16(0);   // the selector kept there
         Int31(&d);
         g_vesa.realModeBuffer = 0;
     }

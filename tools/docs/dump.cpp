@@ -162,7 +162,7 @@ void Lister::Records(int32_t record, const PageRecords& read) {
 
 bool Lister::Run(const std::string& name) {
     int32_t first = 0, count = 0;
-    doc_.I32(0, &first);
+    doc_.I32(DOC_FIRST_WORD_AT, &first);
     doc_.I32(DOC_PAGE_COUNT_AT, &count);
     Line("%s: %zu bytes\n", name.c_str(), doc_.Size());
     Line("header: first word %d, %d page%s, title \"%s\"\n", first, count, count == 1 ? "" : "s",

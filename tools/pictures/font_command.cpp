@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "format/byte_view.h"
 #include "format/font_cells.h"
 #include "tools/commands.h"
 #include "tools/io/tool_files.h"
@@ -62,6 +63,7 @@ bool WritePreview(const Options& o, const std::vector<uint8_t>& glyphs,
     }
     width += 2 * margin;
     int height = int(lines.size()) * GLYPH_HEIGHT + 2 * margin;
+    const ByteView cells(glyphs.data(), glyphs.size());
     std::vector<uint16_t> page(size_t(width) * height, 0);
     int y = margin;
     for (const std::string& s : lines) {
@@ -70,8 +72,9 @@ bool WritePreview(const Options& o, const std::vector<uint8_t>& glyphs,
             int i = FontCell(c);
             for (int r = 0; r < GLYPH_HEIGHT; ++r)
                 for (int k = 0; k < GLYPH_WIDTH; ++k) {
-                    const uint8_t* p = &glyphs[size_t(i) * GLYPH_BYTES + (r * GLYPH_WIDTH + k) * 2];
-                    page[size_t(y + r) * width + x + k] = uint16_t(p[0] | p[1] << 8);
+                    uint16_t pixel = 0;
+                    cells.U16(GlyphPixelAt(i, k, r), &pixel);
+                    page[size_t(y + r) * width + x + k] = pixel;
                 }
             x += widths[i];
         }

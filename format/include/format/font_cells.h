@@ -21,6 +21,10 @@ inline int FontCell(uint8_t c) {
 inline uint8_t FontCharacter(int cell) {
     return static_cast<uint8_t>((cell + 32) & 255);
 }
+// The offset in a glyph file of pixel (x, y) of cell `cell`: rows top first, 2 bytes a pixel.
+constexpr size_t GlyphPixelAt(int cell, int x, int y) {
+    return static_cast<size_t>(cell) * GLYPH_BYTES + static_cast<size_t>(y * GLYPH_WIDTH + x) * 2;
+}
 // The whole cells of a glyph file of `bytes` bytes; what is left over is never drawn.
 inline size_t FontCellCount(size_t bytes) {
     return bytes / GLYPH_BYTES;
