@@ -185,6 +185,7 @@ CASES = [
     ("the tests", "appshell", "c++", '#include "tests/support/files.h"\n', ("compile", "tests/support/files.h")),
     ("SDL", "viewer", "c++", "#include <SDL.h>\n", ("compile", "SDL.h")),
     ("a library above: the shell's header", "viewer", "c++", '#include "app/music.h"\n', ("compile", "app/music.h")),
+    ("a library above: the shell's names", "viewer", "c++", '#include "app/screen.h"\n', ("compile", "app/screen.h")),
     ("a library above, declared by hand", "viewer", "c++",
      "class CResource;\nvoid PlayMusic(const char*, CResource*);\nvoid F() { PlayMusic(\"x\", nullptr); }\n",
      ("symbol", "defined by appshell")),
