@@ -93,18 +93,6 @@ void CopyPixelRow(uint16_t* dst, const uint16_t* src, int32_t count, bool keyed)
         std::memcpy(dst, src, static_cast<size_t>(count) * 2);
 }
 
-void PictureBlit(Picture* target, int64_t x, int64_t y, const uint16_t* pixels, int32_t width, int32_t rows,
-                 size_t pitch, bool keyed) {
-    if (!target || !pixels) return;
-    const int64_t w = target->width, h = target->height;
-    const int64_t c0 = x < 0 ? -x : 0, c1 = x + width > w ? w - x : width;
-    const int64_t r0 = y < 0 ? -y : 0, r1 = y + rows > h ? h - y : rows;
-    if (c0 >= c1) return;
-    uint16_t* to = PicturePixels(target);
-    for (int64_t r = r0; r < r1; r++)
-        CopyPixelRow(to + (y + r) * w + x + c0, pixels + size_t(r) * pitch + size_t(c0), int32_t(c1 - c0), keyed);
-}
-
 int KeyedRowCopies(const KeyedRowCopy** list) {
 #if defined(__x86_64__)
     static const KeyedRowCopy all[] = {{"avx512bw", CopyKeyedAvx512},
