@@ -4,48 +4,28 @@
 
 #include <cerrno>
 #include <cstring>
-#include <dirent.h>
 #include <filesystem>
 #include <strings.h>
 #include <sys/stat.h>
 
 #include "app/screen.h"
+#include "machine/host_files.h"
 #include "machine/host_text.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-bool IsKind(const std::string& path, bool wantFolder) {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 && (wantFolder ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode));
-}
-
-// The entry of `folder` named `name`, exactly or else whatever its case, as the machine's drive
-// matches names; empty when there is none of the kind wanted.
-std::string FindEntry(const std::string& folder, const char* name, bool wantFolder) {
-    if (IsKind(folder + "/" + name, wantFolder)) return name;
-    DIR* dir = opendir(folder.c_str());
-    if (dir == nullptr) return {};
-    std::string found;
-    while (dirent* e = readdir(dir)) {
-        if (strcasecmp(e->d_name, name) == 0 && IsKind(folder + "/" + e->d_name, wantFolder)) {
-            found = e->d_name;
-            break;
-        }
-    }
-    closedir(dir);
-    return found;
-}
-
-// What the program reads: the archive, or the folder of loose files.
+// What the program reads, named whatever its case as the machine's drive matches names: the
+// archive, or the folder of loose files.
 bool HoldsIssue(const std::string& folder) {
-    return !FindEntry(folder, ARCHIVE_NAME, false).empty() || !FindEntry(folder, "data", true).empty();
+    return !HostFindEntry(folder, ARCHIVE_NAME, HostEntry::File).empty() ||
+           !HostFindEntry(folder, "data", HostEntry::Folder).empty();
 }
 
 std::string ArchiveIn(const std::string& folder) {
-    std::string name = FindEntry(folder, ARCHIVE_NAME, false);
-    return name.empty() ? std::string() : (fs::path(folder) / name).lexically_normal().string();
+    std::string path = HostFindEntry(folder, ARCHIVE_NAME, HostEntry::File);
+    return path.empty() ? std::string() : fs::path(path).lexically_normal().string();
 }
 
 std::string Absolute(const std::string& path) {

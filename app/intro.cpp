@@ -22,10 +22,7 @@ void WaitRetrace() {
 const Picture* LoadShellPicture(CResource* resource, const char* name) {
     int32_t length = 0;
     uint8_t* bytes = resource->Load(name, &length);
-    if (length < 4) return nullptr;
-    const Picture* picture = reinterpret_cast<const Picture*>(bytes);
-    if (static_cast<size_t>(length) < PictureBytes(picture->width, picture->height)) return nullptr;
-    return picture;
+    return PictureOfBytes(bytes, length > 0 ? static_cast<size_t>(length) : 0);
 }
 
 namespace {
@@ -37,13 +34,13 @@ void Wait(uint32_t ms) {
 }
 
 // The intro's fades all share one CTransparent and one fade sprite at a time.
-class IntroFader {
+class CIntroFader {
 public:
-    explicit IntroFader(CVideo* video) : video_(video) {}
+    explicit CIntroFader(CVideo* video) : video(video), sprite(-1) {}
 
     void Start(const Picture* picture, ScreenPlace at) {
-        fade_.SetSource(picture);
-        sprite_ = video_->AddSprite(fade_.GetPicture(), at.x, at.y, DOCUMENT_LAYER, SPRITE_VISIBLE | SPRITE_TRANSPARENT);
+        fade.SetSource(picture);
+        sprite = video->AddSprite(fade.GetPicture(), at.x, at.y, DOCUMENT_LAYER, SPRITE_VISIBLE | SPRITE_TRANSPARENT);
     }
     void In() {
         for (int level = 0; level <= 9; ++level) Step(level);
@@ -51,19 +48,19 @@ public:
     void Out() {
         for (int level = 9; level >= 0; --level) Step(level);
     }
-    void Remove() { video_->RemoveSprite(sprite_); }
+    void Remove() { video->RemoveSprite(sprite); }
+
+    CVideo* video;
+    CTransparent fade;
+    SpriteId sprite;
 
 private:
     void Step(int level) {
-        fade_.SetLevel(level);
-        video_->SetSprite(sprite_, video_->GetSprite(sprite_));
+        fade.SetLevel(level);
+        video->SetSprite(sprite, video->GetSprite(sprite));
         WaitRetrace();
-        video_->Present();
+        video->Present();
     }
-
-    CVideo* video_;
-    CTransparent fade_;
-    SpriteId sprite_ = -1;
 };
 
 const char* const kPictures[5] = {INTRO_TITLE_PICTURE, INTRO_TITLE_OVERLAY_PICTURE, INTRO_COVER_PICTURE,
@@ -73,7 +70,7 @@ const char* const kPictures[5] = {INTRO_TITLE_PICTURE, INTRO_TITLE_OVERLAY_PICTU
 
 void PlayIntro(CResource* resource, CVideo* video) {
     const uint32_t overlay = SPRITE_VISIBLE | SPRITE_TRANSPARENT;
-    IntroFader fader(video);
+    CIntroFader fader(video);
     Wait(50);
     PlayMusic(FIRST_MODULE, resource);   // the music starts before any picture
 

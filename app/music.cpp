@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr int32_t kModuleViewBytes = 1500000;
-
 char currentModule[20] = {};   // the name last asked for; none yet is silence as well
 ImsModule module = {nullptr, 0};
 
@@ -33,7 +31,7 @@ void PlayMusic(const char* name, CResource* resource) {
     int32_t length = 0;
     uint8_t* bytes = resource->Load(name, &length);
     // The view stops at the entry's end, so a damaged module cannot lead the loader past it.
-    int32_t viewBytes = length < kModuleViewBytes ? length : kModuleViewBytes;
+    int32_t viewBytes = length < MODULE_VIEW_BYTES ? length : MODULE_VIEW_BYTES;
     if (!view || !ImsMemOpen(view, bytes, size_t(viewBytes)) || ImsLoadXm(&module, view) != 0) {
         resource->Release(name);
         ImsMemDestroy(view);

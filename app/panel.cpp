@@ -33,40 +33,40 @@ int PanelHitTest(const Link* links, int32_t x, int32_t y) {
 }
 
 CPanel::CPanel(CVideo* video, CDocument* document, CResource* resource)
-    : video_(video), document_(document), resource_(resource) {}
+    : video(video), document(document), resource(resource) {}
 
 void CPanel::LoadPictures() {
-    pictures.panel = LoadShellPicture(resource_, PANEL_PICTURE);
-    pictures.linkPointer = LoadShellPicture(resource_, LINK_POINTER_PICTURE);
-    pictures.previousPointer = LoadShellPicture(resource_, PREVIOUS_POINTER_PICTURE);
-    pictures.nextPointer = LoadShellPicture(resource_, NEXT_POINTER_PICTURE);
-    pictures.help = LoadShellPicture(resource_, HELP_PICTURE);
-    pictures.music = LoadShellPicture(resource_, MUSIC_PICTURE);
-    pictures.menu = LoadShellPicture(resource_, MENU_PICTURE);
-    pictures.back = LoadShellPicture(resource_, BACK_PICTURE);
-    pictures.exit = LoadShellPicture(resource_, EXIT_PICTURE);
+    pictures.panel = LoadShellPicture(resource, PANEL_PICTURE);
+    pictures.linkPointer = LoadShellPicture(resource, LINK_POINTER_PICTURE);
+    pictures.previousPointer = LoadShellPicture(resource, PREVIOUS_POINTER_PICTURE);
+    pictures.nextPointer = LoadShellPicture(resource, NEXT_POINTER_PICTURE);
+    pictures.help = LoadShellPicture(resource, HELP_PICTURE);
+    pictures.music = LoadShellPicture(resource, MUSIC_PICTURE);
+    pictures.menu = LoadShellPicture(resource, MENU_PICTURE);
+    pictures.back = LoadShellPicture(resource, BACK_PICTURE);
+    pictures.exit = LoadShellPicture(resource, EXIT_PICTURE);
 }
 
 void CPanel::CreateSprites() {
     const uint32_t shown = SPRITE_VISIBLE | SPRITE_TRANSPARENT;
-    sprites.panel = video_->AddCentered(pictures.panel, SPRITE_VISIBLE);
-    sprites.cursor = video_->AddSprite(pictures.linkPointer, CURSOR_START.x, CURSOR_START.y, CURSOR_LAYER, shown);
-    sprites.page = video_->AddSprite(document_->pagePicture, PAGE_PLACE.x, PAGE_PLACE.y, DOCUMENT_LAYER, shown);
-    sprites.title = video_->AddSprite(document_->titlePicture, TITLE_PLACE.x, TITLE_PLACE.y, DOCUMENT_LAYER, shown);
+    sprites.panel = video->AddCentered(pictures.panel, SPRITE_VISIBLE);
+    sprites.cursor = video->AddSprite(pictures.linkPointer, CURSOR_START.x, CURSOR_START.y, CURSOR_LAYER, shown);
+    sprites.page = video->AddSprite(document->pagePicture, PAGE_PLACE.x, PAGE_PLACE.y, DOCUMENT_LAYER, shown);
+    sprites.title = video->AddSprite(document->titlePicture, TITLE_PLACE.x, TITLE_PLACE.y, DOCUMENT_LAYER, shown);
     sprites.counter =
-        video_->AddSprite(document_->counterPicture, COUNTER_PLACE.x, COUNTER_PLACE.y, DOCUMENT_LAYER, shown);
-    sprites.help = video_->AddSprite(pictures.help, HELP_PLACE.x, HELP_PLACE.y, DOCUMENT_LAYER, 0);
-    sprites.music = video_->AddSprite(pictures.music, MUSIC_PLACE.x, MUSIC_PLACE.y, DOCUMENT_LAYER, 0);
-    sprites.menu = video_->AddSprite(pictures.menu, MENU_PLACE.x, MENU_PLACE.y, DOCUMENT_LAYER, 0);
-    sprites.back = video_->AddSprite(pictures.back, BACK_PLACE.x, BACK_PLACE.y, DOCUMENT_LAYER, 0);
-    sprites.exit = video_->AddSprite(pictures.exit, EXIT_PLACE.x, EXIT_PLACE.y, DOCUMENT_LAYER, 0);
+        video->AddSprite(document->counterPicture, COUNTER_PLACE.x, COUNTER_PLACE.y, DOCUMENT_LAYER, shown);
+    sprites.help = video->AddSprite(pictures.help, HELP_PLACE.x, HELP_PLACE.y, DOCUMENT_LAYER, 0);
+    sprites.music = video->AddSprite(pictures.music, MUSIC_PLACE.x, MUSIC_PLACE.y, DOCUMENT_LAYER, 0);
+    sprites.menu = video->AddSprite(pictures.menu, MENU_PLACE.x, MENU_PLACE.y, DOCUMENT_LAYER, 0);
+    sprites.back = video->AddSprite(pictures.back, BACK_PLACE.x, BACK_PLACE.y, DOCUMENT_LAYER, 0);
+    sprites.exit = video->AddSprite(pictures.exit, EXIT_PLACE.x, EXIT_PLACE.y, DOCUMENT_LAYER, 0);
 }
 
 void CPanel::RemoveSprites() {
     const SpriteId order[10] = {sprites.panel, sprites.cursor, sprites.page, sprites.title,
                                 sprites.counter, sprites.help, sprites.music, sprites.menu,
                                 sprites.back, sprites.exit};
-    for (SpriteId id : order) video_->RemoveSprite(id);
+    for (SpriteId id : order) video->RemoveSprite(id);
 }
 
 SpriteId CPanel::ButtonSprite(int32_t slot) const {
@@ -80,13 +80,13 @@ SpriteId CPanel::ButtonSprite(int32_t slot) const {
 
 void CPanel::ReleaseHighlight() {
     if (highlightSlot != HIGHLIGHT_NONE) {
-        video_->HideSprite(ButtonSprite(highlightSlot));
+        video->HideSprite(ButtonSprite(highlightSlot));
         highlightSlot = HIGHLIGHT_NONE;
     }
 }
 
 int CPanel::HitTest(int32_t x, int32_t y) const {
-    return PanelHitTest(document_->links, x, y);
+    return PanelHitTest(document->links, x, y);
 }
 
 const Picture* CPanel::CursorPicture(int hit, int32_t x) const {
@@ -97,9 +97,9 @@ const Picture* CPanel::CursorPicture(int hit, int32_t x) const {
 // At most one highlight is visible: another button's is hidden before this one shows.
 void CPanel::ShowHighlight(int32_t slot) {
     if (highlightSlot != HIGHLIGHT_NONE && highlightSlot != slot) {
-        video_->HideSprite(ButtonSprite(highlightSlot));
+        video->HideSprite(ButtonSprite(highlightSlot));
     }
-    video_->ShowSprite(ButtonSprite(slot));
+    video->ShowSprite(ButtonSprite(slot));
     highlightSlot = slot;
 }
 
@@ -108,7 +108,7 @@ void CPanel::HoverHighlight(int hit) {
 }
 
 void CPanel::RefreshSprite(SpriteId id) {
-    video_->SetSprite(id, video_->GetSprite(id));
+    video->SetSprite(id, video->GetSprite(id));
 }
 
 void CPanel::RefreshAll() {
@@ -123,21 +123,21 @@ void CPanel::RefreshPage() {
 }
 
 void CPanel::OpenDocument(const char* name, int32_t page) {
-    document_->Open(name, page, 1);
+    document->Open(name, page, 1);
     RefreshAll();
 }
 
 void CPanel::TurnPage(bool forward) {
     if (forward) {
-        document_->NextPage();
+        document->NextPage();
     } else {
-        document_->PreviousPage();
+        document->PreviousPage();
     }
     RefreshPage();
 }
 
 void CPanel::BackCommand() {
-    document_->Back();
+    document->Back();
     RefreshAll();
     ShowHighlight(HIT_BACK - HIT_HELP);
 }
@@ -147,20 +147,20 @@ void CPanel::ExitRequest(int32_t window) {
         quit = 1;
         return;
     }
-    video_->ShowSprite(sprites.exit);
+    video->ShowSprite(sprites.exit);
     exitCountdown = window;
 }
 
 void CPanel::LeftClick(int hit, int32_t x) {
     if (hit < HIT_LINK_COUNT) {
-        const Link& link = document_->links[hit];
+        const Link& link = document->links[hit];
         if (link.page == 0) {
-            PlayMusic(link.name, resource_);
+            PlayMusic(link.name, resource);
         } else {
             // The link's name may be rewritten by the open it starts.
-            char name[13];
-            for (int i = 0; i < 13; ++i) name[i] = link.name[i];
-            name[12] = 0;
+            char name[DOC_NAME_BYTES];
+            for (size_t i = 0; i < DOC_NAME_BYTES; ++i) name[i] = link.name[i];
+            name[DOC_NAME_BYTES - 1] = 0;
             OpenDocument(name, link.page);
         }
         return;
@@ -174,7 +174,7 @@ void CPanel::LeftClick(int hit, int32_t x) {
             break;
         case HIT_BACK:
             // The hover step has already shown the Back highlight in this frame.
-            document_->Back();
+            document->Back();
             RefreshAll();
             break;
         case HIT_EXIT:
@@ -195,9 +195,9 @@ void CPanel::Key() {
     int key = DosGetch();
     if (key == 0) {
         switch (DosGetch()) {
-            case kScanF1: PlayMusic(FIRST_MODULE, resource_); break;
-            case kScanF2: PlayMusic(SECOND_MODULE, resource_); break;
-            case kScanF5: PlayMusic(SILENCE, resource_); break;
+            case kScanF1: PlayMusic(FIRST_MODULE, resource); break;
+            case kScanF2: PlayMusic(SECOND_MODULE, resource); break;
+            case kScanF5: PlayMusic(SILENCE, resource); break;
             case kScanUp:
             case kScanLeft: TurnPage(false); break;
             case kScanRight:
@@ -215,7 +215,7 @@ void CPanel::Key() {
 
 void CPanel::CountdownStep() {
     if (exitCountdown > 0) {
-        if (exitCountdown == 1) video_->HideSprite(sprites.exit);
+        if (exitCountdown == 1) video->HideSprite(sprites.exit);
         --exitCountdown;
     }
 }

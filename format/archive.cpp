@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "format/archive.h"
 
+#include <cstring>
 #include <lzo/lzo1x.h>
 
 static char FoldCase(char c) {
@@ -29,7 +30,7 @@ bool PlainFileName(const char* name, size_t limit) {
 }
 
 bool ArchiveReadCount(ByteView header, int32_t* count) {
-    return header.I32(0, count);
+    return header.I32(ARCHIVE_COUNT_AT, count);
 }
 
 bool ArchiveDirectoryFits(int32_t count, int64_t fileLength) {
@@ -42,11 +43,26 @@ bool ArchiveReadDirectory(ByteView bytes, int32_t count, ArchiveEntry* directory
     for (int32_t i = 0; i < count; i++) {
         ByteView record = bytes.Sub(static_cast<size_t>(i) * ARCHIVE_ENTRY_BYTES, ARCHIVE_ENTRY_BYTES);
         ArchiveEntry& entry = directory[i];
-        if (!record.Bytes(0, entry.name, sizeof entry.name) || !record.U32(12, &entry.flags) ||
-            !record.I32(16, &entry.size) || !record.I32(20, &entry.packedSize))
+        if (!record.Bytes(ARCHIVE_NAME_AT, entry.name, sizeof entry.name) || !record.U32(ARCHIVE_FLAGS_AT, &entry.flags) ||
+            !record.I32(ARCHIVE_SIZE_AT, &entry.size) || !record.I32(ARCHIVE_PACKED_AT, &entry.packedSize))
             return false;
     }
     return true;
+}
+
+static void PutU32(uint8_t* out, uint32_t v) {
+    for (int k = 0; k < 4; k++) out[k] = static_cast<uint8_t>(v >> (8 * k));
+}
+
+void ArchiveWriteCount(int32_t count, uint8_t out[ARCHIVE_HEADER_BYTES]) {
+    PutU32(out + ARCHIVE_COUNT_AT, static_cast<uint32_t>(count));
+}
+
+void ArchiveWriteRecord(const ArchiveEntry& entry, uint8_t out[ARCHIVE_ENTRY_BYTES]) {
+    std::memcpy(out + ARCHIVE_NAME_AT, entry.name, ARCHIVE_NAME_LENGTH);
+    PutU32(out + ARCHIVE_FLAGS_AT, entry.flags);
+    PutU32(out + ARCHIVE_SIZE_AT, static_cast<uint32_t>(entry.size));
+    PutU32(out + ARCHIVE_PACKED_AT, static_cast<uint32_t>(entry.packedSize));
 }
 
 int32_t ArchiveLayout(const ArchiveEntry* directory, int32_t count, int64_t fileLength, int32_t* offsets) {
@@ -79,6 +95,10 @@ bool ArchiveEntryDeliverable(const ArchiveEntry& entry, int32_t offset) {
     if (ArchiveEntryCompressed(entry))
         return entry.packedSize >= 0 && entry.size <= kMostExpansion * entry.packedSize;
     return true;
+}
+
+bool ArchiveLzoReady() {
+    return lzo_init() == LZO_E_OK;
 }
 
 bool ArchiveDecompress(const uint8_t* packed, int32_t packedSize, uint8_t* out, int32_t size) {

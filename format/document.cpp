@@ -50,10 +50,10 @@ RecordRead LinkRecordAt(const ByteView& doc, size_t at) {
 RecordRead ReadPictureRecord(const ByteView& doc, size_t at, PictureRecord* out) {
     int32_t first;
     if (RecordRead read = RecordAt(doc, at, DOC_PICTURE_BYTES, &first); read != RECORD_READ) return read;
-    out->name = ReadNameField(doc, at);
-    doc.I32(at + 13, &out->x);
-    doc.I32(at + 17, &out->y);
-    doc.I32(at + 21, &out->keyed);
+    out->name = ReadNameField(doc, at + DOC_PICTURE_NAME_AT);
+    doc.I32(at + DOC_PICTURE_X_AT, &out->x);
+    doc.I32(at + DOC_PICTURE_Y_AT, &out->y);
+    doc.I32(at + DOC_PICTURE_KEYED_AT, &out->keyed);
     return RECORD_READ;
 }
 
@@ -61,18 +61,18 @@ RecordRead ReadLinkRecord(const ByteView& doc, size_t at, LinkRecord* out) {
     int32_t x1;
     if (RecordRead read = RecordAt(doc, at, DOC_LINK_BYTES, &x1); read != RECORD_READ) return read;
     out->x1 = x1;
-    doc.I32(at + 4, &out->y1);
-    doc.I32(at + 8, &out->x2);
-    doc.I32(at + 12, &out->y2);
-    doc.I32(at + 16, &out->page);
-    out->name = ReadNameField(doc, at + 20);
+    doc.I32(at + DOC_LINK_Y1_AT, &out->y1);
+    doc.I32(at + DOC_LINK_X2_AT, &out->x2);
+    doc.I32(at + DOC_LINK_Y2_AT, &out->y2);
+    doc.I32(at + DOC_LINK_PAGE_AT, &out->page);
+    out->name = ReadNameField(doc, at + DOC_LINK_NAME_AT);
     return RECORD_READ;
 }
 
 void ReadPageRecords(const ByteView& doc, int32_t record, PageRecords* out) {
-    if (record < 0 || !doc.I32(static_cast<size_t>(record), &out->text)) return;
+    if (record < 0 || !doc.I32(static_cast<size_t>(record) + DOC_RECORD_TEXT_AT, &out->text)) return;
     out->recordInside = true;
-    size_t at = static_cast<size_t>(record) + 4;
+    size_t at = PagePicturesAt(record);
     for (PictureRecord picture;; at += DOC_PICTURE_BYTES, out->pictureCount++) {
         RecordRead read = out->pictureCount < size_t(DOC_PICTURES) ? ReadPictureRecord(doc, at, &picture)
                                                                    : PictureRecordAt(doc, at);
@@ -81,7 +81,7 @@ void ReadPageRecords(const ByteView& doc, int32_t record, PageRecords* out) {
         if (out->pictureCount < size_t(DOC_PICTURES)) out->pictures.push_back(picture);
     }
     out->picturesEnded = true;
-    at += 4;
+    at += DOC_END_MARKER_BYTES;
     for (LinkRecord link;; at += DOC_LINK_BYTES, out->linkCount++) {
         RecordRead read = out->linkCount < size_t(DOC_LINKS) ? ReadLinkRecord(doc, at, &link) : LinkRecordAt(doc, at);
         if (read == RECORD_CUT) return;
@@ -96,7 +96,8 @@ std::vector<PageTableEntry> ReadPageTable(const ByteView& doc, int32_t count) {
     for (int64_t k = 0; k < count; k++) {
         size_t at = DOC_PAGE_TABLE_AT + DOC_PAGE_ENTRY_BYTES * static_cast<size_t>(k);
         PageTableEntry entry;
-        if (!doc.I32(at, &entry.number) || !doc.I32(at + 4, &entry.record)) break;
+        if (!doc.I32(at + DOC_ENTRY_PAGE_AT, &entry.number) || !doc.I32(at + DOC_ENTRY_RECORD_AT, &entry.record))
+            break;
         table.push_back(entry);
     }
     return table;
@@ -105,8 +106,8 @@ std::vector<PageTableEntry> ReadPageTable(const ByteView& doc, int32_t count) {
 bool FindPageRecord(const ByteView& doc, int32_t page, int32_t* record) {
     for (size_t at = DOC_PAGE_TABLE_AT; doc.Has(at, DOC_PAGE_ENTRY_BYTES); at += DOC_PAGE_ENTRY_BYTES) {
         int32_t number = 0;
-        doc.I32(at, &number);
-        if (number == page) return doc.I32(at + 4, record);
+        doc.I32(at + DOC_ENTRY_PAGE_AT, &number);
+        if (number == page) return doc.I32(at + DOC_ENTRY_RECORD_AT, record);
     }
     return false;
 }

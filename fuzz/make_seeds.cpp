@@ -10,7 +10,7 @@
 
 #include "app/screen.h"
 #include "fuzz/fuzz_support.h"
-#include "issue/xm_writer.h"
+#include "format/xm_writer.h"
 #include "tests/support/test_fonts.h"
 
 namespace fs = std::filesystem;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "format/xm.h"
 #include "ims/ims.h"
 #include "ims/xm_check.h"
 #include "machine/audio.h"
@@ -35,23 +36,13 @@ void Unlock() {
 
 // The smallest XM module: one channel, one empty pattern of one row, no instruments.
 std::vector<uint8_t> EmptyXm() {
-    std::vector<uint8_t> xm(60 + 276 + 9, 0);
-    std::memcpy(xm.data(), "Extended Module: ", 17);
-    xm[37] = 0x1A;
-    auto put16 = [&](size_t at, uint16_t value) {
-        xm[at] = uint8_t(value);
-        xm[at + 1] = uint8_t(value >> 8);
-    };
-    put16(58, 0x0104);   // version
-    put16(60, 276);      // header size
-    put16(64, 1);        // song length
-    put16(68, 1);        // channels
-    put16(70, 1);        // patterns
-    put16(74, 1);        // linear frequencies
-    put16(76, 6);        // speed
-    put16(78, 125);      // tempo
-    put16(336, 9);       // the pattern's header size
-    put16(341, 1);       // its rows; no packed data
+    XmHeader header;
+    header.songLength = 1;
+    header.channels = 1;
+    header.patterns = 1;
+    std::vector<uint8_t> xm;
+    WriteXmHeader(header, &xm);
+    WriteXmPatternHeader(1, 0, &xm);   // one row, no packed data
     return xm;
 }
 
@@ -113,10 +104,8 @@ void PlayerClose() {
     g_player = Player{};
 }
 
-int PlayerIsOpen() { return g_player.open; }
-
 int ImsLoadXm(ImsModule* module, ImsMemFile* file) {
-    if (!module || !file || !file->open) return kImsErrorArgument;
+    if (!module || !file || !file->open) return IMS_ERROR_ARGUMENT;
     ImsFree(module);
     const uint8_t* data = file->data + file->position;
     size_t length = file->length - file->position;
@@ -125,13 +114,13 @@ int ImsLoadXm(ImsModule* module, ImsMemFile* file) {
     int error = 0;
     openmpt_module* parsed = openmpt_module_create_from_memory2(
         data, length, openmpt_log_func_silent, nullptr, openmpt_error_func_ignore, nullptr, &error, nullptr, nullptr);
-    if (!parsed) return kImsErrorDamaged;
+    if (!parsed) return IMS_ERROR_DAMAGED;
     const char* type = openmpt_module_get_metadata(parsed, "type");
     bool xm = type && std::strcmp(type, "xm") == 0;
     openmpt_free_string(type);
     if (!xm) {
         openmpt_module_destroy(parsed);
-        return kImsErrorNotXm;
+        return IMS_ERROR_NOT_XM;
     }
     file->position = file->length;
     module->module = parsed;

@@ -1,72 +1,59 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "ims/xm_check.h"
 
-#include <cstring>
-
+#include "format/xm.h"
 #include "ims/ims.h"
 
-namespace {
-
-constexpr char kSignature[] = "Extended Module: ";
-constexpr size_t kSignatureLength = sizeof kSignature - 1;
-constexpr size_t kHeaderStart = 60;       // the header's size field
-constexpr uint32_t kSampleHeader = 40;     // what FastTracker 2 reads for every sample
-
-struct Reader {
-    const uint8_t* data;
-    uint64_t length;
-    bool Has(uint64_t offset, uint64_t count) const { return offset <= length && count <= length - offset; }
-    uint32_t U16(uint64_t offset) const { return data[offset] | data[offset + 1] << 8; }
-    uint32_t U32(uint64_t offset) const {
-        return uint32_t(data[offset]) | uint32_t(data[offset + 1]) << 8 | uint32_t(data[offset + 2]) << 16 |
-               uint32_t(data[offset + 3]) << 24;
-    }
-};
-
-}  // namespace
-
 int XmCheck(const uint8_t* data, size_t length) {
-    Reader r{data, length};
-    if (!data || length < kSignatureLength || std::memcmp(data, kSignature, kSignatureLength) != 0)
-        return kImsErrorNotXm;
-    if (!r.Has(kHeaderStart, 20)) return kImsErrorDamaged;
-    uint32_t version = r.U16(58);
-    uint32_t headerSize = r.U32(kHeaderStart);
-    if (headerSize < 20 || !r.Has(kHeaderStart, headerSize)) return kImsErrorDamaged;
-    uint32_t channels = r.U16(68), patterns = r.U16(70), instruments = r.U16(72);
-    if (channels == 0 || channels > 128 || patterns > 256 || instruments > 128) return kImsErrorDamaged;
+    const ByteView r(data, data ? length : 0);
+    XmHeader header;
+    if (!XmSigned(r)) return IMS_ERROR_NOT_XM;
+    if (!ReadXmHeader(r, &header)) return IMS_ERROR_DAMAGED;
+    const uint32_t headerSize = header.headerSize;
+    if (headerSize < XM_HEADER_FIELDS_BYTES || !r.Has(XM_HEADER_SIZE_AT, headerSize)) return IMS_ERROR_DAMAGED;
+    const uint32_t channels = header.channels, patterns = header.patterns, instruments = header.instruments;
+    if (channels == 0 || channels > 128 || patterns > 256 || instruments > 128) return IMS_ERROR_DAMAGED;
     // Versions before 1.04 keep the instruments before the patterns; the parser judges those.
-    if (version < 0x0104) return 0;
+    if (header.version < XM_VERSION_104) return 0;
 
-    uint64_t at = kHeaderStart + headerSize;
+    uint64_t at = XM_HEADER_SIZE_AT + uint64_t(headerSize);
     for (uint32_t p = 0; p < patterns; ++p) {
-        if (!r.Has(at, 9)) return kImsErrorDamaged;
-        uint32_t headerLength = r.U32(at);
-        uint32_t packed = r.U16(at + 7);
-        if (headerLength < 9) return kImsErrorDamaged;
+        if (!r.Has(at, XM_PATTERN_HEADER_BYTES)) return IMS_ERROR_DAMAGED;
+        uint32_t headerLength = 0;
+        uint16_t packed = 0;
+        r.U32(at + XM_PATTERN_LENGTH_AT, &headerLength);
+        r.U16(at + XM_PATTERN_PACKED_AT, &packed);
+        if (headerLength < XM_PATTERN_HEADER_BYTES) return IMS_ERROR_DAMAGED;
         at += uint64_t(headerLength) + packed;
-        if (at > r.length) return kImsErrorDamaged;
+        if (at > r.Size()) return IMS_ERROR_DAMAGED;
     }
     for (uint32_t i = 0; i < instruments; ++i) {
-        if (!r.Has(at, 29)) return kImsErrorDamaged;
-        uint32_t size = r.U32(at);
-        uint32_t samples = r.U16(at + 27);
-        uint32_t sampleHeader = kSampleHeader;
+        if (!r.Has(at, XM_INSTRUMENT_BYTES)) return IMS_ERROR_DAMAGED;
+        uint32_t size = 0;
+        uint16_t samples = 0;
+        r.U32(at + XM_INSTRUMENT_SIZE_AT, &size);
+        r.U16(at + XM_INSTRUMENT_SAMPLES_AT, &samples);
+        // What FastTracker 2 reads for every sample, or more when the instrument says so.
+        uint32_t sampleHeader = XM_SAMPLE_HEADER_BYTES;
         if (samples) {
-            if (!r.Has(at, 33)) return kImsErrorDamaged;
-            if (samples > 16) return kImsErrorDamaged;
-            if (r.U32(at + 29) > sampleHeader) sampleHeader = r.U32(at + 29);
+            if (!r.Has(at, XM_INSTRUMENT_WITH_SAMPLES_BYTES)) return IMS_ERROR_DAMAGED;
+            if (samples > XM_MOST_SAMPLES) return IMS_ERROR_DAMAGED;
+            uint32_t named = 0;
+            r.U32(at + XM_INSTRUMENT_SAMPLE_HEADER_AT, &named);
+            if (named > sampleHeader) sampleHeader = named;
         }
-        if (size < 29) size = 29;
+        if (size < XM_INSTRUMENT_BYTES) size = XM_INSTRUMENT_BYTES;
         at += size;
         uint64_t sampleBytes = 0;
         for (uint32_t s = 0; s < samples; ++s) {
-            if (!r.Has(at, sampleHeader)) return kImsErrorDamaged;
-            sampleBytes += r.U32(at);
+            if (!r.Has(at, sampleHeader)) return IMS_ERROR_DAMAGED;
+            uint32_t sampleLength = 0;
+            r.U32(at + XM_SAMPLE_LENGTH_AT, &sampleLength);
+            sampleBytes += sampleLength;
             at += sampleHeader;
         }
         at += sampleBytes;
-        if (at > r.length) return kImsErrorDamaged;
+        if (at > r.Size()) return IMS_ERROR_DAMAGED;
     }
     return 0;
 }

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "app/screen.h"
-#include "issue/xm_writer.h"
+#include "format/xm_writer.h"
 
 namespace {
 

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "res/resource.h"
 
-#include <lzo/lzo1x.h>
-
 #include <cstdlib>
 #include <cstring>
 
@@ -35,7 +33,7 @@ CResource::~CResource() {
 
 int CResource::Open(const char* name) {
     if (opened) return 1;
-    if (lzo_init() != LZO_E_OK) return 0;
+    if (!ArchiveLzoReady()) return 0;
 
     if (name == nullptr) {
         file = -1;

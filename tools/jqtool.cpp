@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // jqtool: the authoring tool. A table of commands; each lives in its own file.
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -87,22 +86,6 @@ void PrintCommands(FILE* out) {
 }
 
 }  // namespace
-
-int ToolError(const char* command, const char* format, ...) {
-    std::fprintf(stderr, "jqtool %s: ", command);
-    va_list args;
-    va_start(args, format);
-    std::vfprintf(stderr, format, args);
-    va_end(args);
-    std::fputc('\n', stderr);
-    return 1;
-}
-
-bool WantsHelp(int argc, char** argv) {
-    for (int i = 1; i < argc; i++)
-        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) return true;
-    return false;
-}
 
 // The table's texts are indented for the list of commands; one command's help starts its
 // usage's lines under the arguments and its summary's at the margin.

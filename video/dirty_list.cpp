@@ -42,7 +42,7 @@ void DirtyList::Add(const Rect& r) {
         }
         ++i;
     }
-    if (count == kCapacity) {
+    if (count == DIRTY_LIST_CAPACITY) {
         count = -1;
         return;
     }

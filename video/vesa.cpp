@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "format/byte_view.h"
 #include "machine/dpmi.h"
 #include "machine/memory.h"
 #include "machine/runtime.h"
@@ -17,27 +18,37 @@ constexpr uint32_t kControllerBytes = 512;
 constexpr uint32_t kModeInfoBytes = 256;
 constexpr uint32_t kModeInfoOffset = 1024;   // in the buffer; passed as (segment + 64):0002
 
-// Little-endian fields of a BIOS block we copied out; nothing past the block is read.
-class BlockView {
+// Little-endian fields of a block of BIOS data, read through ByteView: a field outside the
+// block reads as `missing` (0 unless said), and so does every field of a block that is not there.
+class BiosBlock {
 public:
-    BlockView(const uint8_t* data, size_t size) : data_(data), size_(size) {}
-    uint32_t U8(size_t offset) const { return Get(offset, 1); }
-    uint32_t U16(size_t offset) const { return Get(offset, 2); }
-    uint32_t U32(size_t offset) const { return Get(offset, 4); }
-
-private:
-    uint32_t Get(size_t offset, size_t width) const {
-        if (offset > size_ || width > size_ - offset) return 0;
-        uint32_t v = 0;
-        for (size_t i = 0; i < width; ++i) v |= uint32_t{data_[offset + i]} << (8 * i);
+    BiosBlock(const uint8_t* data, size_t size) : view_(data, data ? size : 0) {}
+    uint32_t U8(size_t offset) const {
+        uint8_t v = 0;
+        view_.U8(offset, &v);
         return v;
     }
-    const uint8_t* data_;
-    size_t size_;
+    uint32_t U16(size_t offset, uint16_t missing = 0) const {
+        uint16_t v = missing;
+        view_.U16(offset, &v);
+        return v;
+    }
+    uint32_t U32(size_t offset) const {
+        uint32_t v = 0;
+        view_.U32(offset, &v);
+        return v;
+    }
+
+private:
+    ByteView view_;
 };
 
-BlockView ControllerView() { return BlockView(g_vesa.controllerInfo, sizeof g_vesa.controllerInfo); }
-BlockView ModeView() { return BlockView(g_vesa.modeInfo, sizeof g_vesa.modeInfo); }
+BiosBlock ControllerView() { return BiosBlock(g_vesa.controllerInfo, sizeof g_vesa.controllerInfo); }
+BiosBlock ModeView() { return BiosBlock(g_vesa.modeInfo, sizeof g_vesa.modeInfo); }
+
+// Controller information block fields.
+constexpr size_t kVbeVersion = 0x04, kOemString = 0x06, kCapabilities = 0x0A, kVideoModes = 0x0E,
+                 kTotalMemory = 0x12;
 
 // Mode information block fields.
 constexpr size_t kModeAttributes = 0x00, kWindowAAttributes = 0x02, kWindowGranularity = 0x04,
@@ -122,8 +133,7 @@ bool BuildModeList(uint32_t linear) {
     size_t count = 0, capacity = 0;
     uint16_t* list = nullptr;
     for (uint32_t at = linear;; at += 2) {
-        const uint8_t* p = LinearPtr(at, 2);
-        const uint16_t mode = p ? static_cast<uint16_t>(p[0] | p[1] << 8) : 0xFFFF;
+        const uint16_t mode = static_cast<uint16_t>(BiosBlock(LinearPtr(at, 2), 2).U16(0, 0xFFFF));
         if (mode != 0xFFFF && !VesaGetModeInfo(mode)) continue;
         if (count == capacity) {
             capacity += 32;
@@ -151,7 +161,7 @@ bool InModeList(uint16_t mode) {
 // The mode information must describe a screen we can address: pixels of some size, a screen
 // that fits in 32 bits and, without a frame buffer, a bank window that steps forward.
 bool ModeUsable() {
-    const BlockView m = ModeView();
+    const BiosBlock m = ModeView();
     if (m.U8(kBitsPerPixel) == 0) return false;
     if (int64_t{m.U16(kBytesPerLine)} * m.U16(kYResolution) > 0x7FFFFFFF) return false;
     if (m.U32(kPhysBasePtr) != 0) return true;
@@ -179,7 +189,7 @@ int VesaGetModeInfo(uint16_t mode) {
     const uint8_t* area = LinearPtr(g_vesa.realModeBuffer + kModeInfoOffset, kModeInfoBytes);
     if (!area) return 0;
     std::memcpy(g_vesa.modeInfo, area, kModeInfoBytes);
-    const BlockView m = ModeView();
+    const BiosBlock m = ModeView();
     const uint32_t attributes = m.U16(kModeAttributes);
     return (attributes & 0x13) == 0x13 && (m.U8(kMemoryModel) & 6) != 0;
 }
@@ -222,21 +232,21 @@ int VesaDetect() {
         return 0;
     }
 
-    const BlockView c = ControllerView();
-    const uint32_t version = c.U16(0x04);
+    const BiosBlock c = ControllerView();
+    const uint32_t version = c.U16(kVbeVersion);
     g_vesa.info.versionMajor = static_cast<int32_t>(version >> 8);
     g_vesa.info.versionMinor = static_cast<int32_t>(version & 0xFF);
-    g_vesa.info.oemString = CopyRealString(FarToLinear(c.U32(0x06)));
+    g_vesa.info.oemString = CopyRealString(FarToLinear(c.U32(kOemString)));
     if (version < 0x0102) {
         ConPrintf(" \xFE VESA driver too old. Please install VESA 1.2 or later.\n");
         VesaClose();
         return 0;
     }
-    const uint32_t capabilities = c.U32(0x0A);
+    const uint32_t capabilities = c.U32(kCapabilities);
     g_vesa.info.dac8 = capabilities & 1;
     g_vesa.info.vgaCompatible = (capabilities & 2) ? 0 : 1;
-    const uint32_t memoryBlocks = c.U16(0x12);
-    if (!g_vesa.info.oemString || !BuildModeList(FarToLinear(c.U32(0x0E)))) {
+    const uint32_t memoryBlocks = c.U16(kTotalMemory);
+    if (!g_vesa.info.oemString || !BuildModeList(FarToLinear(c.U32(kVideoModes)))) {
         ConPrintf(" \xFE Critical error: No memory.\n");
         VesaClose();
         return 0;
@@ -259,7 +269,7 @@ int VesaSetMode(uint16_t mode, int clear, DisplayMode* out) {
         return 0;
     }
     VesaGetModeInfo(mode);
-    const BlockView m = ModeView();
+    const BiosBlock m = ModeView();
     uint16_t request = mode;
     if (m.U16(kModeAttributes) & 0x80) request |= 0x4000;
     if (!clear) request |= 0x8000;
@@ -341,10 +351,9 @@ void VesaClose() {
     }
     ClearModeState();
     if (g_vesa.realModeBuffer) {
-        const uint8_t* block = LinearPtr(g_vesa.realModeBuffer - 2, 2);
         DpmiRegs d;
         d.eax = 0x0101;
-        d.edx = block ? static_cast<uint32_t>(block[0] | block[1] << 8) : 0;
+        d.edx = BiosBlock(LinearPtr(g_vesa.realModeBuffer - 2, 2), 2).U16(0);   // the selector kept there
         Int31(&d);
         g_vesa.realModeBuffer = 0;
     }

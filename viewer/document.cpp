@@ -13,7 +13,8 @@
 namespace {
 
 void Clear(Picture* picture) {
-    if (picture) std::memset(PicturePixels(picture), 0, PictureBytes(picture->width, picture->height) - 4);
+    if (picture)
+        std::memset(PicturePixels(picture), 0, PictureBytes(picture->width, picture->height) - PICTURE_HEADER_BYTES);
 }
 
 }  // namespace
@@ -104,7 +105,7 @@ void CDocument::Open(const char* name, int32_t page, int32_t flag) {
     int32_t linksAt = -1;
     if (record >= 0) {
         int32_t text = -1;
-        if (doc.I32(static_cast<size_t>(record), &text)) DrawText(text);
+        if (doc.I32(static_cast<size_t>(record) + DOC_RECORD_TEXT_AT, &text)) DrawText(text);
         DrawPictures(record, &linksAt);
     }
     FillLinks(linksAt);
@@ -121,7 +122,7 @@ void CDocument::DrawText(int32_t offset) {
 void CDocument::DrawPictures(int32_t record, int32_t* linksAt) {
     ByteView doc(document, documentLength);
     PictureRecord picture;
-    size_t at = static_cast<size_t>(record) + 4;
+    size_t at = PagePicturesAt(record);
     for (int k = 0; k < DOC_PICTURES && ReadPictureRecord(doc, at, &picture) == RECORD_READ;
          k++, at += DOC_PICTURE_BYTES) {
         const char* name = picture.name.name.c_str();
@@ -129,31 +130,12 @@ void CDocument::DrawPictures(int32_t record, int32_t* linksAt) {
         int32_t length = 0;
         const uint8_t* bytes = resource ? resource->Load(name, &length) : nullptr;
         ByteView source(bytes, bytes && length > 0 ? length : 0);
-        uint16_t width = 0, height = 0;
-        if (pagePicture && source.U16(0, &width) && source.U16(2, &height) && width > 0) {
+        PictureHeader header;
+        if (ReadPictureHeader(source, &header)) {
             // A picture shorter than its header says is drawn as far as its rows reach.
-            size_t rows = (source.Size() - 4) / (2 * size_t(width));
-            if (rows > height) rows = height;
-            int64_t left = picture.x, top = PicturePageRow(picture.y);
-            int64_t c0 = left < 0 ? -left : 0;
-            int64_t c1 = left + width > PAGE_WIDTH ? PAGE_WIDTH - left : width;
-            int64_t r0 = top < 0 ? -top : 0;
-            int64_t r1 = top + int64_t(rows) > PAGE_HEIGHT ? PAGE_HEIGHT - top : int64_t(rows);
-            uint16_t* page = PicturePixels(pagePicture);
-            for (int64_t r = r0; r < r1 && c0 < c1; r++) {
-                const uint8_t* from = source.Data() + 4 + (size_t(r) * width + size_t(c0)) * 2;
-                uint16_t* to = page + (top + r) * PAGE_WIDTH + left + c0;
-                size_t n = size_t(c1 - c0);
-                if (picture.keyed == 0) {
-                    std::memcpy(to, from, n * 2);
-                } else {
-                    for (size_t k = 0; k < n; k++) {
-                        uint16_t p;
-                        std::memcpy(&p, from + 2 * k, 2);
-                        if (p) to[k] = p;
-                    }
-                }
-            }
+            PictureBlit(pagePicture, picture.x, PicturePageRow(picture.y),
+                        reinterpret_cast<const uint16_t*>(source.Data() + PICTURE_HEADER_BYTES), header.width,
+                        static_cast<int32_t>(PictureRowsHeld(source, header)), header.width, picture.keyed != 0);
         }
         if (resource) resource->Release(name);
     }
@@ -161,7 +143,8 @@ void CDocument::DrawPictures(int32_t record, int32_t* linksAt) {
     // where the links begin.
     RecordRead read;
     while ((read = PictureRecordAt(doc, at)) == RECORD_READ) at += DOC_PICTURE_BYTES;
-    if (read == RECORD_END && at + 4 <= INT32_MAX) *linksAt = static_cast<int32_t>(at + 4);
+    if (read == RECORD_END && at + DOC_END_MARKER_BYTES <= INT32_MAX)
+        *linksAt = static_cast<int32_t>(at + DOC_END_MARKER_BYTES);
 }
 
 void CDocument::FillLinks(int32_t offset) {

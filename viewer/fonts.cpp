@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // CDocument's fonts: loading, releasing and the glyph step.
-#include <cstring>
-
-#include "app/screen.h"
+#include "format/font_cells.h"
 #include "res/resource.h"
 #include "viewer/document.h"
 
@@ -37,19 +35,7 @@ void CDocument::Glyph(Picture* target, const Font& font, uint8_t c, int64_t* x, 
     const int32_t i = FontCell(c);
     const int64_t left = *x;
     if (i < font.widthBytes) *x += font.widths[i];
-    if (!target || (i + 1) * GLYPH_BYTES > font.glyphBytes) return;
-
-    const int64_t w = target->width, h = target->height;
-    const uint8_t* cell = font.glyphs + i * GLYPH_BYTES;
-    uint16_t* pixels = PicturePixels(target);
-    if (left >= 0 && y >= 0 && left + GLYPH_WIDTH <= w && y + GLYPH_HEIGHT <= h) {
-        uint16_t* to = pixels + y * w + left;
-        for (int r = 0; r < GLYPH_HEIGHT; r++, to += w, cell += 2 * GLYPH_WIDTH)
-            std::memcpy(to, cell, 2 * GLYPH_WIDTH);
-        return;
-    }
-    const int64_t c0 = left < 0 ? -left : 0, c1 = left + GLYPH_WIDTH > w ? w - left : GLYPH_WIDTH;
-    const int64_t r0 = y < 0 ? -y : 0, r1 = y + GLYPH_HEIGHT > h ? h - y : GLYPH_HEIGHT;
-    for (int64_t r = r0; r < r1 && c0 < c1; r++)
-        std::memcpy(pixels + (y + r) * w + left + c0, cell + (r * GLYPH_WIDTH + c0) * 2, size_t(c1 - c0) * 2);
+    if ((i + 1) * GLYPH_BYTES > font.glyphBytes) return;
+    PictureBlit(target, left, y, reinterpret_cast<const uint16_t*>(font.glyphs + i * GLYPH_BYTES), GLYPH_WIDTH,
+                GLYPH_HEIGHT, GLYPH_WIDTH, false);
 }

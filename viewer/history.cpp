@@ -29,7 +29,7 @@ void CDocument::PushHistory(const char* name, int32_t page) {
     historyCount++;
 }
 
-bool CDocument::PopHistory(char name[13], int32_t* page) {
+bool CDocument::PopHistory(char name[DOC_NAME_BYTES], int32_t* page) {
     if (!historyNewest) {
         name[0] = 0;
         *page = 0;

@@ -2,7 +2,7 @@
 // Checks the libraries the reader is built with: LZO1X round trips and a tiny XM module mixed by
 // libopenmpt. What it prints does not depend on the platform, so the output of the WebAssembly
 // build can be compared line by line with that of a native build of this file.
-#include "issue/xm_writer.h"
+#include "format/xm_writer.h"
 
 #include <libopenmpt/libopenmpt.h>
 #include <lzo/lzo1x.h>

@@ -19,7 +19,8 @@ export NODE_PATH="${NODE_PATH:+$NODE_PATH:}/usr/share/nodejs"
 check=$build/check
 mkdir -p "$check"
 
-sources=(-std=c++20 -O2 -Wall -Wextra -I"$top" "$here/deps_check.cpp" "$top/issue/xm_writer.cpp")
+sources=(-std=c++20 -O2 -Wall -Wextra -I"$top/format/include" "$here/deps_check.cpp" "$top/format/xm_writer.cpp"
+         "$top/format/xm.cpp")
 # shellcheck disable=SC2046
 em++ "${sources[@]}" -o "$check/deps_check.js" \
   $(PKG_CONFIG_LIBDIR="$build/deps/lib/pkgconfig" pkg-config --cflags --libs libopenmpt lzo2)

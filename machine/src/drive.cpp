@@ -2,10 +2,10 @@
 // The DOS drive's names: folders walked one name at a time, inside the drive only.
 #include "drive.h"
 
-#include <dirent.h>
 #include <filesystem>
 #include <strings.h>
-#include <sys/stat.h>
+
+#include "machine/host_files.h"
 
 #include "machine/host_text.h"
 
@@ -17,24 +17,6 @@ std::string Absolute(const std::string& path) {
     std::string absolute = std::filesystem::absolute(path, ignored).lexically_normal().string();
     if (absolute.size() > 1 && absolute.back() == '/') absolute.pop_back();   // "." gives "/x/"
     return absolute;
-}
-
-// The entry of host folder `folder` named `name`: exactly, else ignoring case; empty if none.
-std::string Child(const std::string& folder, const std::string& name) {
-    std::string exact = folder + "/" + name;
-    struct stat st;
-    if (lstat(exact.c_str(), &st) == 0) return exact;
-    DIR* dir = opendir(folder.c_str());
-    if (dir == nullptr) return {};
-    std::string found;
-    while (dirent* e = readdir(dir)) {
-        if (strcasecmp(e->d_name, name.c_str()) == 0) {
-            found = folder + "/" + e->d_name;
-            break;
-        }
-    }
-    closedir(dir);
-    return found;
 }
 
 const DriveMount* FindMount(const std::vector<DriveMount>& mounts, const std::string& name) {
@@ -80,7 +62,7 @@ std::string Drive::Find(const char* dosPath) const {
         first = 1;
     }
     if (host.empty()) return {};
-    for (size_t k = first; k < names.size() && !host.empty(); ++k) host = Child(host, names[k]);
+    for (size_t k = first; k < names.size() && !host.empty(); ++k) host = HostFindEntry(host, names[k]);
     return host;
 }
 

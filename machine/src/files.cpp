@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// Binary files of the drive, read through host file descriptors.
+// Binary files of the drive: DOS handles of the machine's own, each over a host file descriptor.
 #include <algorithm>
-#include <cstdio>
+#include <array>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -17,8 +17,27 @@ namespace {
 
 constexpr size_t kNamesShown = 4;
 
+// A program's table of DOS handles: 20 of them, the first five being the devices DOS opens for
+// every program (standard input and output, the error output, AUX and PRN), which this machine
+// gives the program through its console calls instead. A file gets the lowest free handle from 5.
+constexpr int kFirstFileHandle = 5;
+constexpr int kHandles = 20;
+
 Drive g_drive;
 std::vector<std::string> g_failed;   // the DOS paths that could not be opened, each once
+// The host descriptor behind each handle; -1 when free.
+std::array<int, kHandles> g_handles = [] {
+    std::array<int, kHandles> none;
+    none.fill(-1);
+    return none;
+}();
+
+// The host descriptor of a handle the machine gave out and that is still open, else -1: any other
+// handle is refused, as DOS refuses it (error 6, invalid handle), and nothing happens to it.
+int Descriptor(int handle) {
+    if (handle < kFirstFileHandle || handle >= kHandles) return -1;
+    return g_handles[size_t(handle)];
+}
 
 void Failed(const char* path) {
     std::string name;
@@ -33,6 +52,11 @@ void Failed(const char* path) {
 
 bool FilesReset(const DriveConfig& drive, std::string* error) {
     g_failed.clear();
+    // What a program left open is closed with it: a new power-on starts with no file open.
+    for (int& fd : g_handles) {
+        if (fd >= 0) close(fd);
+        fd = -1;
+    }
     return g_drive.Set(drive, error);
 }
 
@@ -57,20 +81,27 @@ std::string FilesFailureReport(int status) {
 
 int DosOpen(const char* path) {
     if (path == nullptr || *path == '\0') return -1;
+    auto slot = std::find(machine::g_handles.begin() + machine::kFirstFileHandle, machine::g_handles.end(), -1);
     std::string host = machine::g_drive.Find(path);
     // Only regular files: a FIFO would stop machine time in the open, a device is never opened.
+    // With every handle in use the open fails, as DOS's does (error 4, too many open files).
     std::string why;
-    int fd = host.empty() ? -1 : HostOpenRegular(host, &why);
-    if (fd < 0) machine::Failed(path);
-    return fd;
+    int fd = host.empty() || slot == machine::g_handles.end() ? -1 : HostOpenRegular(host, &why);
+    if (fd < 0) {
+        machine::Failed(path);
+        return -1;
+    }
+    *slot = fd;
+    return int(slot - machine::g_handles.begin());
 }
 
 int32_t DosRead(int handle, void* buffer, int32_t count) {
-    if (count < 0) return -1;
+    int fd = machine::Descriptor(handle);
+    if (fd < 0 || count < 0) return -1;
     int32_t done = 0;
     auto* out = static_cast<uint8_t*>(buffer);
     while (done < count) {
-        ssize_t n = read(handle, out + done, size_t(count - done));
+        ssize_t n = read(fd, out + done, size_t(count - done));
         if (n < 0) return -1;
         if (n == 0) break;
         done += int32_t(n);
@@ -79,13 +110,17 @@ int32_t DosRead(int handle, void* buffer, int32_t count) {
 }
 
 int32_t DosSeek(int handle, int32_t offset, int whence) {
+    int fd = machine::Descriptor(handle);
     int how = whence == kSeekSet ? SEEK_SET : whence == kSeekCur ? SEEK_CUR : whence == kSeekEnd ? SEEK_END : -1;
-    if (how < 0) return -1;
-    off_t at = lseek(handle, offset, how);
+    if (fd < 0 || how < 0) return -1;
+    off_t at = lseek(fd, offset, how);
     if (at < 0 || at > INT32_MAX) return -1;
     return int32_t(at);
 }
 
 void DosClose(int handle) {
-    if (handle > 2) close(handle);   // never the console
+    int fd = machine::Descriptor(handle);
+    if (fd < 0) return;
+    close(fd);
+    machine::g_handles[size_t(handle)] = -1;
 }

@@ -2,7 +2,9 @@
 // Host files: regular inputs opened without waiting, outputs renamed into place.
 #include "machine/host_files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -103,6 +105,31 @@ bool HostReadHead(const std::string& path, size_t count, std::vector<uint8_t>* o
     if (!ok) *why = Reason(errno);
     close(fd);
     return ok;
+}
+
+std::string HostFindEntry(const std::string& folder, const std::string& name, HostEntry kind) {
+    auto path = [&](const char* entry) {
+        if (folder.empty()) return std::string(entry);
+        return folder.back() == '/' ? folder + entry : folder + "/" + entry;
+    };
+    auto fits = [&](const std::string& at) {
+        struct stat st;
+        if (kind == HostEntry::Any) return lstat(at.c_str(), &st) == 0;
+        return stat(at.c_str(), &st) == 0 && (kind == HostEntry::Folder ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode));
+    };
+    std::string exact = path(name.c_str());
+    if (fits(exact)) return exact;
+    DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
+    if (dir == nullptr) return {};
+    std::string found;
+    while (dirent* e = readdir(dir)) {
+        if (strcasecmp(e->d_name, name.c_str()) == 0 && fits(path(e->d_name))) {
+            found = path(e->d_name);
+            break;
+        }
+    }
+    closedir(dir);
+    return found;
 }
 
 bool HostReplaceable(const std::string& path) {

@@ -41,5 +41,3 @@ uint8_t inp(uint16_t port) {
     g_lastRetrace = retrace;
     return retrace ? 0x08 : 0x00;
 }
-
-void outp(uint16_t, uint8_t) {}

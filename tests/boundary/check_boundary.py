@@ -1,284 +1,349 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: GPL-2.0-or-later
-"""The program's boundary: what the reader's code and the sound kit may include and call.
+"""The program's boundary, at the level of symbols: what the reader's libraries and the sound kit
+call outside themselves.
 
 The program is the DOS program and runs on the machine: it meets the host only through the
-machine's program headers. This check reads every source file of the program's folders and
-prints one line per thing it reaches past that boundary; exit status 1 when there is any.
+machine's program headers (machine/include/machine/). The build keeps the rest out of reach of
+its includes (each library has its own include root; the host's headers are machine_host's, the
+machine's insides machine_internals'); this check reads what each library's objects leave
+undefined, which a declaration written by hand, a macro or a computed include cannot hide.
 
-  check_boundary.py SOURCE_ROOT    check the tree
-  check_boundary.py --self-test    check the rules on a table of small files
+  check_boundary.py --nm NM LIBRARY=ARCHIVE...
+      every symbol a program library leaves undefined must be defined by itself or by a library
+      below it (LAYERS), or be on its allowed list; one line per other symbol, status 1 when any.
+  check_boundary.py --cases --nm NM --compile-db COMPILE_COMMANDS --cc C_COMPILER LIBRARY=ARCHIVE...
+      the check's own cases: small files compiled exactly as a program library's own files are
+      (from the compile database), each of which must be refused, by the compiler or by the
+      symbols; and files that must pass.
 
-The rules:
-- Program code: the folders below. The files app/host_* are the process's entry and what it
-  does before the machine starts (its command line, finding the issue): the host's side, not
-  program code.
-- Project headers ("..."): the program's own folders, named from the source root
-  ("video/vesa.h"), or a file beside the one that includes it; of the machine only its program
-  headers (PROGRAM_HEADERS). machine/machine.h is the host's (power, settings, the drive), and the
-  machine's insides (machine/src/) are its own.
-- System headers (<...>): the C++ standard library without the headers of threads, files and
-  streams, the host's clock, signals and locale (FORBIDDEN); <cstdio> and <cstdlib> only for what
-  does not touch the host (see CALLS); <immintrin.h>; and the libraries a folder is built on
-  (LIBRARIES). Anything else (SDL, libpng, POSIX, the C library's system headers) is the machine's.
-- Calls: nothing of the C library's files and console (the run-time's DosOpen and ConWrite are
-  the program's), no threads or host clock, and none of the process's environment or exit (the
-  run-time's DosExit) - except that the sound kit reads its own IMSSETUP variable, as it did on DOS.
-- The sound kit alone uses the machine's sound card (machine/audio.h) and <atomic>: its playback
-  runs beside the program, from the sound device.
+The allowed lists: the C++ language's run-time (allocation, unwinding, static objects), the C
+library's memory and string functions and snprintf (also as the checked calls of
+_FORTIFY_SOURCE, __snprintf_chk), the mathematics library, the machine's
+program interface (the run-time, DPMI, memory, ports, the text screen; the sound card for the
+sound kit alone), LZO for the formats and the resources, libopenmpt and its own IMSSETUP variable
+for the sound kit, and the sanitizers' instrumentation.
 """
 
+import json
 import os
 import re
+import shlex
+import subprocess
 import sys
 import tempfile
+from concurrent.futures import ThreadPoolExecutor
 
-PROGRAM_FOLDERS = ["app", "format", "ims", "res", "video", "viewer"]
-HOST_PREFIX = "app/host_"
-SOURCE_SUFFIXES = (".cpp", ".cc", ".h", ".hpp", ".inc")
-
-# The machine's headers for the program: the run-time, ports, DPMI, memory, the text screen.
-PROGRAM_HEADERS = {
-    "machine/runtime.h": None,
-    "machine/ports.h": None,
-    "machine/dpmi.h": None,
-    "machine/memory.h": None,
-    "machine/text_screen.h": None,
-    "machine/audio.h": {"ims"},
+# Which program library may use which: the layers, downwards.
+LAYERS = {
+    "format": [],
+    "video": ["format"],
+    "res": ["format"],
+    "ims": ["format"],
+    "viewer": ["res", "video", "format"],
+    "appshell": ["viewer", "res", "video", "ims", "format"],
 }
 
-STANDARD = set("""
-    algorithm any array bit bitset cassert cctype cerrno cfenv cfloat charconv cinttypes climits
-    cmath compare complex concepts coroutine cstdarg cstddef cstdint cstdio cstdlib cstring cuchar
-    cwchar cwctype deque exception expected format forward_list functional initializer_list
-    iomanip ios iosfwd iterator limits list map memory memory_resource new numbers numeric
-    optional queue random ranges ratio regex scoped_allocator set source_location span sstream
-    stack stdexcept streambuf string string_view system_error tuple type_traits typeindex typeinfo
-    unordered_map unordered_set utility valarray variant vector version
-    assert.h ctype.h errno.h fenv.h float.h inttypes.h limits.h math.h stdarg.h stdbool.h stddef.h
-    stdint.h stdio.h stdlib.h string.h uchar.h wchar.h wctype.h
-    atomic
-""".split())
-
-FORBIDDEN = {
-    "threads": "thread mutex shared_mutex condition_variable future semaphore latch barrier stop_token "
-               "execution pthread.h threads.h stdatomic.h",
-    "files and streams": "filesystem fstream iostream istream ostream syncstream",
-    "the host's clock": "chrono ctime time.h",
-    "signals": "csignal signal.h",
-    "the host's locale": "clocale locale locale.h",
+# A name ending in "*" allows every symbol that starts with the rest; any other allows the symbol
+# of that name, with any argument list.
+RUNTIME = """
+    __cxa_begin_catch __cxa_end_catch __cxa_rethrow __cxa_atexit
+    __cxa_guard_acquire __cxa_guard_release __cxa_guard_abort __cxa_pure_virtual
+    __cxa_throw_bad_array_new_length __gxx_personality_v0 _Unwind_Resume __dso_handle
+    __stack_chk_fail _GLOBAL_OFFSET_TABLE_ __cpu_indicator_init __cpu_model
+    std::nothrow std::terminate std::__throw_* std::__glibcxx_assert_fail
+    std::allocator<char>::* std::_Rb_tree_* std::_Hash_bytes std::__detail::_Prime_rehash_policy::*
+    std::__detail::_List_node_base::*
+    memcpy memmove memset memcmp memchr strlen strcmp strncmp strcpy strncpy strcat strncat strchr
+    strrchr strstr snprintf vsnprintf malloc calloc realloc free qsort bsearch
+    lround lrint round floor ceil fabs sqrt pow exp log log2 log10 sin cos
+    __asan_* __ubsan_* __sanitizer_* __lsan_*
+""".split() + ["operator new*", "operator delete*",
+              "std::__cxx11::basic_string<char, std::char_traits<char>, std::allocator<char> >::*"]
+# The machine's program interface: machine/include/machine/ without audio.h.
+MACHINE = """
+    DosKbhit DosGetch DosSetIdleHandler DosMilliseconds ConWrite ConPrintf DosOpen DosRead DosSeek
+    DosClose DosExit Int31 RealPtr LinearPtr inp TextSetCursor TextGetCursor TextClear
+"""
+ALLOWED = {
+    "format": "lzo1x_decompress_safe __lzo_init_v2",
+    "res": "lzo1x_decompress_safe __lzo_init_v2",
+    # The sound card, libopenmpt, and the kit's own setup variable, as it read it on DOS.
+    "ims": "AudioOpen AudioClose AudioLock AudioUnlock AudioWavPath AudioWavWritable AudioHostAvailable "
+           "openmpt_* getenv",
 }
-FORBIDDEN_HEADER = {h: why for why, names in FORBIDDEN.items() for h in names.split()}
 
-# Headers a folder may take from outside the standard library.
-LIBRARIES = {
-    "immintrin.h": None,                 # the compiler's vector intrinsics
-    "lzo/lzo1x.h": {"format", "res"},
-    "lzo/lzoconf.h": {"format", "res"},
-    "libopenmpt/libopenmpt.h": {"ims"},
-    "libopenmpt/libopenmpt_config.h": {"ims"},
-}
-FOLDER_ONLY = {"atomic": {"ims"}}
-
-# Calls and names that reach the host whatever header brought them in. `remove` is left out:
-# it is also the standard algorithm.
-STDIO = ("FILE fopen freopen fclose fflush fread fwrite fgetc fgets fputc fputs getc getchar gets putc "
-         "putchar puts printf fprintf vprintf vfprintf scanf fscanf vscanf vfscanf fseek ftell fgetpos "
-         "fsetpos rewind feof ferror clearerr perror rename tmpfile tmpnam setbuf setvbuf stdin stdout "
-         "stderr popen pclose fileno fdopen")
-CALLS = [
-    (STDIO, "the C library's files and console (the run-time's Dos* files and ConWrite are the program's)", None),
-    ("getenv secure_getenv setenv putenv unsetenv", "the process's environment", {"ims"}),
-    ("system exit _Exit quick_exit atexit at_quick_exit", "the process (the run-time's DosExit ends the program)", None),
-    ("thread jthread async pthread_create pthread_mutex_lock", "threads", None),
+# What a refused symbol reaches, for the message.
+REACHES = [
+    (r"(std::)?(f?open|open64|creat|read|write|close|lseek|unlink|remove|rename|stat|lstat|fstat|"
+     r"opendir|readdir|mkdir|rmdir|access|realpath|fopen|fread|fwrite|fclose|fseek|ftell|tmpfile)$",
+     "the host's files (the program's are DosOpen, DosRead, DosSeek and DosClose)"),
+    (r"(printf|puts|putchar|fputs|fputc|fprintf|vprintf|vfprintf|perror|getchar|fgets|scanf|stdin|stdout|stderr)$",
+     "the host's console (the program's is ConWrite and ConPrintf)"),
+    (r"std::(basic_|__basic_file|ios_base|cout|cerr|cin)", "the host's streams"),
+    (r"std::filesystem::", "the host's file system"),
+    (r"(getenv|secure_getenv|setenv|putenv|unsetenv)$", "the process's environment"),
+    (r"(exit|_exit|_Exit|abort|quick_exit|atexit|at_quick_exit|system|raise|signal|kill)$",
+     "the process (the program ends with DosExit)"),
+    (r"std::locale|setlocale|newlocale|std::__cxx11::locale", "the host's locale"),
+    (r"std::random_device|getrandom|rand$|srand$", "the host's entropy"),
+    (r"pthread_|std::thread|std::this_thread|std::__atomic_futex|std::condition_variable|std::mutex",
+     "threads (the program has one)"),
+    (r"std::chrono|(time|clock|clock_gettime|gettimeofday|nanosleep|usleep|sleep)$",
+     "the host's clock (the program's is DosMilliseconds)"),
+    (r"machine::", "the machine's insides"),
+    (r"SDL_|png_", "SDL and libpng (the machine's)"),
+    (r"Host|RunMachine|ReadMachineConfig|MachinePower", "the host's side of the machine"),
+    (r"(Audio)", "the sound card (the sound kit's alone)"),
+    (r"openmpt_", "libopenmpt (the sound kit's alone)"),
+    (r"_*lzo", "LZO (the formats' and the resources' alone)"),
 ]
-CALL_RULES = []
-for names, why, allowed in CALLS:
-    for name in names.split():
-        word = r"[\w.>:]"
-        if name in ("FILE", "stdin", "stdout", "stderr"):
-            pattern = rf"(?<!{word})(?:std::|::)?{name}\b"
-        elif name in ("thread", "jthread", "async"):
-            pattern = rf"\bstd::{name}\b"
-        else:
-            pattern = rf"(?<!{word})(?:std::|::)?{name}\s*\("
-        CALL_RULES.append((re.compile(pattern), name, why, allowed))
-CALL_RULES.append((re.compile(r"\bstd::chrono\b"), "std::chrono", "the host's clock", None))
-
-INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 
 
-def strip_code(text):
-    """The text with comments, string and character literals blanked, lines kept."""
-    out, i, n = [], 0, len(text)
-    while i < n:
-        c = text[i]
-        if text.startswith("//", i):
-            j = text.find("\n", i)
-            j = n if j < 0 else j
-            i = j
-        elif text.startswith("/*", i):
-            j = text.find("*/", i + 2)
-            j = n if j < 0 else j + 2
-            out.append("\n" * text.count("\n", i, j))
-            i = j
-        elif c in "\"'":
-            j = i + 1
-            while j < n and text[j] != c and text[j] != "\n":
-                j += 2 if text[j] == "\\" else 1
-            out.append(c + c)
-            i = j + 1
-        else:
-            out.append(c)
-            i += 1
-    return "".join(out)
+def Allowed(library):
+    return RUNTIME + (MACHINE + " " + ALLOWED.get(library, "")).split()
 
 
-def check_file(root, rel):
-    """Lines "rel:line: message" for one program file."""
-    folder = rel.split("/")[0]
-    problems = []
-    with open(os.path.join(root, rel), encoding="utf-8", errors="replace") as f:
-        text = f.read()
-    for number, line in enumerate(text.split("\n"), 1):
-        m = INCLUDE.match(line)
+def Matches(name, pattern):
+    if pattern.endswith("*"):
+        return name.startswith(pattern[:-1])
+    return name == pattern or name.startswith(pattern + "(")
+
+
+def Symbols(nm, path):
+    """(defined, undefined) of an archive or an object: defined the set of mangled names it
+    defines, undefined a list of (object, mangled name, demangled name) that it leaves to others."""
+    def run(*flags):
+        out = subprocess.run([nm, "-A", "-P", "-g", "-p", *flags, path], capture_output=True, text=True)
+        if out.returncode != 0:
+            sys.exit(f"check_boundary: {nm} {path}: {out.stderr.strip()}")
+        return [line for line in out.stdout.split("\n") if line.strip()]
+    # Lines "ARCHIVE[OBJECT]: NAME TYPE [VALUE SIZE]", in the same order with names demangled or not.
+    plain, demangled = run(), run("-C")
+    if len(plain) != len(demangled):
+        sys.exit(f"check_boundary: {nm} listed {path} differently with -C")
+    line_form = re.compile(r"^(.*?)(?:\[(.*)\])?: (\S+) (\S)\b")
+    defined, undefined = set(), []
+    for p, d in zip(plain, demangled):
+        m = line_form.match(p)
         if not m:
             continue
-        kind, name = m.groups()
-        why = include_problem(root, rel, folder, kind, name)
-        if why:
-            problems.append(f"{rel}:{number}: {kind}{name}{'>' if kind == '<' else kind}: {why}")
-    code = strip_code(text)
-    for number, line in enumerate(code.split("\n"), 1):
-        if INCLUDE.match(line):
+        member, name, kind = m.group(2) or os.path.basename(path), m.group(3), m.group(4)
+        if kind not in "Uwv":
+            defined.add(name)
             continue
-        for pattern, name, why, allowed in CALL_RULES:
-            if pattern.search(line) and not (allowed and folder in allowed):
-                problems.append(f"{rel}:{number}: {name}: {why}")
-    return problems
+        # Undefined: the demangled line ends with the type alone.
+        readable = d[m.start(3):].rstrip()
+        undefined.append((member, name, readable[:-2] if readable.endswith(" " + kind) else readable))
+    return defined, undefined
 
 
-def include_problem(root, rel, folder, kind, name):
-    if kind == '"':
-        if name in PROGRAM_HEADERS:
-            only = PROGRAM_HEADERS[name]
-            return None if only is None or folder in only else f"only {', '.join(sorted(only))}/ uses it"
-        if name == "machine/machine.h":
-            return "the host's header (power, settings, the drive), not the program's"
-        if name.startswith("machine/"):
-            return "the machine's own; the program has its program headers"
-        head = name.split("/")[0]
-        if "/" in name and head in PROGRAM_FOLDERS and ".." not in name.split("/"):
-            return None
-        if "/" not in name and os.path.isfile(os.path.join(root, os.path.dirname(rel), name)):
-            return None
-        return "not a header of the program"
-    if name in FORBIDDEN_HEADER:
-        return FORBIDDEN_HEADER[name] + " are the machine's"
-    if name in FOLDER_ONLY:
-        only = FOLDER_ONLY[name]
-        return None if folder in only else f"only {', '.join(sorted(only))}/ uses it"
-    if name in STANDARD:
-        return None
-    if name in LIBRARIES:
-        only = LIBRARIES[name]
-        return None if only is None or folder in only else f"not a library {folder}/ is built on"
-    return "not for the program: the host is the machine's"
+def Unfortified(readable):
+    """A call that _FORTIFY_SOURCE checks (__snprintf_chk, __printf_chk) is the call it checks."""
+    m = re.match(r"__(\w+)_chk$", readable)
+    return m.group(1) if m else readable
 
 
-def check_tree(root):
+def Reaches(readable):
+    for pattern, what in REACHES:
+        if re.match(pattern, readable):
+            return what
+    return None
+
+
+def Problems(library, undefined, defined):
+    """One line per symbol that `library` leaves undefined and may not: `defined` holds the names
+    each program library defines."""
+    below = set().union(*(defined[lib] for lib in [library] + LAYERS[library]))
+    allowed = Allowed(library)
     problems = []
-    for folder in PROGRAM_FOLDERS:
-        for base, dirs, files in os.walk(os.path.join(root, folder)):
-            dirs.sort()
-            for name in sorted(files):
-                rel = os.path.relpath(os.path.join(base, name), root).replace(os.sep, "/")
-                if name.endswith(SOURCE_SUFFIXES) and not rel.startswith(HOST_PREFIX):
-                    problems += check_file(root, rel)
-    return problems
+    for member, name, readable in undefined:
+        readable = Unfortified(readable)
+        if name in below or any(Matches(readable, a) for a in allowed):
+            continue
+        above = [lib for lib, names in defined.items() if name in names]
+        if above:
+            why = f"defined by {', '.join(above)}, which {library} may not use"
+        else:
+            why = Reaches(readable) or "not on the allowed list"
+        problems.append(f"{library} ({member}): {readable}: {why}")
+    return sorted(set(problems))
 
 
-# (file, its text, a piece of the one problem it has, or None for none)
-SELF_TEST = [
-    ("video/ok.cpp", '#include "machine/runtime.h"\n#include "video/vesa.h"\n#include <cstring>\n', None),
-    ("video/ok2.cpp", '#include "machine/dpmi.h"\n#include "machine/memory.h"\n#include <immintrin.h>\n', None),
-    ("video/host.cpp", '#include "machine/machine.h"\n', "the host's header"),
-    ("res/inside.cpp", '#include "machine/src/clock.h"\n', "the machine's own"),
-    ("res/inside2.cpp", '#include "machine/clock.h"\n', "the machine's own"),
-    ("res/relative.cpp", '#include "../machine/src/clock.h"\n', "not a header of the program"),
-    ("res/bare.cpp", '#include "clock.h"\n', "not a header of the program"),
-    ("res/beside.cpp", '#include "beside.h"\n', None),
-    ("res/beside.h", "int Beside();\n", None),
-    ("app/tools.cpp", '#include "tools/commands.h"\n', "not a header of the program"),
-    ("app/tests.cpp", '#include "tests/support/files.h"\n', "not a header of the program"),
-    ("app/host_main.cpp", '#include "machine/machine.h"\n#include <cstdlib>\nint main() { exit(0); }\n', None),
-    ("app/host_command_line.cpp", "#include <sys/stat.h>\n#include <filesystem>\n", None),
-    ("viewer/sdl.cpp", "#include <SDL.h>\n", "the host is the machine's"),
-    ("viewer/sdl2.cpp", "#include <SDL2/SDL.h>\n", "the host is the machine's"),
-    ("viewer/png.cpp", "#include <png.h>\n", "the host is the machine's"),
-    ("ims/thread.cpp", "#include <thread>\n", "threads"),
-    ("ims/mutex.cpp", "#  include <mutex>\n", "threads"),
-    ("ims/pthread.cpp", "#include <pthread.h>\n", "threads"),
-    ("ims/atomic.cpp", "#include <atomic>\n", None),
-    ("video/atomic.cpp", "#include <atomic>\n", "only ims/"),
-    ("format/fs.cpp", "#include <filesystem>\n", "files and streams"),
-    ("format/fstream.cpp", "#include <fstream>\n", "files and streams"),
-    ("format/iostream.cpp", "#include <iostream>\n", "files and streams"),
-    ("format/dirent.cpp", "#include <dirent.h>\n", "the host is the machine's"),
-    ("format/unistd.cpp", "#include <unistd.h>\n", "the host is the machine's"),
-    ("format/stat.cpp", "#include <sys/stat.h>\n", "the host is the machine's"),
-    ("format/chrono.cpp", "#include <chrono>\n", "the host's clock"),
-    ("viewer/format.cpp", '#include <cstdio>\nvoid F(char* s) { std::snprintf(s, 4, "%d", 1); }\n', None),
-    ("viewer/fopen.cpp", '#include <cstdio>\nvoid F() { std::fopen("x", "rb"); }\n', "files and console"),
-    ("viewer/printf.cpp", 'void F() { printf("x"); }\n', "files and console"),
-    ("viewer/stdout.cpp", "void* F() { return stdout; }\n", "files and console"),
-    ("viewer/file.cpp", "FILE* f;\n", "files and console"),
-    ("viewer/comment.cpp", '// fopen(name) is not used here\nconst char* s = "printf(";\n/* stdout */\n', None),
-    ("viewer/method.cpp", "void F(P& p) { p.puts(1); p->fread(2); }\n", None),
-    ("viewer/algorithm.cpp", "#include <algorithm>\nvoid F(V& v) { std::remove(v.begin(), v.end(), 0); }\n", None),
-    ("ims/audio.cpp", '#include "machine/audio.h"\n', None),
-    ("app/audio.cpp", '#include "machine/audio.h"\n', "only ims/"),
-    ("ims/openmpt.cpp", "#include <libopenmpt/libopenmpt.h>\n", None),
-    ("video/openmpt.cpp", "#include <libopenmpt/libopenmpt.h>\n", "not a library video/"),
-    ("format/lzo.cpp", "#include <lzo/lzo1x.h>\n", None),
-    ("app/lzo.cpp", "#include <lzo/lzo1x.h>\n", "not a library app/"),
-    ("res/getenv.cpp", 'void F() { std::getenv("X"); }\n', "environment"),
-    ("ims/getenv.cpp", 'void F() { std::getenv("IMSSETUP"); }\n', None),
-    ("app/exit.cpp", "void F() { std::exit(1); }\n", "the process"),
-    ("app/thread.cpp", "void F() { std::thread t; }\n", "threads"),
-    ("video/clock.cpp", "auto t = std::chrono::steady_clock::now();\n", "the host's clock"),
+def CheckLibraries(nm, archives):
+    missing = [lib for lib in LAYERS if lib not in archives]
+    if missing:
+        sys.exit(f"check_boundary: no archive given for {', '.join(missing)}")
+    symbols = {lib: Symbols(nm, path) for lib, path in archives.items()}
+    defined = {lib: s[0] for lib, s in symbols.items()}
+    return [line for lib in LAYERS for line in Problems(lib, symbols[lib][1], defined)]
+
+
+# ---- the check's own cases ----
+
+# (name, library, language, text, expected): expected is ("compile", a piece of the compiler's
+# refusal), ("symbol", a piece of the one line the check must print, or a piece of each of
+# several lines), or None: compiles and passes.
+CASES = [
+    ("the machine's own headers", "video", "c++", '#include "machine/src/clock.h"\n', ("compile", "machine/src/clock.h")),
+    ("the machine's insides by their own name", "res", "c++", '#include "clock.h"\n', ("compile", "clock.h")),
+    ("the host's header", "video", "c++", '#include "machine/machine.h"\n', ("compile", "machine/machine.h")),
+    ("the host's files", "viewer", "c++", '#include "machine/host_files.h"\n', ("compile", "machine/host_files.h")),
+    ("the host's command line, once exempt by its name", "appshell", "c++",
+     '#include "app/host_command_line.h"\n', ("compile", "app/host_command_line.h")),
+    ("the tools", "appshell", "c++", '#include "tools/commands.h"\n', ("compile", "tools/commands.h")),
+    ("the tests", "appshell", "c++", '#include "tests/support/files.h"\n', ("compile", "tests/support/files.h")),
+    ("SDL", "viewer", "c++", "#include <SDL.h>\n", ("compile", "SDL.h")),
+    ("SDL from the system's headers", "video", "c++",
+     "#include <SDL2/SDL.h>\nint F() { return SDL_Init(0); }\n", ("symbol", "SDL and libpng")),
+    ("a library above: the shell's header", "viewer", "c++", '#include "app/music.h"\n', ("compile", "app/music.h")),
+    ("a library above: the shell's names", "viewer", "c++", '#include "app/screen.h"\n', ("compile", "app/screen.h")),
+    ("a library above, declared by hand", "viewer", "c++",
+     "class CResource;\nvoid PlayMusic(const char*, CResource*);\nvoid F() { PlayMusic(\"x\", nullptr); }\n",
+     ("symbol", "defined by appshell")),
+    ("std::remove of <algorithm>, which is no file's", "viewer", "c++",
+     "#include <algorithm>\n#include <vector>\n"
+     "void F(std::vector<int>& v) { v.erase(std::remove(v.begin(), v.end(), 0), v.end()); }\n", None),
+    ("std::remove of <cstdio>", "res", "c++", '#include <cstdio>\nint F() { return std::remove("x"); }\n',
+     ("symbol", "remove: the host's files")),
+    ("a computed include", "video", "c++",
+     "#define H <filesystem>\n#include H\nbool F(const char* p) { return std::filesystem::exists(p); }\n",
+     ("symbol", "the host's file system")),
+    ("open, read and unlink declared by hand", "format", "c++",
+     'extern "C" int open(const char*, int, ...);\nextern "C" long read(int, void*, unsigned long);\n'
+     'extern "C" int unlink(const char*);\n'
+     'int F(char* b) { int h = open("x", 0); read(h, b, 1); return unlink("x"); }\n',
+     ("symbol", ["open: the host's files", "read: the host's files", "unlink: the host's files"])),
+    ("std::fopen behind a macro", "viewer", "c++",
+     '#include <cstdio>\n#define OPEN std::fopen\nvoid* F() { return OPEN("x", "rb"); }\n', ("symbol", "fopen: the host's files")),
+    ("the host's locale", "res", "c++", "#include <locale>\nvoid F() { std::locale l(\"\"); }\n",
+     ("symbol", "the host's locale")),
+    ("the host's entropy", "video", "c++", "#include <random>\nunsigned F() { std::random_device r; return r(); }\n",
+     ("symbol", "the host's entropy")),
+    ("a C file", "res", "c", "#include <stdio.h>\nvoid *F(void) { return fopen(\"x\", \"rb\"); }\n",
+     ("symbol", "fopen: the host's files")),
+    ("a host function declared by hand", "viewer", "c++",
+     "#include <cstdint>\n#include <string>\n#include <vector>\n"
+     "bool HostReadFile(const std::string&, uint64_t, const char*, std::vector<uint8_t>*, std::string*);\n"
+     "bool F(std::vector<uint8_t>* b) { return HostReadFile(\"x\", 1, \"a\", b, nullptr); }\n",
+     ("symbol", "the host's side of the machine")),
+    ("std::abort", "appshell", "c++", "#include <cstdlib>\nvoid F() { std::abort(); }\n", ("symbol", "abort: the process")),
+    ("std::exit", "appshell", "c++", "#include <cstdlib>\nvoid F() { std::exit(1); }\n", ("symbol", "exit: the process")),
+    ("the environment", "res", "c++", '#include <cstdlib>\nconst char* F() { return std::getenv("X"); }\n',
+     ("symbol", "getenv: the process's environment")),
+    ("the console", "viewer", "c++", '#include <cstdio>\nvoid F() { std::printf("%d\\n", 1); }\n',
+     ("symbol", "the host's console")),
+    ("a thread", "appshell", "c++", "#include <thread>\nvoid F() { std::thread t([] {}); t.join(); }\n",
+     ("symbol", "threads")),
+    ("the host's clock", "video", "c++",
+     "#include <chrono>\nlong F() { return std::chrono::steady_clock::now().time_since_epoch().count(); }\n",
+     ("symbol", "the host's clock")),
+    ("the machine's insides declared by hand", "video", "c++",
+     "namespace machine { void ClockAdvanceTo(long); }\nvoid F() { machine::ClockAdvanceTo(1); }\n",
+     ("symbol", "the machine's insides")),
+    ("the sound card outside the sound kit", "appshell", "c++",
+     '#include "machine/audio.h"\nvoid F() { AudioLock(); }\n', ("symbol", "the sound card")),
+    ("libopenmpt outside the sound kit", "video", "c++",
+     "#include <libopenmpt/libopenmpt.h>\nvoid F() { openmpt_module_destroy(nullptr); }\n", ("symbol", "libopenmpt")),
+    ("LZO outside the formats and the resources", "appshell", "c++",
+     "#include <lzo/lzo1x.h>\nint F(unsigned char* b) { lzo_uint n = 1; return lzo1x_decompress_safe(b, 1, b, &n, 0); }\n",
+     ("symbol", "LZO")),
+    ("the program's own services", "video", "c++",
+     '#include <cstdio>\n#include <cstdlib>\n#include <cstring>\n#include "machine/memory.h"\n#include "machine/runtime.h"\n'
+     "void F(char* s) { std::snprintf(s, 4, \"%d\", 1); std::memset(s, 0, 1); std::free(std::malloc(4));\n"
+     "  ConPrintf(\"%s\", s); LinearPtr(0, 1); if (DosOpen(\"x\") < 0) DosExit(1); }\n", None),
+    ("the sound card and libopenmpt in the sound kit", "ims", "c++",
+     '#include <cstdlib>\n#include <libopenmpt/libopenmpt.h>\n#include "machine/audio.h"\n'
+     'void F() { AudioLock(); openmpt_module_destroy(nullptr); std::getenv("IMSSETUP"); }\n', None),
+    ("a library below", "viewer", "c++", '#include "res/resource.h"\nvoid F(CResource* r) { r->Release("x"); }\n', None),
 ]
 
 
-def self_test():
-    failures = 0
-    with tempfile.TemporaryDirectory() as root:
-        for rel, text, _ in SELF_TEST:
-            os.makedirs(os.path.join(root, os.path.dirname(rel)), exist_ok=True)
-            with open(os.path.join(root, rel), "w") as f:
-                f.write(text)
-        found = {}
-        for line in check_tree(root):
-            found.setdefault(line.split(":")[0], []).append(line)
-        for rel, _, expected in SELF_TEST:
-            got = found.get(rel, [])
-            if expected is None and got:
-                print(f"{rel}: expected no problem, got {got}")
-                failures += 1
-            elif expected is not None and (len(got) != 1 or expected not in got[0]):
-                print(f"{rel}: expected one problem with '{expected}', got {got}")
-                failures += 1
-    print(f"{len(SELF_TEST) - failures} of {len(SELF_TEST)} cases as expected")
-    return 1 if failures else 0
+def CompileCommand(database, library, language, cc, output):
+    """The command a file of `library` is compiled with, reading the source from standard input,
+    and the folder of that library's sources."""
+    for entry in database:
+        args = shlex.split(entry["command"]) if "command" in entry else list(entry["arguments"])
+        if "-o" not in args or f"CMakeFiles/{library}.dir/" not in args[args.index("-o") + 1]:
+            continue
+        kept, i = [], 1
+        while i < len(args):
+            a = args[i]
+            takes = a in ("-o", "-MF", "-MT", "-MQ", "-isystem")
+            if a == "-isystem":
+                kept += args[i:i + 2]
+            elif not takes and a not in ("-c", "-MD", "-MMD") and a != entry["file"]:
+                # C takes the includes and definitions alone.
+                if language != "c" or a.startswith(("-I", "-D")):
+                    kept.append(a)
+            i += 2 if takes else 1
+        compiler = cc if language == "c" else args[0]
+        return [compiler] + kept + ["-x", language, "-", "-c", "-o", output], os.path.dirname(entry["file"])
+    sys.exit(f"check_boundary: no file of {library} in the compile database")
+
+
+def RunCase(number, case, database, cc, defined, nm, scratch):
+    """None when the case came out as expected, else what went wrong."""
+    name, library, language, text, expected = case
+    output = os.path.join(scratch, f"case{number}.o")
+    command, folder = CompileCommand(database, library, language, cc, output)
+    # Quoted includes are looked for beside the file first: the case stands in the library's folder.
+    compiled = subprocess.run(command, input=text, capture_output=True, text=True, cwd=folder)
+    said = Problems(library, Symbols(nm, output)[1], defined) if compiled.returncode == 0 else []
+    if expected is None:
+        if compiled.returncode != 0:
+            return f"does not compile: {compiled.stderr.strip()[:300]}"
+        return f"expected to pass, got {said}" if said else None
+    if expected[0] == "compile":
+        if compiled.returncode == 0:
+            return f"expected the compiler to refuse it, got {said or 'nothing'}"
+        if expected[1] not in compiled.stderr:
+            return f"expected the compiler to name {expected[1]}, got {compiled.stderr.strip()[:300]}"
+        return None
+    if compiled.returncode != 0:
+        return f"does not compile: {compiled.stderr.strip()[:300]}"
+    if not said:
+        return "passed the check"
+    pieces = expected[1] if isinstance(expected[1], list) else [expected[1]]
+    missing = [p for p in pieces if not any(p in line for line in said)]
+    return f"expected lines with {missing}, got {said}" if missing else None
+
+
+def RunCases(nm, database_path, cc, archives):
+    with open(database_path) as f:
+        database = json.load(f)
+    defined = {lib: Symbols(nm, path)[0] for lib, path in archives.items()}
+    with tempfile.TemporaryDirectory() as scratch, ThreadPoolExecutor(max_workers=4) as pool:
+        results = pool.map(lambda n: RunCase(n, CASES[n], database, cc, defined, nm, scratch), range(len(CASES)))
+        failures = 0
+        for (name, library, *_), wrong in zip(CASES, results):
+            print(f"{'ok  ' if wrong is None else 'FAIL'} {library}: {name}" + ("" if wrong is None else f": {wrong}"))
+            failures += wrong is not None
+    return failures
 
 
 def main(argv):
-    if len(argv) == 2 and argv[1] == "--self-test":
-        return self_test()
-    if len(argv) != 2:
-        print("usage: check_boundary.py SOURCE_ROOT | --self-test", file=sys.stderr)
-        return 2
-    problems = check_tree(argv[1])
+    args = argv[1:]
+    cases = "--cases" in args
+    args = [a for a in args if a != "--cases"]
+    options, archives = {}, {}
+    while args:
+        a = args.pop(0)
+        if a in ("--nm", "--compile-db", "--cc") and args:
+            options[a] = args.pop(0)
+        elif "=" in a and not a.startswith("-"):
+            library, path = a.split("=", 1)
+            archives[library] = path
+        else:
+            print(__doc__, file=sys.stderr)
+            return 2
+    nm = options.get("--nm", "nm")
+    if cases:
+        if "--compile-db" not in options:
+            print("check_boundary: --cases needs --compile-db", file=sys.stderr)
+            return 2
+        return 1 if RunCases(nm, options["--compile-db"], options.get("--cc", "cc"), archives) else 0
+    problems = CheckLibraries(nm, archives)
     for p in problems:
         print(p)
     return 1 if problems else 0

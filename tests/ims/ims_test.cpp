@@ -96,28 +96,28 @@ TEST(ImsLoader, RefusesOtherFormatsAndDamage) {
         int expected;
     };
     std::vector<Case> cases;
-    cases.push_back({"empty", {}, kImsErrorNotXm});
+    cases.push_back({"empty", {}, IMS_ERROR_NOT_XM});
     std::vector<uint8_t> lower = whole;
     lower[0] = 'e';
-    cases.push_back({"signature in other case", lower, kImsErrorNotXm});
+    cases.push_back({"signature in other case", lower, IMS_ERROR_NOT_XM});
     std::vector<uint8_t> mod(2000, 0);
     std::memcpy(mod.data() + 1080, "M.K.", 4);
-    cases.push_back({"a ProTracker module", mod, kImsErrorNotXm});
+    cases.push_back({"a ProTracker module", mod, IMS_ERROR_NOT_XM});
     std::vector<uint8_t> patternTooLong = whole;
     size_t firstPattern = 60 + 276;
     patternTooLong[firstPattern + 7] = 0xFF;   // packed size past the end
     patternTooLong[firstPattern + 8] = 0xFF;
-    cases.push_back({"pattern larger than the file", patternTooLong, kImsErrorDamaged});
+    cases.push_back({"pattern larger than the file", patternTooLong, IMS_ERROR_DAMAGED});
     std::vector<uint8_t> headerTooLong = whole;
     headerTooLong[60 + 2] = 0x10;              // header size of a megabyte
-    cases.push_back({"header larger than the file", headerTooLong, kImsErrorDamaged});
+    cases.push_back({"header larger than the file", headerTooLong, IMS_ERROR_DAMAGED});
     std::vector<uint8_t> sampleTooLong = whole;
     size_t sampleHeader = whole.size() - 32 - 40;
     sampleTooLong[sampleHeader + 1] = 0x40;    // sample length grows by 16 KiB
-    cases.push_back({"sample longer than the file", sampleTooLong, kImsErrorDamaged});
+    cases.push_back({"sample longer than the file", sampleTooLong, IMS_ERROR_DAMAGED});
     std::vector<uint8_t> noChannels = whole;
     noChannels[68] = 0;
-    cases.push_back({"no channels", noChannels, kImsErrorDamaged});
+    cases.push_back({"no channels", noChannels, IMS_ERROR_DAMAGED});
     std::vector<uint8_t> trailing = whole;
     trailing.resize(trailing.size() + 100, 0xAA);
     cases.push_back({"bytes after the last sample", trailing, 0});
@@ -129,9 +129,9 @@ TEST(ImsLoader, RefusesOtherFormatsAndDamage) {
         ImsFree(&module);
     }
     ImsModule module{nullptr, 0};
-    EXPECT_EQ(ImsLoadXm(&module, nullptr), kImsErrorArgument);
+    EXPECT_EQ(ImsLoadXm(&module, nullptr), IMS_ERROR_ARGUMENT);
     ImsMemFile* closed = ImsMemCreate();
-    EXPECT_EQ(ImsLoadXm(&module, closed), kImsErrorArgument);
+    EXPECT_EQ(ImsLoadXm(&module, closed), IMS_ERROR_ARGUMENT);
     ImsMemDestroy(closed);
 }
 

@@ -2,6 +2,8 @@
 // The DOS drive: a root folder and mounts, names in any case, nothing outside the drive.
 #include "tests/machine/machine_fixture.h"
 
+#include <algorithm>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
@@ -58,6 +60,13 @@ protected:
         config.drive.root = root;
         config.drive.mounts = std::move(mounts);
         return config;
+    }
+    // The process's open descriptors, from /proc.
+    static std::vector<int> OpenDescriptors() {
+        std::vector<int> fds;
+        for (const fs::directory_entry& e : fs::directory_iterator("/proc/self/fd")) fds.push_back(std::stoi(e.path().filename()));
+        std::sort(fds.begin(), fds.end());
+        return fds;
     }
     testsupport::ScratchFolder scratch_{"machine_drive_"};
     fs::path old_, base_ = scratch_.Path();
@@ -158,6 +167,78 @@ TEST_F(DriveTest, SeekAndRead) {
     EXPECT_EQ(DosRead(h, b, 4), 0);
     EXPECT_EQ(DosSeek(h, -1, kSeekSet), -1);
     DosClose(h);
+}
+
+// Handles are the machine's, as DOS gives them: the lowest free one from 5, fifteen at most.
+TEST_F(DriveTest, HandlesAreTheMachinesOwnFromFive) {
+    PowerOn(Drive((base_ / "beside").string()));
+    std::vector<int> handles;
+    for (int i = 0; i < 15; ++i) handles.push_back(DosOpen("ten.txt"));
+    for (int i = 0; i < 15; ++i) EXPECT_EQ(handles[size_t(i)], 5 + i);
+    EXPECT_EQ(DosOpen("ten.txt"), -1);   // too many open files
+    DosClose(9);
+    DosClose(7);
+    EXPECT_EQ(DosOpen("secret.txt"), 7);
+    EXPECT_EQ(DosOpen("ten.txt"), 9);
+    char b[8];
+    EXPECT_EQ(DosRead(7, b, 8), 6);
+    EXPECT_EQ(std::string(b, 6), "secret");
+    for (int h : handles) DosClose(h);
+    EXPECT_EQ(DosOpen("ten.txt"), 5);
+}
+
+// A handle the machine did not give out, or gave back, reaches nothing of the host: not its
+// standard input, not a file the host has open; a close leaves it open. (Standard input is a
+// pipe that never blocks here, so that a read of it shows rather than waits.)
+TEST_F(DriveTest, AHandleNotGivenOutIsRefused) {
+    PowerOn(Drive((base_ / "beside").string()));
+    int pipeEnds[2];
+    ASSERT_EQ(pipe2(pipeEnds, O_NONBLOCK), 0);
+    int input = dup(0);
+    ASSERT_GE(input, 0);
+    ASSERT_EQ(dup2(pipeEnds[0], 0), 0);
+    ASSERT_EQ(write(pipeEnds[1], "typed", 5), 5);
+    int host = open((base_ / "beside" / "secret.txt").c_str(), O_RDONLY);
+    ASSERT_GE(host, 3);
+
+    char b[8];
+    for (int handle : {0, host, 19, 20, -1, 1000}) {
+        EXPECT_EQ(DosRead(handle, b, 5), -1) << handle;
+        EXPECT_EQ(DosSeek(handle, 0, kSeekSet), -1) << handle;
+    }
+    for (int handle : {0, 1, 2, 3, 4, host}) DosClose(handle);
+    EXPECT_EQ(read(0, b, 5), 5);   // the typed bytes are still there
+    EXPECT_EQ(std::string(b, 5), "typed");
+    EXPECT_EQ(read(host, b, 6), 6);   // and the host's file is still open
+    EXPECT_EQ(std::string(b, 6), "secret");
+
+    // A handle given back is refused too, also once the host has reused its descriptor.
+    int h = DosOpen("ten.txt");
+    ASSERT_EQ(h, 5);
+    DosClose(h);
+    int reused = open((base_ / "beside" / "ten.txt").c_str(), O_RDONLY);
+    EXPECT_EQ(DosRead(h, b, 1), -1);
+    DosClose(h);
+    EXPECT_EQ(read(reused, b, 2), 2);
+    EXPECT_EQ(std::string(b, 2), "01");
+
+    dup2(input, 0);
+    for (int fd : {input, host, reused, pipeEnds[0], pipeEnds[1]}) close(fd);
+}
+
+// What a program left open is closed at the next power-on, and its handles are free again.
+TEST_F(DriveTest, APowerOnClosesWhatTheLastProgramLeftOpen) {
+    MachineConfig config = Drive((base_ / "beside").string());
+    PowerOn(config);
+    std::vector<int> before = OpenDescriptors();
+    ASSERT_EQ(DosOpen("ten.txt"), 5);
+    ASSERT_EQ(DosOpen("secret.txt"), 6);
+    EXPECT_EQ(OpenDescriptors().size(), before.size() + 2);
+    MachinePowerOff();
+    powered_ = false;
+    PowerOn(config);
+    EXPECT_EQ(OpenDescriptors(), before);
+    EXPECT_EQ(DosOpen("secret.txt"), 5);
 }
 
 TEST_F(DriveTest, AMountNameMustBeAPlainFileName) {

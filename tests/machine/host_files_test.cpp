@@ -188,3 +188,43 @@ TEST(HostFiles, FoldersToWriteInto) {
 }
 
 }  // namespace
+
+// Names as DOS matches them: the exact name first, else any case; a kind follows links, any kind
+// takes a link as it is.
+TEST(HostFiles, FindsAnEntryWhateverTheCaseOfItsName) {
+    ScratchFolder dir;
+    Put(dir.File("Pic.BTM"), "pic");
+    Put(dir.File("DATA"), "a file");
+    fs::create_directory(dir.File("data"));
+    Put(dir.File("data/x.txt"), "x");
+    fs::create_symlink("Pic.BTM", dir.File("Link.btm"));
+    fs::create_symlink("nowhere", dir.File("dangling"));
+    fs::create_symlink("data", dir.File("Folder.lnk"));
+    const std::string d = dir.Str();
+    struct Case {
+        std::string folder, name;
+        HostEntry kind;
+        std::string found;   // the entry's name, or empty for none
+    };
+    const Case cases[] = {
+        {d, "Pic.BTM", HostEntry::Any, "Pic.BTM"},
+        {d, "pic.btm", HostEntry::Any, "Pic.BTM"},
+        {d, "PIC.btm", HostEntry::File, "Pic.BTM"},
+        {d, "pic.btm", HostEntry::Folder, ""},
+        {d, "data", HostEntry::Any, "data"},         // the exact name first
+        {d, "Data", HostEntry::Folder, "data"},
+        {d, "Data", HostEntry::File, "DATA"},
+        {d, "link.BTM", HostEntry::File, "Link.btm"},   // a link to a file is a file
+        {d, "folder.LNK", HostEntry::Folder, "Folder.lnk"},
+        {d, "DANGLING", HostEntry::Any, "dangling"},    // a link as it is, leading nowhere
+        {d, "dangling", HostEntry::File, ""},
+        {d, "none.txt", HostEntry::Any, ""},
+        {d + "/missing", "x.txt", HostEntry::Any, ""},
+    };
+    for (const Case& c : cases) {
+        std::string found = HostFindEntry(c.folder, c.name, c.kind);
+        EXPECT_EQ(found, c.found.empty() ? "" : c.folder + "/" + c.found) << c.name << " in " << c.folder;
+    }
+    // The path joins the folder as given, a trailing slash kept once.
+    EXPECT_EQ(HostFindEntry(d + "/data/", "X.TXT"), d + "/data/x.txt");
+}

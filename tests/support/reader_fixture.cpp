@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "app/screen.h"
+#include "format/xm.h"
 #include "tests/support/bytes.h"
 #include "tests/support/files.h"
 #include "tests/support/issue_bytes.h"
@@ -49,39 +50,29 @@ std::vector<uint8_t> DocumentBytes(const std::string& title, const std::vector<P
 
 // One channel playing a looped square wave at full volume from the first row.
 std::vector<uint8_t> TinyXm() {
+    XmHeader header;
+    header.name = "fixture";
+    header.tracker = "e2e";
+    header.songLength = 1;
+    header.channels = 2;
+    header.patterns = 1;
+    header.instruments = 1;
     std::vector<uint8_t> out;
-    PutName(&out, "Extended Module: ", 17);
-    PutName(&out, "fixture", 20);
-    out.push_back(0x1A);
-    PutName(&out, "e2e", 20);
-    Put16(&out, 0x0104);
-    Put32(&out, 276);
-    Put16(&out, 1);     // song length
-    Put16(&out, 0);     // restart
-    Put16(&out, 2);     // channels
-    Put16(&out, 1);     // patterns
-    Put16(&out, 1);     // instruments
-    Put16(&out, 1);     // linear frequencies
-    Put16(&out, 6);     // tempo
-    Put16(&out, 125);   // BPM
-    for (int i = 0; i < 256; ++i) out.push_back(0);
+    WriteXmHeader(header, &out);
     // Pattern: 64 rows; row 0 starts C-4 with instrument 1 on channel 0.
     std::vector<uint8_t> rows = {0x83, 49, 1, 0x80};
     for (int r = 1; r < 64; ++r) {
         rows.push_back(0x80);
         rows.push_back(0x80);
     }
-    Put32(&out, 9);
-    out.push_back(0);
-    Put16(&out, 64);
-    Put16(&out, static_cast<uint32_t>(rows.size()));
+    WriteXmPatternHeader(64, static_cast<uint16_t>(rows.size()), &out);
     out.insert(out.end(), rows.begin(), rows.end());
     // Instrument with one sample.
-    Put32(&out, 263);
-    PutName(&out, "square", 22);
+    Put32(&out, XM_INSTRUMENT_HEADER_BYTES);
+    PutName(&out, "square", XM_INSTRUMENT_NAME_BYTES);
     out.push_back(0);
     Put16(&out, 1);
-    Put32(&out, 40);
+    Put32(&out, XM_SAMPLE_HEADER_BYTES);
     for (int i = 0; i < 96 + 48 + 48 + 14; ++i) out.push_back(0);
     Put16(&out, 0);     // fadeout
     for (int i = 0; i < 22; ++i) out.push_back(0);

@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "format/xm.h"
+
 namespace {
 
 void Put8(std::vector<uint8_t>& out, int v) { out.push_back(uint8_t(v)); }
@@ -38,22 +40,18 @@ TestXm ToneThenSilence(uint8_t note) {
 }
 
 std::vector<uint8_t> WriteXm(const TestXm& xm) {
+    XmHeader header;
+    header.name = "test tune";
+    header.tracker = "ims tests";
+    header.songLength = uint16_t(xm.order.size());
+    header.channels = uint16_t(xm.channels);
+    header.patterns = uint16_t(xm.patterns.size());
+    header.instruments = 1;
+    header.tempo = uint16_t(xm.speed);
+    header.bpm = uint16_t(xm.bpm);
+    header.orders = xm.order;
     std::vector<uint8_t> out;
-    PutText(out, "Extended Module: ", 17);
-    PutText(out, "test tune", 20);
-    Put8(out, 0x1A);
-    PutText(out, "ims tests", 20);
-    Put16(out, 0x0104);
-    Put32(out, 276);
-    Put16(out, int(xm.order.size()));
-    Put16(out, 0);                        // restart position
-    Put16(out, xm.channels);
-    Put16(out, int(xm.patterns.size()));
-    Put16(out, 1);                        // instruments
-    Put16(out, 1);                        // linear frequencies
-    Put16(out, xm.speed);
-    Put16(out, xm.bpm);
-    for (size_t i = 0; i < 256; ++i) Put8(out, i < xm.order.size() ? xm.order[i] : 0);
+    WriteXmHeader(header, &out);
 
     for (const auto& rows : xm.patterns) {
         std::vector<uint8_t> packed;
@@ -64,21 +62,18 @@ std::vector<uint8_t> WriteXm(const TestXm& xm) {
             if (cell.instrument) Put8(packed, cell.instrument);
             if (cell.volume) Put8(packed, cell.volume);
         }
-        Put32(out, 9);
-        Put8(out, 0);
-        Put16(out, int(rows.size()) / xm.channels);
-        Put16(out, int(packed.size()));
+        WriteXmPatternHeader(uint16_t(int(rows.size()) / xm.channels), uint16_t(packed.size()), &out);
         out.insert(out.end(), packed.begin(), packed.end());
     }
 
     // The instrument: a 263-byte header with no envelopes, one sample.
     size_t start = out.size();
-    Put32(out, 263);
-    PutText(out, "square", 22);
+    Put32(out, XM_INSTRUMENT_HEADER_BYTES);
+    PutText(out, "square", XM_INSTRUMENT_NAME_BYTES);
     Put8(out, 0);
     Put16(out, 1);
-    Put32(out, 40);
-    out.resize(start + 263, 0);
+    Put32(out, XM_SAMPLE_HEADER_BYTES);
+    out.resize(start + XM_INSTRUMENT_HEADER_BYTES, 0);
 
     Put32(out, uint32_t(xm.sample.size()));
     Put32(out, 0);                               // loop start

@@ -2,7 +2,6 @@
 // pack, list, unpack: the resource archive on the host, through the same layout rules as
 // CResource.
 #include <limits.h>
-#include <lzo/lzo1x.h>
 
 #include <cstdio>
 #include <cstring>
@@ -71,7 +70,7 @@ int CmdPack(int argc, char** argv) {
     if (paths.empty()) return ToolError(cmd, "no file to pack but the archive itself");
     if (paths.size() > static_cast<size_t>((INT32_MAX - ARCHIVE_HEADER_BYTES) / ARCHIVE_ENTRY_BYTES))
         return ToolError(cmd, "too many files");
-    if (lzo_init() != LZO_E_OK) return ToolError(cmd, "the LZO library failed its initialisation check");
+    if (!ArchiveLzoReady()) return ToolError(cmd, "the LZO library failed its initialisation check");
 
     std::vector<PackedEntry> entries;
     std::unordered_set<std::string> names;   // as the reader compares them
@@ -128,7 +127,7 @@ int CmdList(int argc, char** argv) {
 int CmdUnpack(int argc, char** argv) {
     const char* cmd = argv[0];
     if (argc != 3) return ToolError(cmd, "need an archive and a folder (see --help)");
-    if (lzo_init() != LZO_E_OK) return ToolError(cmd, "the LZO library failed its initialisation check");
+    if (!ArchiveLzoReady()) return ToolError(cmd, "the LZO library failed its initialisation check");
     HostArchive archive;
     std::string error;
     if (!ReadArchive(argv[1], &archive, &error)) return ToolError(cmd, "%s", error.c_str());

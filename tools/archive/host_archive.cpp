@@ -130,18 +130,10 @@ bool PackEntry(const std::string& name, const std::vector<uint8_t>& plain, Packi
 }
 
 std::vector<uint8_t> ArchiveBytes(const std::vector<PackedEntry>& entries) {
-    std::vector<uint8_t> archive;
-    auto put = [&](int32_t value) {
-        uint32_t v = static_cast<uint32_t>(value);
-        for (int i = 0; i < 4; i++) archive.push_back(static_cast<uint8_t>(v >> (8 * i)));
-    };
-    put(static_cast<int32_t>(entries.size()));
-    for (const PackedEntry& entry : entries) {
-        archive.insert(archive.end(), entry.record.name, entry.record.name + sizeof entry.record.name);
-        put(static_cast<int32_t>(entry.record.flags));
-        put(entry.record.size);
-        put(entry.record.packedSize);
-    }
+    std::vector<uint8_t> archive(ARCHIVE_HEADER_BYTES + ARCHIVE_ENTRY_BYTES * entries.size());
+    ArchiveWriteCount(static_cast<int32_t>(entries.size()), archive.data());
+    for (size_t i = 0; i < entries.size(); i++)
+        ArchiveWriteRecord(entries[i].record, archive.data() + ARCHIVE_HEADER_BYTES + ARCHIVE_ENTRY_BYTES * i);
     for (const PackedEntry& entry : entries) archive.insert(archive.end(), entry.stored.begin(), entry.stored.end());
     return archive;
 }

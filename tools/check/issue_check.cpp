@@ -14,6 +14,7 @@
 #include "format/document.h"
 #include "format/font_cells.h"
 #include "format/page_text.h"
+#include "format/picture.h"
 #include "tools/check/kit_module.h"
 #include "tools/codepage/code_page.h"
 #include "tools/export/web_settings.h"
@@ -292,15 +293,16 @@ private:
     // A well-formed ".btm": 4 + 2 x width x height bytes. False (and said once) otherwise.
     bool Picture(const std::string& name, const Entry& entry, int* width, int* height) {
         ByteView view = entry.View();
-        uint16_t w = 0, h = 0;
-        if (!view.U16(0, &w) || !view.U16(2, &h)) {
+        PictureHeader header;
+        if (!ReadPictureHeader(view, &header)) {
             Error(PrintableName(name) + ": " + Str(view.Size()) + " bytes, shorter than a picture's 4-byte header");
             return false;
         }
+        const uint16_t w = header.width, h = header.height;
         *width = w;
         *height = h;
-        uint64_t wanted = 4 + 2ull * w * h;
-        if (view.Size() != wanted) {
+        uint64_t wanted = PictureBytes(w, h);
+        if (!PictureWhole(view, header)) {
             Error(PrintableName(name) + ": " + Str(view.Size()) + " bytes, but its header (" + Str(w) + " x " +
                     Str(h) + ") needs " + Str(static_cast<int64_t>(wanted)));
             return false;

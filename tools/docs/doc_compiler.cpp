@@ -6,7 +6,6 @@
 
 #include <dirent.h>
 #include <strings.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
@@ -24,6 +23,7 @@
 #include "format/document_writer.h"
 #include "format/font_cells.h"
 #include "format/page_text.h"
+#include "format/picture.h"
 #include "tools/codepage/code_page.h"
 #include "tools/codepage/transliteration.h"
 #include "tools/io/tool_files.h"
@@ -62,9 +62,6 @@ struct Target {
     bool closed = false;
     std::string anchor;   // "doc.jqa#NAME": resolved at the end, or by the build for other documents
 };
-
-// The page field's place in a link record: after x1, y1, x2, y2.
-constexpr size_t kLinkPageField = 16;
 
 // A name of `@anchor` and of links to one: letters, digits, '-' and '_'.
 bool AnchorName(const std::string& name) {
@@ -119,19 +116,8 @@ std::string Join(const std::string& dir, const std::string& name) {
 
 // DIR/NAME, or the file in DIR whose name matches NAME regardless of case.
 std::string FindFile(const std::string& dir, const std::string& name) {
-    std::string exact = Join(dir, name);
-    struct stat st;
-    if (stat(exact.c_str(), &st) == 0) return exact;
-    std::string found;
-    if (DIR* d = opendir(dir.c_str())) {
-        while (dirent* e = readdir(d))
-            if (strcasecmp(e->d_name, name.c_str()) == 0) {
-                found = Join(dir, e->d_name);
-                break;
-            }
-        closedir(d);
-    }
-    return found.empty() ? exact : found;
+    std::string found = HostFindEntry(dir, name);
+    return found.empty() ? Join(dir, name) : found;
 }
 
 std::string Lower(std::string s) {
@@ -1051,7 +1037,7 @@ private:
         std::string file = FindFile(picturesPath_, name);
         std::vector<uint8_t> head;
         std::string why;
-        if (!HostReadHead(file, 4, &head, &why)) {
+        if (!HostReadHead(file, PICTURE_HEADER_BYTES, &head, &why)) {
             if (options_.refusedPictures.count(Lower(name))) return;
             const std::string nearest = DidYouMean(name, PicturesIn(picturesPath_));
             if (!options_.pictureSources.empty()) {
@@ -1067,11 +1053,12 @@ private:
                                           : ""));
             return;
         }
-        if (head.size() < 4) {
+        PictureHeader header;
+        if (!ReadPictureHeader(ByteView(head.data(), head.size()), &header)) {
             Error(n, args[1].at, "the picture " + file + " is shorter than its 4-byte header");
             return;
         }
-        int w = head[0] | head[1] << 8, h = head[2] | head[3] << 8;
+        int w = header.width, h = header.height;
         std::string off;
         if (x + w > PAGE_WIDTH) off = "its right edge: " + std::to_string(x) + " + " + std::to_string(w) + " > 640";
         if (y + h > PAGE_HEIGHT)
@@ -1183,11 +1170,11 @@ private:
         for (size_t p = 0; p < pages.size() && !pending.empty(); p++) {
             int32_t record = -1;
             if (!FindPageRecord(view, static_cast<int32_t>(p + 1), &record)) continue;
-            size_t links = size_t(record) + 4 + DOC_PICTURE_BYTES * pages[p].pictures.size() + 4;
+            size_t links = PageLinksAt(record, pages[p].pictures.size());
             for (size_t k = 0; k < pages_[p].links.size(); k++) {
                 auto anchor = pending.find(pages_[p].links[k].target);
                 if (anchor != pending.end())
-                    out_->anchorLinks[anchor->second].offsets.push_back(links + DOC_LINK_BYTES * k + kLinkPageField);
+                    out_->anchorLinks[anchor->second].offsets.push_back(links + DOC_LINK_BYTES * k + DOC_LINK_PAGE_AT);
             }
         }
     }

@@ -130,9 +130,10 @@ void Lister::Text(int32_t page, int32_t offset) {
 
 void Lister::Records(int32_t record, const PageRecords& read) {
     spent_ += DOC_PICTURE_BYTES * read.pictureCount + DOC_LINK_BYTES * read.linkCount;
-    size_t at = static_cast<size_t>(record) + 4;
+    size_t at = PagePicturesAt(record);
     for (const PictureRecord& picture : read.pictures) {
-        Line("  picture %-12s x %d, y %d (page row %" PRId64 ")%s\n", Field(doc_, at, DOC_NAME_BYTES).c_str(),
+        Line("  picture %-12s x %d, y %d (page row %" PRId64 ")%s\n",
+             Field(doc_, at + DOC_PICTURE_NAME_AT, DOC_NAME_BYTES).c_str(),
              picture.x, picture.y, PicturePageRow(picture.y), picture.keyed ? ", keyed" : "");
         at += DOC_PICTURE_BYTES;
     }
@@ -144,9 +145,9 @@ void Lister::Records(int32_t record, const PageRecords& read) {
         return;
     }
     // Rows strictly between the bounds, on the page.
-    at = static_cast<size_t>(record) + 4 + DOC_PICTURE_BYTES * read.pictureCount + 4;
+    at = PageLinksAt(record, read.pictureCount);
     for (const LinkRecord& link : read.links) {
-        std::string name = Field(doc_, at + 20, DOC_NAME_BYTES);
+        std::string name = Field(doc_, at + DOC_LINK_NAME_AT, DOC_NAME_BYTES);
         Line("  link (%d, %d)-(%d, %d) (page rows %" PRId64 " to %" PRId64 ") -> ", link.x1, link.y1, link.x2,
              link.y2, LinkPageRow(link.y1) + 1, LinkPageRow(link.y2) - 1);
         if (link.page == 0)
@@ -162,7 +163,7 @@ void Lister::Records(int32_t record, const PageRecords& read) {
 
 bool Lister::Run(const std::string& name) {
     int32_t first = 0, count = 0;
-    doc_.I32(0, &first);
+    doc_.I32(DOC_FIRST_WORD_AT, &first);
     doc_.I32(DOC_PAGE_COUNT_AT, &count);
     Line("%s: %zu bytes\n", name.c_str(), doc_.Size());
     Line("header: first word %d, %d page%s, title \"%s\"\n", first, count, count == 1 ? "" : "s",

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // jqtool export: an issue as a static web site (tools/export/exporter.h). CResource reads through
 // the machine's run-time, so a headless machine runs here whose drive shows SOURCE as the reader
 // sees it ("issue.dat" or "data").

@@ -14,6 +14,7 @@
 #include "app/screen.h"
 #include "format/byte_view.h"
 #include "format/page_text.h"
+#include "format/picture.h"
 #include "tools/archive/host_archive.h"
 #include "tools/check/kit_module.h"
 #include "tools/codepage/code_page.h"
@@ -811,12 +812,12 @@ void Exporter::WriteAssets() {
     cover_ = Fetch(INTRO_COVER_PICTURE, &bytes) && DrawPictureCentred(&cover, ByteView(bytes.data(), bytes.size()));
     int side = SCREEN_HEIGHT, x = (SCREEN_WIDTH - SCREEN_HEIGHT) / 2, y = 0;
     if (cover_) {
-        uint16_t h = 0;
+        PictureHeader masthead;
         if (Fetch(INTRO_COVER_JQ_PICTURE, &bytes) &&
             DrawPicture(&cover, ByteView(bytes.data(), bytes.size()), INTRO_COVER_JQ_PLACE.x, INTRO_COVER_JQ_PLACE.y, true) &&
-            ByteView(bytes.data(), bytes.size()).U16(2, &h) && h > 0) {
+            ReadPictureHeader(ByteView(bytes.data(), bytes.size()), &masthead) && masthead.height > 0) {
             // The masthead's first square: its initials.
-            side = h;
+            side = masthead.height;
             x = INTRO_COVER_JQ_PLACE.x;
             y = INTRO_COVER_JQ_PLACE.y;
         }

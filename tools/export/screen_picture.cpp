@@ -4,27 +4,28 @@
 #include <unordered_map>
 
 #include "app/screen.h"
-#include "video/picture.h"
+#include "format/picture.h"
 #include "tools/pictures/rgb565.h"
 
 Screen BlankScreen() { return Screen(size_t(SCREEN_WIDTH) * SCREEN_HEIGHT, 0); }
 
 bool DrawPicture(Screen* screen, ByteView picture, int x, int y, bool keyed) {
-    uint16_t w = 0, h = 0;
-    if (!picture.U16(0, &w) || !picture.U16(2, &h) || picture.Size() != PictureBytes(w, h)) return false;
+    PictureHeader header;
+    if (!ReadPictureHeader(picture, &header) || !PictureWhole(picture, header)) return false;
+    const int w = header.width, h = header.height;
     for (int row = std::max(0, -y); row < h && y + row < SCREEN_HEIGHT; row++)
         for (int column = std::max(0, -x); column < w && x + column < SCREEN_WIDTH; column++) {
             uint16_t v = 0;
-            picture.U16(4 + 2 * (size_t(row) * w + size_t(column)), &v);
+            picture.U16(PicturePixelAt(size_t(w), size_t(column), size_t(row)), &v);
             if (v || !keyed) (*screen)[size_t(y + row) * SCREEN_WIDTH + size_t(x + column)] = v;
         }
     return true;
 }
 
 bool DrawPictureCentred(Screen* screen, ByteView picture) {
-    uint16_t w = 0, h = 0;
-    if (!picture.U16(0, &w) || !picture.U16(2, &h)) return false;
-    return DrawPicture(screen, picture, (SCREEN_WIDTH - w) >> 1, (SCREEN_HEIGHT - h) >> 1, false);
+    PictureHeader header;
+    if (!ReadPictureHeader(picture, &header)) return false;
+    return DrawPicture(screen, picture, (SCREEN_WIDTH - header.width) >> 1, (SCREEN_HEIGHT - header.height) >> 1, false);
 }
 
 std::vector<uint8_t> ScreenRgb(const Screen& screen, Rgb nothing) {

@@ -3,6 +3,8 @@
 
 #include <climits>
 
+#include "format/picture.h"
+
 namespace {
 
 constexpr uint64_t kMiB = 1 << 20;
@@ -14,7 +16,7 @@ constexpr uint64_t kMiB = 1 << 20;
 const InputKind kArchiveInput = {"an archive", INT32_MAX};
 const InputKind kEntryInput = {"an archive entry", INT32_MAX};
 const InputKind kDocumentInput = {"a document", 128 * kMiB};
-const InputKind kPictureInput = {"a picture", 4 + 2 * 16 * kMiB};
+const InputKind kPictureInput = {"a picture", PictureBytes(4096, 4096)};
 const InputKind kPngInput = {"a PNG file", 256 * kMiB};
 const InputKind kFontInput = {"a font", 256 * kMiB};
 const InputKind kSourceInput = {"a document source", 16 * kMiB};

@@ -361,7 +361,7 @@ CellFit DrawCell(const Glyph& g, int baseline, const Options& o, uint8_t* cell) 
                 c = {Lerp(c.r, ink.r, a), Lerp(c.g, ink.g, a), Lerp(c.b, ink.b, a)};
                 pixel = InkRgb565(unsigned(c.r), unsigned(c.g), unsigned(c.b));
             }
-            uint8_t* p = cell + (y * GLYPH_WIDTH + x) * 2;
+            uint8_t* p = cell + GlyphPixelAt(0, x, y);
             p[0] = uint8_t(pixel);
             p[1] = uint8_t(pixel >> 8);
         }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "format/byte_view.h"
 #include "format/font_cells.h"
 #include "tools/commands.h"
 #include "tools/io/tool_files.h"
@@ -38,11 +39,6 @@ const char USAGE[] =
     "colour it will be drawn on. OUT.jqs ends with the line \"codepage NAME\", which the reader\n"
     "never reads and jqtool doc and check compare with the documents' code page.\n";
 
-int Fail(const std::string& message) {
-    std::fprintf(stderr, "jqtool font: %s\n", message.c_str());
-    return 1;
-}
-
 struct Options : FontRecipe {
     std::string out, preview;
 };
@@ -69,6 +65,7 @@ bool WritePreview(const Options& o, const std::vector<uint8_t>& glyphs,
     }
     width += 2 * margin;
     int height = int(lines.size()) * GLYPH_HEIGHT + 2 * margin;
+    const ByteView cells(glyphs.data(), glyphs.size());
     std::vector<uint16_t> page(size_t(width) * height, 0);
     int y = margin;
     for (const std::string& s : lines) {
@@ -77,8 +74,9 @@ bool WritePreview(const Options& o, const std::vector<uint8_t>& glyphs,
             int i = FontCell(c);
             for (int r = 0; r < GLYPH_HEIGHT; ++r)
                 for (int k = 0; k < GLYPH_WIDTH; ++k) {
-                    const uint8_t* p = &glyphs[size_t(i) * GLYPH_BYTES + (r * GLYPH_WIDTH + k) * 2];
-                    page[size_t(y + r) * width + x + k] = uint16_t(p[0] | p[1] << 8);
+                    uint16_t pixel = 0;
+                    cells.U16(GlyphPixelAt(i, k, r), &pixel);
+                    page[size_t(y + r) * width + x + k] = pixel;
                 }
             x += widths[i];
         }
@@ -112,21 +110,21 @@ int ParseOptions(int argc, char** argv, Options* o) {
             return 0;
         }
         int taken = reader.Take(args, &i, o, &error);
-        if (taken < 0) return Fail(error);
+        if (taken < 0) return ToolError("font", "%s", error.c_str());
         if (taken > 0) continue;
         if (a == "--preview") {
-            if (i + 1 >= args.size()) return Fail("--preview needs a file name");
+            if (i + 1 >= args.size()) return ToolError("font", "--preview needs a file name");
             o->preview = args[++i];
         } else if (a.size() > 1 && a[0] == '-') {
             std::vector<std::string> names = {"--preview", "--help"};
             for (const std::string& option : FontOptionUsage()) names.push_back(option.substr(0, option.find(' ')));
-            return Fail("unknown option " + a + DidYouMean(a, names) + " (see --help)");
+            return ToolError("font", "unknown option %s%s (see --help)", a.c_str(), DidYouMean(a, names).c_str());
         } else {
             positional.push_back(a);
         }
     }
-    if (positional.size() != 2) return Fail("expected SOURCE OUT (see --help)");
-    if (!reader.Finish(&error)) return Fail(error);
+    if (positional.size() != 2) return ToolError("font", "expected SOURCE OUT (see --help)");
+    if (!reader.Finish(&error)) return ToolError("font", "%s", error.c_str());
     o->source = positional[0];
     o->out = positional[1];
     for (const char* ext : {".jqf", ".jqs"})
@@ -143,18 +141,18 @@ int CmdFont(int argc, char** argv) {
 
     BuiltFont font;
     std::string error;
-    if (!BuildFont(o, &font, &error)) return Fail(error);
+    if (!BuildFont(o, &font, &error)) return ToolError("font", "%s", error.c_str());
     // Both files are made before either replaces what was there.
     HostOutputFile glyphs, widths;
     const std::string glyphPath = o.out + ".jqf", widthPath = o.out + ".jqs";
-    if (!glyphs.Open(glyphPath, &error)) return Fail(glyphPath + ": " + error);
-    if (!widths.Open(widthPath, &error)) return Fail(widthPath + ": " + error);
+    if (!glyphs.Open(glyphPath, &error)) return ToolError("font", "%s: %s", glyphPath.c_str(), error.c_str());
+    if (!widths.Open(widthPath, &error)) return ToolError("font", "%s: %s", widthPath.c_str(), error.c_str());
     glyphs.Write(font.glyphs.data(), font.glyphs.size());
     widths.Write(font.widths.data(), font.widths.size());
-    if (!glyphs.Commit(&error)) return Fail(glyphPath + ": " + error);
-    if (!widths.Commit(&error)) return Fail(widthPath + ": " + error);
+    if (!glyphs.Commit(&error)) return ToolError("font", "%s: %s", glyphPath.c_str(), error.c_str());
+    if (!widths.Commit(&error)) return ToolError("font", "%s: %s", widthPath.c_str(), error.c_str());
     if (!o.preview.empty() && !WritePreview(o, font.glyphs, font.widths, &error))
-        return Fail(o.preview + ": " + error);
+        return ToolError("font", "%s: %s", o.preview.c_str(), error.c_str());
     std::vector<std::string> notes = FlawNotes(font, o);
     notes.insert(notes.begin(), font.notes.begin(), font.notes.end());
     for (const std::string& note : notes) std::fprintf(stderr, "jqtool font: %s\n", note.c_str());

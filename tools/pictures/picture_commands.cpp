@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // png2btm and btm2png: pictures between PNG files and the reader's .btm blocks.
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -10,24 +9,9 @@
 #include "tools/io/tool_files.h"
 #include "tools/pictures/picture_convert.h"
 
-namespace {
-
-int Fail(const char* command, const std::string& message) {
-    std::fprintf(stderr, "jqtool %s: %s\n", command, message.c_str());
-    return 1;
-}
-
-bool AsksHelp(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) return true;
-    return false;
-}
-
-}  // namespace
-
 int CmdPng2Btm(int argc, char** argv) {
     const char* name = argc > 0 ? argv[0] : "png2btm";
-    if (AsksHelp(argc, argv)) {
+    if (WantsHelp(argc, argv)) {
         std::printf(
             "usage: jqtool png2btm IN.png OUT.btm [--background #RRGGBB] [--dither]\n"
             "Converts a PNG to a picture: 16-bit RGB565 pixels, rounded to the nearest value.\n"
@@ -45,21 +29,23 @@ int CmdPng2Btm(int argc, char** argv) {
     std::string error;
     for (size_t i = 1; i < args.size(); ++i) {
         int taken = TakePictureOption(args, &i, &options, &error);
-        if (taken < 0) return Fail(name, error);
+        if (taken < 0) return ToolError(name, "%s", error.c_str());
         if (taken > 0) continue;
-        if (args[i].size() > 1 && args[i][0] == '-') return Fail(name, "unknown option " + args[i] + " (see --help)");
+        if (args[i].size() > 1 && args[i][0] == '-')
+            return ToolError(name, "unknown option %s (see --help)", args[i].c_str());
         files.push_back(args[i]);
     }
-    if (files.size() != 2) return Fail(name, "expected IN.png OUT.btm (see --help)");
+    if (files.size() != 2) return ToolError(name, "expected IN.png OUT.btm (see --help)");
     std::vector<uint8_t> btm;
-    if (!PictureFromPngFile(files[0], options, &btm, &error)) return Fail(name, files[0] + ": " + error);
-    if (!WriteOutput(files[1], btm, &error)) return Fail(name, files[1] + ": " + error);
+    if (!PictureFromPngFile(files[0], options, &btm, &error))
+        return ToolError(name, "%s: %s", files[0].c_str(), error.c_str());
+    if (!WriteOutput(files[1], btm, &error)) return ToolError(name, "%s: %s", files[1].c_str(), error.c_str());
     return 0;
 }
 
 int CmdBtm2Png(int argc, char** argv) {
     const char* name = argc > 0 ? argv[0] : "btm2png";
-    if (AsksHelp(argc, argv)) {
+    if (WantsHelp(argc, argv)) {
         std::printf(
             "usage: jqtool btm2png IN.btm OUT.png\n"
             "Converts a picture to an RGBA PNG: pixel 0 is transparent, every other pixel opaque,\n"
@@ -67,13 +53,13 @@ int CmdBtm2Png(int argc, char** argv) {
             "The file's length must be exactly 4 + 2 x width x height.\n");
         return 0;
     }
-    if (argc != 3) return Fail(name, "expected IN.btm OUT.png (see --help)");
+    if (argc != 3) return ToolError(name, "expected IN.btm OUT.png (see --help)");
     std::vector<uint8_t> btm;
     std::string error;
     PngImage image;
     if (!ReadInput(argv[1], kPictureInput, &btm, &error) || !BtmToRgba(ByteView(btm.data(), btm.size()), &image, &error))
-        return Fail(name, std::string(argv[1]) + ": " + error);
+        return ToolError(name, "%s: %s", argv[1], error.c_str());
     if (!WritePngRgba(argv[2], image.width, image.height, image.pixels.data(), &error))
-        return Fail(name, std::string(argv[2]) + ": " + error);
+        return ToolError(name, "%s: %s", argv[2], error.c_str());
     return 0;
 }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "format/picture.h"
 #include "tools/pictures/rgb565.h"
 
 namespace {
@@ -54,14 +55,11 @@ bool PictureFromPng(const PngImage& image, const PictureOptions& options, std::v
         }
     }
     std::vector<uint8_t>& btm = *out;
-    btm.assign(4 + 2 * n, 0);
-    btm[0] = uint8_t(image.width);
-    btm[1] = uint8_t(image.width >> 8);
-    btm[2] = uint8_t(image.height);
-    btm[3] = uint8_t(image.height >> 8);
+    btm.assign(PictureBytes(image.width, image.height), 0);
+    WritePictureHeader({uint16_t(image.width), uint16_t(image.height)}, btm.data());
     const int* bg = options.background;
     const uint8_t* p = image.pixels.data();
-    uint8_t* q = btm.data() + 4;
+    uint8_t* q = btm.data() + PICTURE_HEADER_BYTES;
     for (size_t i = 0; i < n; ++i, p += 4, q += 2) {
         uint16_t pixel = 0;
         if (p[3] != 0) {
@@ -85,13 +83,14 @@ bool PictureFromPngFile(const std::string& path, const PictureOptions& options, 
 }
 
 bool BtmToRgba(ByteView btm, PngImage* out, std::string* why) {
-    uint16_t width = 0, height = 0;
-    if (!btm.U16(0, &width) || !btm.U16(2, &height)) {
+    PictureHeader header;
+    if (!ReadPictureHeader(btm, &header)) {
         *why = std::to_string(btm.Size()) + " bytes, shorter than the 4-byte header";
         return false;
     }
-    size_t expected = 4 + size_t(2) * width * height;
-    if (btm.Size() != expected) {
+    const uint16_t width = header.width, height = header.height;
+    size_t expected = PictureBytes(width, height);
+    if (!PictureWhole(btm, header)) {
         *why = "length " + std::to_string(btm.Size()) + " does not match 4 + 2 x " + std::to_string(width) + " x " +
                std::to_string(height) + " = " + std::to_string(expected);
         return false;
@@ -109,9 +108,10 @@ bool BtmToRgba(ByteView btm, PngImage* out, std::string* why) {
     out->height = height;
     out->pixels.assign(size_t(4) * width * height, 0);
     uint8_t* q = out->pixels.data();
-    for (size_t i = 0, n = size_t(width) * height; i < n; ++i, q += 4) {
+    for (size_t i = 0, n = size_t(width) * height, at = PicturePixelAt(width, 0, 0); i < n;
+         ++i, q += 4, at += PICTURE_PIXEL_BYTES) {
         uint16_t pixel = 0;
-        btm.U16(4 + 2 * i, &pixel);   // inside: the length was checked above
+        btm.U16(at, &pixel);   // inside: the length was checked above
         WidenRgb565(pixel, q);
         q[3] = pixel == 0 ? 0 : 255;
     }

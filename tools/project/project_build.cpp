@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "tools/project/project_build.h"
 
-#include <lzo/lzo1x.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -828,7 +827,7 @@ private:
                 if (DocDiagnostic d; ReadKeptWarning(line, &d)) result_.diagnostics.push_back(d);
             return;
         }
-        if (lzo_init() != LZO_E_OK) {
+        if (!ArchiveLzoReady()) {
             Error("", "the LZO library failed its initialisation check");
             return;
         }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "format/byte_view.h"
 #include "format/font_cells.h"
 #include "tools/pictures/png_io.h"
 #include "tools/pictures/rgb565.h"
@@ -68,11 +69,13 @@ void Sketch::Text(const BuiltFont& font, int x, int y, const std::string& text, 
         if (c == '_')
             for (int k = 0; k < font.widths[FontCell(c)] * scale; k++)
                 for (int sy = 0; sy < scale; sy++) Blend(x + k, y + (GLYPH_HEIGHT - 1) * scale + sy, colour, 255);
-        const uint8_t* cell = &font.glyphs[size_t(FontCell(c)) * GLYPH_BYTES];
+        const ByteView glyphs(font.glyphs.data(), font.glyphs.size());
         for (int r = 0; r < GLYPH_HEIGHT; r++)
             for (int k = 0; k < GLYPH_WIDTH; k++) {
                 uint8_t rgb[3];
-                WidenRgb565(uint16_t(cell[(r * GLYPH_WIDTH + k) * 2] | cell[(r * GLYPH_WIDTH + k) * 2 + 1] << 8), rgb);
+                uint16_t pixel = 0;
+                glyphs.U16(GlyphPixelAt(FontCell(c), k, r), &pixel);
+                WidenRgb565(pixel, rgb);
                 for (int sy = 0; sy < scale; sy++)
                     for (int sx = 0; sx < scale; sx++) Blend(x + k * scale + sx, y + r * scale + sy, colour, rgb[1]);
             }

@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "app/screen.h"
-#include "issue/xm_writer.h"
+#include "format/xm_writer.h"
 #include "tools/io/tool_files.h"
 #include "tools/pictures/png_io.h"
 #include "tools/project/manifest.h"

@@ -4,4 +4,3 @@
 #include <cstdint>
 
 uint8_t inp(uint16_t port);
-void outp(uint16_t port, uint8_t value);

@@ -21,9 +21,12 @@ void ConWrite(const char* bytes, size_t count);
 void ConPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // Binary files. Names are DOS paths ("data\\font1.jqf"): backslashes are folders, and names
-// match host files whatever the case of their letters.
+// match host files whatever the case of their letters. Handles are the machine's own, as DOS
+// gives them: the lowest free one from 5 to 19. One it did not give out, or that was closed, is
+// refused as DOS refuses it (error 6, invalid handle): a read or seek answers -1 and a close does
+// nothing.
 constexpr int kSeekSet = 0, kSeekCur = 1, kSeekEnd = 2;
-int DosOpen(const char* path);                              // handle, or -1
+int DosOpen(const char* path);                              // handle, or -1 (also with 15 open)
 int32_t DosRead(int handle, void* buffer, int32_t count);    // bytes read, or -1
 int32_t DosSeek(int handle, int32_t offset, int whence);     // new position, or -1
 void DosClose(int handle);

@@ -47,19 +47,19 @@ TEST(ModuleTable, EachDamagedModuleIsRefusedWithoutReadingPastIt) {
     mod[1080] = 'M', mod[1081] = '.', mod[1082] = 'K', mod[1083] = '.';
     const ModuleRow rows[] = {
         // Not the XM signature: another format, or nothing.
-        {"empty", {}, kImsErrorNotXm},
-        {"signature cut short", Str("Extended Module"), kImsErrorNotXm},
-        {"a ProTracker module", mod, kImsErrorNotXm},
+        {"empty", {}, IMS_ERROR_NOT_XM},
+        {"signature cut short", Str("Extended Module"), IMS_ERROR_NOT_XM},
+        {"a ProTracker module", mod, IMS_ERROR_NOT_XM},
         // XM, but a part of it lies outside the file or breaks the format's limits.
-        {"cut inside the header", Cut(70), kImsErrorDamaged},
-        {"header size past the end", With32(kHeaderSize, -1), kImsErrorDamaged},
-        {"no channels", With16(kChannels, 0), kImsErrorDamaged},
-        {"200 channels", With16(kChannels, 200), kImsErrorDamaged},
-        {"257 patterns", With16(kPatterns, 257), kImsErrorDamaged},
-        {"pattern data past the end", With16(kPackedSize, 0xFFFF), kImsErrorDamaged},
-        {"17 samples in an instrument", With16(kSamples, 17), kImsErrorDamaged},
-        {"sample longer than the file", With32(kSampleLength, 0x7FFFFFFF), kImsErrorDamaged},
-        {"cut inside the sample data", Cut(Tiny().size() - 10), kImsErrorDamaged},
+        {"cut inside the header", Cut(70), IMS_ERROR_DAMAGED},
+        {"header size past the end", With32(kHeaderSize, -1), IMS_ERROR_DAMAGED},
+        {"no channels", With16(kChannels, 0), IMS_ERROR_DAMAGED},
+        {"200 channels", With16(kChannels, 200), IMS_ERROR_DAMAGED},
+        {"257 patterns", With16(kPatterns, 257), IMS_ERROR_DAMAGED},
+        {"pattern data past the end", With16(kPackedSize, 0xFFFF), IMS_ERROR_DAMAGED},
+        {"17 samples in an instrument", With16(kSamples, 17), IMS_ERROR_DAMAGED},
+        {"sample longer than the file", With32(kSampleLength, 0x7FFFFFFF), IMS_ERROR_DAMAGED},
+        {"cut inside the sample data", Cut(Tiny().size() - 10), IMS_ERROR_DAMAGED},
         // The whole module, as a control.
         {"the fixture's module", Tiny(), 0},
     };

@@ -8,16 +8,21 @@
 
 #include "format/byte_view.h"
 
+constexpr size_t ARCHIVE_COUNT_AT = 0;
 constexpr int32_t ARCHIVE_HEADER_BYTES = 4;
 constexpr int32_t ARCHIVE_ENTRY_BYTES = 24;
 constexpr int32_t ARCHIVE_NAME_LENGTH = 12;
 constexpr uint32_t ARCHIVE_COMPRESSED = 1;   // bit 0 of flags; the other bits are ignored
 
+// A directory record's fields.
+constexpr size_t ARCHIVE_NAME_AT = 0, ARCHIVE_FLAGS_AT = 12, ARCHIVE_SIZE_AT = 16, ARCHIVE_PACKED_AT = 20;
+static_assert(ARCHIVE_FLAGS_AT == ARCHIVE_NAME_AT + ARCHIVE_NAME_LENGTH && ARCHIVE_PACKED_AT + 4 == ARCHIVE_ENTRY_BYTES);
+
 struct ArchiveEntry {
-    char name[12];        // zero-terminated unless it is 12 characters long
+    char name[ARCHIVE_NAME_LENGTH];   // zero-terminated unless it is 12 characters long
     uint32_t flags;
-    int32_t size;         // length as delivered (after decompression)
-    int32_t packedSize;   // stored length of a compressed entry
+    int32_t size;                     // length as delivered (after decompression)
+    int32_t packedSize;               // stored length of a compressed entry
 };
 static_assert(sizeof(ArchiveEntry) == ARCHIVE_ENTRY_BYTES);
 
@@ -44,6 +49,10 @@ bool ArchiveDirectoryFits(int32_t count, int64_t fileLength);
 // Decodes `count` records from `bytes` (the 24 * count bytes after the count).
 bool ArchiveReadDirectory(ByteView bytes, int32_t count, ArchiveEntry* directory);
 
+// The count's four bytes, and a directory record's 24.
+void ArchiveWriteCount(int32_t count, uint8_t out[ARCHIVE_HEADER_BYTES]);
+void ArchiveWriteRecord(const ArchiveEntry& entry, uint8_t out[ARCHIVE_ENTRY_BYTES]);
+
 // Fills offsets[i] with the file offset of entry i's stored bytes. An entry whose stored
 // length is negative or whose bytes do not end inside the file gets -1, and so does every
 // entry after it, since their offsets depend on it. Returns the largest packedSize among the
@@ -53,6 +62,10 @@ int32_t ArchiveLayout(const ArchiveEntry* directory, int32_t count, int64_t file
 // Whether an entry located at `offset` can be delivered at all: a size that is not negative and,
 // for a compressed entry, one that its packed bytes could decompress to.
 bool ArchiveEntryDeliverable(const ArchiveEntry& entry, int32_t offset);
+
+// The LZO library's initialisation check: the library against the version and the type sizes
+// this program was built with. True when it passed; nothing may be packed or unpacked otherwise.
+bool ArchiveLzoReady();
 
 // Decompresses one LZO1X stream into exactly `size` bytes; false on any error or another length.
 bool ArchiveDecompress(const uint8_t* packed, int32_t packedSize, uint8_t* out, int32_t size);

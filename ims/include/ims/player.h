@@ -18,7 +18,6 @@ struct ImsOutput {
 // Opens the device for the output. 1 when ready ("None" always is).
 int PlayerOpen(ImsDeviceKind kind, const ImsOutput& output);
 void PlayerClose();        // stops and closes; harmless when closed
-int PlayerIsOpen();
 
 // The mixer library's one-time set-up (its first module takes a few hundredths of a second
 // longer than the others), done on the first call; the next calls do nothing. 1 when the

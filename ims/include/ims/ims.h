@@ -59,9 +59,9 @@ struct ImsModule {
 };
 
 // Parses the XM module from the view's position to its end. 0 on success; negative otherwise:
-constexpr int kImsErrorArgument = -1;   // no record or view not open
-constexpr int kImsErrorNotXm = -2;      // no "Extended Module: " header, or another format
-constexpr int kImsErrorDamaged = -3;    // a part of the file lies outside it, or the parser refused it
+constexpr int IMS_ERROR_ARGUMENT = -1;   // no record or view not open
+constexpr int IMS_ERROR_NOT_XM = -2;     // no "Extended Module: " header, or another format
+constexpr int IMS_ERROR_DAMAGED = -3;    // a part of the file lies outside it, or the parser refused it
 int ImsLoadXm(ImsModule* module, ImsMemFile* file);
 
 int ImsUpload(ImsModule* module);       // non-zero when the mixer holds the module

@@ -29,6 +29,15 @@ bool HostReadHead(const std::string& path, size_t count, std::vector<uint8_t>* o
 // True when the path names nothing, or a regular file (links not followed).
 bool HostReplaceable(const std::string& path);
 
+// What HostFindEntry looks for: any entry (a link as itself, even one that leads nowhere), or
+// only a regular file or only a folder (links followed).
+enum class HostEntry { Any, File, Folder };
+
+// The entry of `folder` named `name` as DOS names match: that name exactly when there is one,
+// else the first whose name is the same whatever the case of its letters; only one of `kind`.
+// The path is the folder and the entry's name ("dir/Name.BTM"); empty when there is none.
+std::string HostFindEntry(const std::string& folder, const std::string& name, HostEntry kind = HostEntry::Any);
+
 class HostOutputFile {
 public:
     HostOutputFile() = default;

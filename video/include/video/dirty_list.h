@@ -13,9 +13,10 @@ struct Rect {
     friend bool operator==(const Rect&, const Rect&) = default;
 };
 
+constexpr int DIRTY_LIST_CAPACITY = 16;
+
 class DirtyList {
 public:
-    static constexpr int kCapacity = 16;
 
     DirtyList();   // whole screen dirty, unbounded
 
@@ -29,8 +30,8 @@ public:
     // The dirty parts of r, in `clipped`; returns their number and points *pieces at them.
     int Intersect(const Rect& r, const Rect** pieces);
 
-    Rect rects[kCapacity];
-    Rect clipped[kCapacity];
+    Rect rects[DIRTY_LIST_CAPACITY];
+    Rect clipped[DIRTY_LIST_CAPACITY];
     int32_t count;       // -1: the whole screen is dirty
     int32_t areaSum;
     int32_t areaBudget;

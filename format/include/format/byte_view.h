@@ -36,12 +36,6 @@ public:
                static_cast<uint32_t>(data_[offset + 2]) << 16 | static_cast<uint32_t>(data_[offset + 3]) << 24;
         return true;
     }
-    bool I16(size_t offset, int16_t* out) const {
-        uint16_t v;
-        if (!U16(offset, &v)) return false;
-        *out = static_cast<int16_t>(v);
-        return true;
-    }
     bool I32(size_t offset, int32_t* out) const {
         uint32_t v;
         if (!U32(offset, &v)) return false;

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "issue/xm_writer.h"
+#include "format/xm_writer.h"
 
 #include <cmath>
 #include <cstring>
+
+#include "format/xm.h"
 
 XmPattern::XmPattern(int rowCount, int channelCount)
     : rows(rowCount), channels(channelCount), cells(static_cast<size_t>(rowCount) * channelCount) {}
@@ -40,9 +42,9 @@ public:
         U16(v & 0xFFFF);
         U16(v >> 16);
     }
-    // A text field of exactly n bytes, padded with zeros (or spaces where FT2 pads with them).
-    void Text(const std::string& s, size_t n, char pad = 0) {
-        for (size_t i = 0; i < n; ++i) U8(i < s.size() ? static_cast<uint8_t>(s[i]) : static_cast<uint8_t>(pad));
+    // A text field of exactly n bytes, padded with zeros.
+    void Text(const std::string& s, size_t n) {
+        for (size_t i = 0; i < n; ++i) U8(i < s.size() ? static_cast<uint8_t>(s[i]) : 0);
     }
     void Zeros(size_t n) { bytes.insert(bytes.end(), n, 0); }
 };
@@ -70,20 +72,17 @@ void PackPattern(const XmPattern& p, Out* out) {
             if (mask & 16) data.U8(cell.param);
         }
     }
-    out->U32(9);   // pattern header length
-    out->U8(0);    // packing type
-    out->U16(static_cast<unsigned>(p.rows));
-    out->U16(static_cast<unsigned>(data.bytes.size()));
+    WriteXmPatternHeader(static_cast<uint16_t>(p.rows), static_cast<uint16_t>(data.bytes.size()), &out->bytes);
     out->bytes.insert(out->bytes.end(), data.bytes.begin(), data.bytes.end());
 }
 
 void WriteInstrument(const XmInstrument& in, Out* out) {
     const XmSample& s = in.sample;
-    out->U32(263);
-    out->Text(in.name, 22);
+    out->U32(XM_INSTRUMENT_HEADER_BYTES);
+    out->Text(in.name, XM_INSTRUMENT_NAME_BYTES);
     out->U8(0);
     out->U16(1);    // one sample
-    out->U32(40);   // sample header size
+    out->U32(XM_SAMPLE_HEADER_BYTES);
     out->Zeros(96); // every note plays sample 0
     for (size_t i = 0; i < 12; ++i) {
         if (i < in.volumeEnvelope.size()) {
@@ -148,22 +147,19 @@ std::vector<uint8_t> WriteXm(const XmModule& m) {
             in.sample.loopStart + in.sample.loopLength > in.sample.data.size())
             return {};
 
+    XmHeader header;
+    header.name = m.name;
+    header.tracker = "jqtool xm writer    ";   // padded with spaces, as FastTracker 2 pads it
+    header.songLength = static_cast<uint16_t>(m.orders.size());
+    header.restart = static_cast<uint16_t>(m.restart);
+    header.channels = static_cast<uint16_t>(m.channels);
+    header.patterns = static_cast<uint16_t>(m.patterns.size());
+    header.instruments = static_cast<uint16_t>(m.instruments.size());
+    header.tempo = static_cast<uint16_t>(m.tempo);
+    header.bpm = static_cast<uint16_t>(m.bpm);
+    header.orders = m.orders;
     Out out;
-    out.Text("Extended Module: ", 17);
-    out.Text(m.name, 20);
-    out.U8(0x1A);
-    out.Text("jqtool xm writer", 20, ' ');
-    out.U16(0x0104);
-    out.U32(276);   // header size from here: 20 bytes of fields and 256 of orders
-    out.U16(static_cast<unsigned>(m.orders.size()));
-    out.U16(static_cast<unsigned>(m.restart));
-    out.U16(static_cast<unsigned>(m.channels));
-    out.U16(static_cast<unsigned>(m.patterns.size()));
-    out.U16(static_cast<unsigned>(m.instruments.size()));
-    out.U16(1);   // linear frequency table
-    out.U16(static_cast<unsigned>(m.tempo));
-    out.U16(static_cast<unsigned>(m.bpm));
-    for (size_t i = 0; i < 256; ++i) out.U8(i < m.orders.size() ? m.orders[i] : 0);
+    WriteXmHeader(header, &out.bytes);
     for (const XmPattern& p : m.patterns) PackPattern(p, &out);
     for (const XmInstrument& in : m.instruments) WriteInstrument(in, &out);
     return out.bytes;

@@ -62,6 +62,9 @@ public:
 
     void RefreshSprite(SpriteId id);
 
+    CVideo* video;
+    CDocument* document;
+    CResource* resource;
     ShellPictures pictures{};
     ShellSprites sprites{};
     int32_t highlightSlot = HIGHLIGHT_NONE;  // 0 Help, 1 Music, 2 Menu, 3 Back
@@ -77,8 +80,4 @@ private:
     void RefreshAll();
     void RefreshPage();
     SpriteId ButtonSprite(int32_t slot) const;
-
-    CVideo* video_;
-    CDocument* document_;
-    CResource* resource_;
 };

@@ -67,11 +67,3 @@ private:
     void DirtyOldAndNew(const Rect& before, const Rect& after);
     void Draw(const SpriteEntry& e, const Rect& piece);
 };
-
-// The row copies that skip key pixels, for tests: every one this CPU can run, the one Present
-// uses first, the plain loop last.
-struct KeyedRowCopy {
-    const char* name;
-    void (*copy)(uint16_t* dst, const uint16_t* src, int32_t count);
-};
-int KeyedRowCopies(const KeyedRowCopy** list);

@@ -7,11 +7,11 @@
 #include "format/archive.h"
 
 struct LoadedEntry {
-    char name[12];          // first 12 characters as asked for, zero-padded
-    uint8_t* buffer;        // owned by the CResource
-    int32_t useCount;       // Loads not yet matched by a Release, at least 1
-    LoadedEntry* next;      // next older
-    int32_t length;         // bytes in buffer
+    char name[ARCHIVE_NAME_LENGTH];   // first 12 characters as asked for, zero-padded
+    uint8_t* buffer;                  // owned by the CResource
+    int32_t useCount;                 // Loads not yet matched by a Release, at least 1
+    LoadedEntry* next;                // next older
+    int32_t length;                   // bytes in buffer
 };
 
 class CResource {

@@ -4,6 +4,6 @@
 #include <cstddef>
 #include <cstdint>
 
-// 0 when every header and sample of the file lies inside it; kImsErrorNotXm without the XM
-// signature; kImsErrorDamaged when a part reaches past the end.
+// 0 when every header and sample of the file lies inside it; IMS_ERROR_NOT_XM without the XM
+// signature; IMS_ERROR_DAMAGED when a part reaches past the end.
 int XmCheck(const uint8_t* data, size_t length);

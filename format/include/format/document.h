@@ -13,12 +13,40 @@
 
 #include "format/byte_view.h"
 
+// The header: a first word no reader looks at, the page count, the title.
+constexpr size_t DOC_FIRST_WORD_AT = 0;
 constexpr size_t DOC_PAGE_COUNT_AT = 4;
 constexpr size_t DOC_TITLE_AT = 8, DOC_TITLE_BYTES = 80;   // the title ends at a NUL inside
-constexpr size_t DOC_PAGE_TABLE_AT = 88, DOC_PAGE_ENTRY_BYTES = 8;
-constexpr size_t DOC_PICTURE_BYTES = 25, DOC_LINK_BYTES = 33;
+constexpr size_t DOC_PAGE_TABLE_AT = 88;
 constexpr size_t DOC_NAME_BYTES = 13;   // at most 12 characters and the NUL
 constexpr int32_t DOC_END_MARKER = -1;  // where the next record's first field would begin
+constexpr size_t DOC_END_MARKER_BYTES = 4;
+
+// A page table entry: the page's number, then its record's offset.
+constexpr size_t DOC_ENTRY_PAGE_AT = 0, DOC_ENTRY_RECORD_AT = 4, DOC_PAGE_ENTRY_BYTES = 8;
+
+// A page record: the text's offset, then the pictures from DOC_RECORD_PICTURES_AT.
+constexpr size_t DOC_RECORD_TEXT_AT = 0, DOC_RECORD_PICTURES_AT = 4;
+
+// A picture record's fields.
+constexpr size_t DOC_PICTURE_NAME_AT = 0, DOC_PICTURE_X_AT = 13, DOC_PICTURE_Y_AT = 17, DOC_PICTURE_KEYED_AT = 21;
+constexpr size_t DOC_PICTURE_BYTES = 25;
+static_assert(DOC_PICTURE_X_AT == DOC_PICTURE_NAME_AT + DOC_NAME_BYTES && DOC_PICTURE_KEYED_AT + 4 == DOC_PICTURE_BYTES);
+
+// A link record's fields.
+constexpr size_t DOC_LINK_X1_AT = 0, DOC_LINK_Y1_AT = 4, DOC_LINK_X2_AT = 8, DOC_LINK_Y2_AT = 12, DOC_LINK_PAGE_AT = 16,
+                 DOC_LINK_NAME_AT = 20;
+constexpr size_t DOC_LINK_BYTES = 33;
+static_assert(DOC_LINK_NAME_AT + DOC_NAME_BYTES == DOC_LINK_BYTES);
+
+// Where a page record's pictures begin, and where its links begin behind `pictures` picture
+// records and their end marker.
+inline size_t PagePicturesAt(int32_t record) {
+    return static_cast<size_t>(record) + DOC_RECORD_PICTURES_AT;
+}
+inline size_t PageLinksAt(int32_t record, size_t pictures) {
+    return PagePicturesAt(record) + DOC_PICTURE_BYTES * pictures + DOC_END_MARKER_BYTES;
+}
 
 // The pictures a document is drawn into, and the limits a document must keep for them.
 constexpr int PAGE_WIDTH = 640, PAGE_HEIGHT = 320;

@@ -41,10 +41,10 @@ constexpr const char* CORNER_DOCUMENT = "morvala.jqa";
 constexpr const char* FIRST_MODULE = "music1.xm";
 constexpr const char* SECOND_MODULE = "music2.xm";
 constexpr const char* SILENCE = "silence";
+// The music control shows the sound kit at most this many bytes of a module.
+constexpr int32_t MODULE_VIEW_BYTES = 1500000;
 
-// Fonts 1 to 5, in load order: glyph cells and widths.
-constexpr const char* FONT_GLYPH_NAMES[FONT_COUNT] = {"font1.jqf", "font2.jqf", "font3.jqf", "font4.jqf", "font5.jqf"};
-constexpr const char* FONT_WIDTH_NAMES[FONT_COUNT] = {"font1.jqs", "font2.jqs", "font3.jqs", "font4.jqs", "font5.jqs"};
+// The fonts' names, FONT_GLYPH_NAMES and FONT_WIDTH_NAMES, are the viewer's: format/font_cells.h.
 
 // The shell's nine pictures, in load order.
 constexpr const char* PANEL_PICTURE = "n_panel.btm";
