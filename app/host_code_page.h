@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The issue's code page, found by the host before the machine starts, for the machine's text
 // screen and console: a Czech issue says goodbye on a text screen set to 852, as a DOS PC set up
 // for Czech had it. The reader itself never asks for the entry.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # The web export's cost per page, on the sample issue with a document of 999 pages more (each a
 # heading, a paragraph the export joins again, a table on tab stops, two links; a picture on
 # every tenth): the whole jqtool process, its wall time and its CPU time (all its threads, user

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The project build's state on any bytes: it is read or dropped, never more; what it keeps names
 // only the work folder's own outputs; and a state that is read is written back as it was read.
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What every command shares: its one-line errors and its --help.
 #include "tools/commands.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Integer and sharp scaling on the processor, column and row taps worked out once for each size.
 #include "screen_scaler.h"
 

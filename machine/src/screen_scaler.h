@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The screen's pixels scaled on the processor into the box the window shows them in.
 #pragma once
 #include <cstdint>

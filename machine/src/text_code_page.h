@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The code page of the text screen and the console, as a DOS PC's was set with
 // `mode con codepage select=N`: the font the screen is drawn in, and the characters of the host's
 // copies of it (the terminal, a script's `screen`).

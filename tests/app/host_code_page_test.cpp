@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The code page as the host finds it for the text screen: the archive's codepage.txt
 // (plain or packed), else data/codepage.txt, else 437; a code page the text screen has no font
 // for is 437 as well.

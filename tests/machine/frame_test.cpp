@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The screen as the host takes it: every change the program writes reaches the host's copy,
 // whether through a linear frame buffer or through either bank window, and nothing else does.
 #include "tests/machine/machine_fixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The window's scaling on the processor: integer scaling repeats pixels, sharp scaling is the
 // screen magnified by whole pixels and then sampled linearly, and the rows a changed screen row
 // reaches are all the rows it changes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The window's own image as the machine draws it, on SDL's dummy display: rows sent as they
 // change give the picture the whole screen drawn at once gives, after a resize and a new screen
 // size too; the bars are black.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Stand-ins for letters and signs a code page lacks, as writers have long typed them on machines
 // that had no such key: '-' for a dash, '"' for typographic quotes, 'a' for 'à', "oe" for 'œ'.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // jqtool export's work on an open issue: every page of every document the reader can reach, drawn
 // by the reader's own CDocument over the panel as a picture, and written as an HTML page with its
 // links as anchors over the picture and its text reflowed beneath; modules as Ogg Vorbis; an

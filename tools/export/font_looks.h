@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What the five fonts look like and which part each plays, for the web edition's text:
 // the colour of its ink, how heavy and tall its letters are, whether it is monospaced (all read
 // from its cells and widths), and from how the pages use it, its role: the body, headings, links,

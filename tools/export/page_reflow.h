@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A page's text as HTML that reflows: the lines that the page's 640 columns broke become one
 // paragraph again, centred and right-aligned lines become centred and right-aligned blocks, lines
 // in a heading font become headings, and lines laid out on tab stops become a table. Everything is

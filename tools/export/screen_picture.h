@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Pictures of the issue laid on a 640 x 480 screen of RGB565 pixels as the reader lays its
 // sprites, and what the web edition makes of such screens: its RGB pixels, the page's colour, and
 // a small square of it (the site's icon).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The site's search index, made by Pagefind (a static search library: an index in chunks that the
 // browser fetches as a query needs them, searched with WebAssembly, no server code) after the
 // pages are written. Pagefind is a program of its own (npm's `pagefind`), run here when found.

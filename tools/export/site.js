@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The web edition's script. The pages work without it; with it:
 // - the page picture is sized by whole device pixels where they fill the room, else magnified by
 //   whole pixels and smoothed down to it;

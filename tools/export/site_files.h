@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Files of the exported site besides its pages: names that change with their content, so that a
 // host may cache them for ever, and gzip copies beside what compresses, for hosts that serve them
 // to the browsers that ask.

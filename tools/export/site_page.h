@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The frame every page of the web edition shares, the index's and each document page's: the head
 // with what browsers, search engines and link previews read (language, title, description, icon,
 // Open Graph and Twitter card), the bar with the buttons and the search, the main part, the player

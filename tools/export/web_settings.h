@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The web edition's own settings, which the reader never reads: the issue's language, the site's
 // title and address, and the words of its buttons. An issue holds them in the entry web.txt, lines
 // of "key: value" in UTF-8 (jqtool build writes it from the manifest's `language:` and `web-*`

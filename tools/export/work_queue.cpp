@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "tools/export/work_queue.h"
 
 #include <algorithm>

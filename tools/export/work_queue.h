@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Jobs run on the machine's cores: the export's page images, audio and compressed copies. A job
 // touches only what it was given; results go back through what it captured, under the caller's
 // own locking.

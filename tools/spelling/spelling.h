@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // "Did you mean": of the names a misspelt one could have meant, the nearest.
 #pragma once
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The picture (".btm") layout: a 4-byte header, the width then the height as unsigned 16-bit
 // numbers, then width x height 16-bit RGB565 pixels, rows top first, each left to right, with no
 // padding. There is no magic number or palette; pixel 0 is the colour key of keyed drawing. The

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The FastTracker 2 Extended Module (".xm") layout, as far as the kit's check, the writers and the
 // reader's music control need it. All numbers are little-endian. The module header: the signature,
 // the name, 0x1A, the tracker's name, the version, then from XM_HEADER_SIZE_AT a header of its own

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Lighthouse on an exported site, as a phone on a slow network sees it (Lighthouse's default
 // mobile run: a mid-range phone's screen, its processor four times slower, simulated slow 4G):
 // every page reached from index.html, served by the static server of the browser checks. Each

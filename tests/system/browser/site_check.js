@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Checks an exported site in headless Chromium as its readers use it, served over HTTP by a small
 // static server of node's own: every page reached from index.html, at a desktop's size and at a
 // phone's (360 CSS pixels wide, three device pixels to one), with the script and without it:

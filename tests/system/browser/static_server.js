@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A static web server of node's own for the browser checks: the files of one folder, on
 // 127.0.0.1 at a free port, with byte ranges (audio streams and seeks).
 //

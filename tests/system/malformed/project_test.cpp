@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Hostile issue projects met by `jqtool build`: a work folder that is not the build's own, a state
 // file anyone may have written, sources that lead out of the project, and names that would steer
 // the terminal. Each row has its outcome; none may end with status 0 and someone's files gone.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A page's text reflowed for the web, from documents the document compiler lays out: each case is
 // a source, compiled with fonts of known widths, and the HTML its first page becomes.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The preview's web server with real sockets, driven here as its loop drives it: the Host a
 // request must name, clients that take nothing of a large reply or send half a request, the bound
 // on clients, and running out of descriptors without spinning.

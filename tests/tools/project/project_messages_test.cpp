@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What `jqtool build` tells a maker, through the executable as a maker runs it: letters the code
 // page lacks and their stand-ins, "did you mean", every problem at the source the maker wrote
 // (once), a keyed picture with no key, and warnings the manifest accepts.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Picture: the program's image, one block of a 4-byte header (width, height) and width x height
 // RGB565 pixels, row by row (format/picture.h). The same bytes are a ".btm" resource, a run-time
 // picture and the source of a sprite.
