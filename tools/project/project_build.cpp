@@ -154,7 +154,7 @@ public:
             return Finish();
         }
         if (!ReadManifest(options_.project, result_.work, &manifest_, &result_.diagnostics)) return Finish();
-        if (!PrepareWork()) return Finish();
+        if (!OutIsNoSource() || !PrepareWork()) return Finish();
         LoadState();
         if (!SourceFoldersInside()) return Finish();
         ran_ = true;
@@ -188,6 +188,24 @@ private:
     // that holds the project or its sources, and an unmarked folder that holds anything but the
     // sources the manifest takes from it are refused, so that nothing of anyone else's is
     // written over or removed.
+    // OUT is written over whatever regular file stands there: never over one of the project's
+    // sources, nor into a folder of them.
+    bool OutIsNoSource() {
+        const fs::path out = Canonical(result_.out);
+        auto refuse = [&](const std::string& source) {
+            Error(result_.out, "is the project's source " + source + "; name another file for the issue (jqtool build DIR OUT)");
+            return false;
+        };
+        for (const std::string* file : {&manifest_.path, &manifest_.closing})
+            if (Canonical(*file) == out) return refuse(*file);
+        for (const FontRecipe& font : manifest_.fonts)
+            if (!font.source.empty() && Canonical(font.source) == out) return refuse(font.source);
+        for (const std::string* folder : {&manifest_.docs, &manifest_.pictures, &manifest_.music})
+            if (Within(out, Canonical(*folder)))
+                return refuse("folder " + *folder);
+        return true;
+    }
+
     bool PrepareWork() {
         const std::string& work = result_.work;
         auto refuse = [&](const std::string& why) {

@@ -72,7 +72,7 @@ testsupport::ScratchFolder* HostileProject::built_ = nullptr;
 
 // A work folder the build did not make, or one that would put the build over someone's files:
 // refused with status 1 before anything is written or removed.
-TEST_F(HostileProject, AWorkFolderThatIsNotTheBuildsOwnIsRefused) {
+TEST_F(HostileProject, AWorkFolderOrOutThatIsNotTheBuildsOwnIsRefused) {
     struct Row {
         const char* what;
         std::function<std::vector<std::string>(const fs::path& root)> plant;   // the arguments after DIR
@@ -135,6 +135,15 @@ TEST_F(HostileProject, AWorkFolderThatIsNotTheBuildsOwnIsRefused) {
              return std::vector<std::string>{};
          },
          "the work folder is not a folder", {"x/work"}},
+        {"OUT is a document's source",
+         [](const fs::path&) { return std::vector<std::string>{"x/docs/help.txt"}; },
+         "is the project's source folder", {"x/docs/help.txt"}},
+        {"OUT is the manifest",
+         [](const fs::path&) { return std::vector<std::string>{"x/issue.txt"}; },
+         "is the project's source", {"x/issue.txt"}},
+        {"OUT is new in the pictures' folder",
+         [](const fs::path&) { return std::vector<std::string>{"x/pictures/issue.dat"}; },
+         "is the project's source folder", {"x/pictures/n_panel.png"}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
