@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // jqtool build: an issue project into its archive.
 #include <limits.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -13,6 +14,7 @@
 
 int CmdBuild(int argc, char** argv) {
     BuildOptions options;
+    options.progress = isatty(1) != 0;
     std::string positional[2];
     int count = 0;
     for (int i = 1; i < argc; i++) {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -141,6 +142,27 @@ DocumentUses UsesOf(const DocCompileResult& compiled) {
     uses.pictures.assign(names.begin(), names.end());
     return uses;
 }
+
+// While a long build works, a line a second says where it is; a short one says nothing.
+class Progress {
+public:
+    explicit Progress(bool on) : on_(on) {}
+    void At(const char* step, size_t done, size_t total) {
+        if (!on_) return;
+        const auto now = std::chrono::steady_clock::now();
+        if (now - said_ < std::chrono::seconds(1)) return;
+        said_ = now;
+        if (total)
+            std::printf("build: %s, %zu of %zu\n", step, done, total);
+        else
+            std::printf("build: %s\n", step);
+        std::fflush(stdout);
+    }
+
+private:
+    bool on_;
+    std::chrono::steady_clock::time_point said_ = std::chrono::steady_clock::now();
+};
 
 class ProjectBuilder {
 public:
@@ -457,7 +479,9 @@ private:
     // ---- the steps ----
 
     void Pictures() {
-        for (const std::string& file : Sources(manifest_.pictures, {".png", ".btm"})) {
+        const std::vector<std::string> files = Sources(manifest_.pictures, {".png", ".btm"});
+        for (const std::string& file : files) {
+            progress_.At("pictures", size_t(&file - files.data()), files.size());
             const bool png = Lower(file.substr(file.rfind('.'))) == ".png";
             std::string name = file.substr(0, file.rfind('.')) + ".btm", path = Join(manifest_.pictures, file);
             uint64_t input;
@@ -589,7 +613,9 @@ private:
     // Documents are laid out with the fonts' widths: without all five there is nothing to do.
     void Documents() {
         if (!fontsOk_) return;
-        for (const std::string& file : Sources(manifest_.docs, {".txt"})) {
+        const std::vector<std::string> files = Sources(manifest_.docs, {".txt"});
+        for (const std::string& file : files) {
+            progress_.At("documents", size_t(&file - files.data()), files.size());
             std::string name = file.substr(0, file.rfind('.')) + ".jqa", path = Join(manifest_.docs, file);
             uint64_t input;
             if (!Name(name, path) || !Hash(path, &input)) continue;
@@ -850,8 +876,10 @@ private:
             return;
         }
         std::vector<PackedEntry> packed(entries_.size());
-        for (size_t i = 0; i < entries_.size(); i++)
+        for (size_t i = 0; i < entries_.size(); i++) {
+            progress_.At("packing", i, entries_.size());
             if (!Stored(entries_[i], &packed[i])) return;
+        }
         std::vector<uint8_t> bytes = ArchiveBytes(packed);
         if (bytes.size() > static_cast<size_t>(INT32_MAX)) {
             Error(result_.out, "the archive would be larger than 2 GiB");
@@ -909,6 +937,7 @@ private:
     // The archive as the reader would use it. Each problem is put at the source line of the record
     // it is about where the compiler told which, else at the source of the entry it names.
     bool Check(const std::string& path) {
+        progress_.At("checking the issue", 0, 0);
         IssueSource source;
         std::string error;
         if (!source.Open(path, &error)) {
@@ -937,6 +966,7 @@ private:
     }
 
     BuildOptions options_;
+    Progress progress_{options_.progress};
     BuildResult result_;
     std::string work_, tool_ = ToolIdentity();
     std::vector<fs::path> roots_;   // the project and the work folder, where sources may lie

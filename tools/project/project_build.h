@@ -15,6 +15,7 @@ struct BuildOptions {
     std::string out;       // empty: PROJECT/jq_ruvo.dat
     std::string work;      // empty: work/ beside OUT
     bool fast = false;     // entries packed with LZO1X-1, for drafts; else LZO1X-999
+    bool progress = false; // a line a second on standard output while a long build works
 };
 
 struct BuiltDocument {
