@@ -61,7 +61,9 @@ std::unique_ptr<HostProcess> Start(Subject subject, const std::string& scriptOrM
             return std::make_unique<HostProcess>(
                 std::vector<std::string>{(BuildDir() / "jqreader").string(), "nointro"}, (BuildDir() / "issue").string(),
                 std::vector<std::string>{display, "JQ_DISPLAY=window", "JQ_SCALING=" + scaling, "JQ_SCRIPT=" + scriptOrMode,
-                                         "JQ_SCALE", "JQ_CLOCK", "JQ_VBE", "JQ_MOUSE", "JQ_WAV", "IMSSETUP"});
+                                         "JQ_SCALE", "JQ_CLOCK", "JQ_VBE", "JQ_MOUSE", "JQ_WAV", "IMSSETUP",
+                                         // no remembered window of the user's, and none left for them
+                                         "XDG_STATE_HOME=" + Scratch().Str()});
         case Subject::Floor:
             return std::make_unique<HostProcess>(
                 std::vector<std::string>{(BuildDir() / "bench" / "window_floor").string(), scriptOrMode, scaling}, ".",
