@@ -33,6 +33,7 @@ constexpr Ticks kPowerOffAfter = 10 * kTicksPerSecond;
 constexpr uint64_t kScriptMostBytes = 4 << 20;
 
 HeadlessFrontEnd g_headless;   // tests' and tools' machines
+InputWatcher g_watcher = nullptr;   // the host's, across power cycles
 
 struct State {
     MachineConfig config;
@@ -188,6 +189,10 @@ int ProgramEnded(int status) {
     return status;
 }
 
+void MachineTook(const TakenInput& input) {
+    if (g_watcher) g_watcher(input);
+}
+
 void MachineShutdown() {
     AudioClose();
     std::fflush(stdout);
@@ -206,6 +211,14 @@ void DosExit(int status) {
     if (machine::g.config.exitHook) machine::g.config.exitHook(status);
     machine::MachineExit(machine::ProgramEnded(status));
 }
+
+void MachinePointer(int x, int y) { machine::MouseHostMove(x, y); }
+
+void MachineButton(int button, bool down) { machine::MouseHostButton(button, down); }
+
+bool MachineKey(const char* name) { return machine::KeyboardType(name); }
+
+void MachineWatchInput(InputWatcher watcher) { machine::g_watcher = watcher; }
 
 void MachinePowerOn(const MachineConfig& config) {
     MachineConfig headless = config;
