@@ -2,13 +2,15 @@
 // plays blocks of the mixer's samples, and the page's thread mixes the next block
 // (jq_web_audio_mix) whenever the worklet runs low. The context and its worklet are made before
 // main runs, so that the sound kit knows whether there is an output. Module.onAudio, when the
-// page sets it, hears of every change: { state: 'running' | 'suspended' | 'none', why }.
+// page sets it, hears of every change: { state: 'running' | 'suspended' | 'paused' | 'none',
+// why }, 'paused' while the tab is hidden.
 // Module.audioState() answers that with what the worklet has played.
 mergeInto(LibraryManager.library, {
   $JqAudio: {
     context: null,
     node: null,
     ready: false,
+    paused: false,     // suspended while the tab is hidden
     why: '',
     channels: 2,
     block: 4096,
@@ -72,9 +74,28 @@ mergeInto(LibraryManager.library, {
       registerProcessor('jqreader-output', JqOutput);
     `,
 
+    state: function() {
+      if (!JqAudio.ready) return 'none';
+      if (JqAudio.paused) return 'paused';
+      return JqAudio.context.state === 'running' ? 'running' : JqAudio.context.state;
+    },
+
     report: function() {
-      var state = !JqAudio.ready ? 'none' : JqAudio.context.state === 'running' ? 'running' : 'suspended';
-      if (Module['onAudio']) Module['onAudio']({ state: state, why: JqAudio.why });
+      if (Module['onAudio']) Module['onAudio']({ state: JqAudio.state(), why: JqAudio.why });
+    },
+
+    // A hidden tab is not heard: the sound pauses while it is hidden and goes on when it is shown.
+    visibility: function() {
+      var context = JqAudio.context;
+      if (!context || !JqAudio.ready) return;
+      if (document.hidden && context.state === 'running') {
+        JqAudio.paused = true;
+        context.suspend();
+      } else if (!document.hidden && JqAudio.paused) {
+        JqAudio.paused = false;
+        context.resume();
+      }
+      JqAudio.report();
     },
 
     // A context at `rate` with the worklet loaded; browsers start it suspended until the page
@@ -102,7 +123,7 @@ mergeInto(LibraryManager.library, {
     },
 
     resume: function() {
-      if (JqAudio.context && JqAudio.context.state === 'suspended') JqAudio.context.resume();
+      if (JqAudio.context && JqAudio.context.state === 'suspended' && !JqAudio.paused) JqAudio.context.resume();
     },
 
     prepare: function() {
@@ -117,8 +138,9 @@ mergeInto(LibraryManager.library, {
       });
       window.addEventListener('pointerdown', JqAudio.resume, true);
       window.addEventListener('keydown', JqAudio.resume, true);
+      document.addEventListener('visibilitychange', JqAudio.visibility);
       Module['audioState'] = function() {
-        return { state: !JqAudio.ready ? 'none' : JqAudio.context.state, why: JqAudio.why,
+        return { state: JqAudio.state(), why: JqAudio.why,
                  rate: JqAudio.context ? JqAudio.context.sampleRate : 0, playing: !!JqAudio.node,
                  played: JqAudio.played, peak: JqAudio.peak, underruns: JqAudio.underruns };
       };

@@ -1,26 +1,76 @@
 // The web front end's page side (linked with --js-library): the canvas, the page's input events,
-// and the program's waits. The page gives its canvas as Module.canvas; Module.onFrame and
-// Module.onEnd, when the page sets them, hear of each canvas update and of the program's end.
+// and the program's waits. The page gives its canvas as Module.canvas, inside a box whose size
+// is the room the screen may take. Module.onFrame and Module.onEnd, when the page sets them,
+// hear of each canvas update and of the program's end; Module.onTap, when set, is asked first
+// about a finger touching the screen (true: it took the touch), and Module.onTouchEnd hears a
+// finger leave it. Module.typeKey(key) types a key by its browser name, as the keyboard would.
 mergeInto(LibraryManager.library, {
   $JqScreen: {
     context: null,
-    scale: 0,          // CSS pixels per screen pixel; 0: the largest whole number of device pixels
+    scale: 0,          // CSS pixels per screen pixel; 0: as large as the box allows
+    whole: 1,          // the canvas holds the screen magnified by this many device pixels
+    screen: null,      // with whole > 1: the screen at 1x, drawn magnified onto the canvas
+    image: null,       // the last ImageData handed over, kept while its rows fit
     wake: null,        // ends the program's wait for input
     wheel: 0,          // wheel movement not yet a whole turn
     soonQueue: [],
     soonChannel: null,
 
-    // The canvas's size on the page: the box of 640 x 480 screen pixels, sharp at any pixel ratio.
+    // The canvas's size on the page. With a scale given, that many CSS pixels per screen pixel,
+    // nearest neighbour. Otherwise as the desktop's sharp scaling: the largest size of the
+    // screen's aspect that fits the box, magnified by whole device pixels and smoothed only for
+    // the rest, so that it is sharp whenever the size is a whole multiple.
     fit: function() {
-      var canvas = Module['canvas'], ratio = window.devicePixelRatio || 1, size;
+      var canvas = Module['canvas'], box = canvas.parentElement, ratio = window.devicePixelRatio || 1;
+      var width, height, whole;
       if (JqScreen.scale > 0 && !document.fullscreenElement) {
-        size = JqScreen.scale;
+        width = 640 * JqScreen.scale * ratio;
+        height = 480 * JqScreen.scale * ratio;
+        whole = 0;   // nearest neighbour, whatever the ratio
       } else {
-        var n = Math.floor(Math.min(window.innerWidth * ratio / 640, window.innerHeight * ratio / 480));
-        size = Math.max(n, 1) / ratio;
+        var room = Math.min(box.clientWidth * ratio / 640, box.clientHeight * ratio / 480);
+        width = Math.max(Math.floor(640 * room), 1);
+        height = Math.max(Math.floor(480 * room), 1);
+        whole = Math.max(Math.floor(room + 1e-6), 1);
+        if (width === 640 * whole && height === 480 * whole) whole = 1;   // a whole multiple: the page scales
       }
-      canvas.style.width = 640 * size + 'px';
-      canvas.style.height = 480 * size + 'px';
+      var sharp = whole === 1 && (width % 640 !== 0 || height % 480 !== 0);
+      whole = Math.max(whole, 1);
+      canvas.style.width = width / ratio + 'px';
+      canvas.style.height = height / ratio + 'px';
+      canvas.style.imageRendering = sharp || whole > 1 ? 'auto' : 'pixelated';
+      if (JqScreen.scale === 0 || document.fullscreenElement) {
+        canvas.style.left = Math.floor((box.clientWidth * ratio - width) / 2) / ratio + 'px';
+        canvas.style.top = Math.floor((box.clientHeight * ratio - height) / 2) / ratio + 'px';
+      }
+      if (whole !== JqScreen.whole || !JqScreen.context) JqScreen.magnify(whole);
+    },
+
+    // The canvas's store: 640 x 480, or the screen magnified by `whole` for sharp scaling.
+    magnify: function(whole) {
+      var canvas = Module['canvas'], old = JqScreen.screen || (JqScreen.context ? canvas : null);
+      var keep = null;
+      if (old) {
+        keep = document.createElement('canvas');
+        keep.width = 640;
+        keep.height = 480;
+        keep.getContext('2d').drawImage(old, 0, 0, 640, 480);
+      }
+      JqScreen.whole = whole;
+      canvas.width = 640 * whole;
+      canvas.height = 480 * whole;
+      JqScreen.context = canvas.getContext('2d', { alpha: false });
+      JqScreen.context.imageSmoothingEnabled = false;
+      if (whole > 1) {
+        JqScreen.screen = keep || document.createElement('canvas');
+        JqScreen.screen.width = 640;
+        JqScreen.screen.height = 480;
+      } else {
+        JqScreen.screen = null;
+      }
+      JqScreen.context.fillStyle = '#000';
+      JqScreen.context.fillRect(0, 0, canvas.width, canvas.height);
+      if (keep) JqScreen.context.drawImage(keep, 0, 0, canvas.width, canvas.height);
     },
 
     // The pointer in the canvas's device pixels, with the canvas's size in them.
@@ -33,6 +83,16 @@ mergeInto(LibraryManager.library, {
     // The machine's button bits: left 1, right 2, middle 4.
     button: function(e) { return [1, 4, 2][e.button] || 0; },
 
+    // A key by its browser name; true when the PC has it.
+    type: function(key) {
+      var top = stackSave(), name = stackAlloc(32);
+      stringToUTF8(key, name, 32);
+      var typed = Module['_jq_web_key'](name);
+      stackRestore(top);
+      if (typed && JqScreen.wake) JqScreen.wake();
+      return !!typed;
+    },
+
     key: function(e) {
       if (e.altKey && e.key === 'Enter') {
         e.preventDefault();
@@ -43,14 +103,11 @@ mergeInto(LibraryManager.library, {
         return;
       }
       if (e.ctrlKey || e.metaKey || e.altKey) return;   // the browser's own shortcuts
-      var top = stackSave(), name = stackAlloc(32);
-      stringToUTF8(e.key, name, 32);
-      var typed = Module['_jq_web_key'](name);
-      stackRestore(top);
-      if (typed) {
-        e.preventDefault();
-        if (JqScreen.wake) JqScreen.wake();
-      }
+      // Tab moves the focus, and keys go to the link or button that has it: the program reads
+      // the keyboard only while the screen (or nothing) has the focus.
+      var focus = document.activeElement;
+      if (e.key === 'Tab' || (focus && focus !== Module['canvas'] && focus !== document.body)) return;
+      if (JqScreen.type(e.key)) e.preventDefault();
     },
 
     // One turn of the wheel is a notch of a mouse: 100 pixels, 3 lines or a page.
@@ -84,19 +141,20 @@ mergeInto(LibraryManager.library, {
   jq_web_open: function(title, scale) {
     var canvas = Module['canvas'];
     document.title = UTF8ToString(title);
-    canvas.width = 640;
-    canvas.height = 480;
-    JqScreen.context = canvas.getContext('2d', { alpha: false });
-    JqScreen.context.fillStyle = '#000';
-    JqScreen.context.fillRect(0, 0, 640, 480);
     JqScreen.scale = scale;
     JqScreen.fit();
     window.addEventListener('resize', JqScreen.fit);
+    if (window.visualViewport) window.visualViewport.addEventListener('resize', JqScreen.fit);
     document.addEventListener('fullscreenchange', JqScreen.fit);
+    if (window.ResizeObserver) new ResizeObserver(JqScreen.fit).observe(canvas.parentElement);
     canvas.addEventListener('pointermove', JqScreen.pointer);
     canvas.addEventListener('pointerdown', function(e) {
       e.preventDefault();
       canvas.focus();
+      if (e.pointerType === 'touch' && Module['onTap'] && Module['onTap']()) {
+        if (JqScreen.wake) JqScreen.wake();
+        return;
+      }
       canvas.setPointerCapture(e.pointerId);
       JqScreen.pointer(e);
       Module['_jq_web_button'](JqScreen.button(e), 1);
@@ -104,20 +162,39 @@ mergeInto(LibraryManager.library, {
     canvas.addEventListener('pointerup', function(e) {
       JqScreen.pointer(e);
       Module['_jq_web_button'](JqScreen.button(e), 0);
+      if (e.pointerType === 'touch' && Module['onTouchEnd']) Module['onTouchEnd']();
     });
+    canvas.addEventListener('pointercancel', function(e) { Module['_jq_web_button'](JqScreen.button(e), 0); });
     canvas.addEventListener('contextmenu', function(e) { e.preventDefault(); });
     canvas.addEventListener('wheel', JqScreen.scroll, { passive: false });
     window.addEventListener('keydown', JqScreen.key);
+    Module['typeKey'] = JqScreen.type;
     canvas.focus();
   },
 
+  // Rows top to bottom of the screen changed; `whole`: the screen's shape too.
   jq_web_present__deps: ['$JqScreen'],
   jq_web_present: function(rgba, width, height, top, bottom, whole) {
-    var context = JqScreen.context, offset = (480 - height) >> 1;   // fewer rows sit in the middle
-    if (whole) context.fillRect(0, 0, 640, 480);
+    var offset = (480 - height) >> 1;   // fewer rows sit in the middle
+    var target = JqScreen.screen ? JqScreen.screen.getContext('2d', { alpha: false }) : JqScreen.context;
+    if (whole) {
+      target.fillStyle = '#000';
+      target.fillRect(0, 0, 640, 480);
+    }
     if (bottom > top) {
-      var bytes = new Uint8ClampedArray(HEAPU8.buffer, rgba + top * width * 4, (bottom - top) * width * 4);
-      context.putImageData(new ImageData(bytes, width, bottom - top), 0, offset + top);
+      var rows = bottom - top, image = JqScreen.image;
+      // One ImageData for the whole screen, handed over with the rows that changed only.
+      if (!image || image.width !== width || image.height !== height || image.data.buffer !== HEAPU8.buffer ||
+          image.data.byteOffset !== rgba)
+        image = JqScreen.image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4), width, height);
+      target.putImageData(image, 0, offset, 0, top, width, rows);
+      if (JqScreen.screen) {
+        var k = JqScreen.whole;
+        if (whole) JqScreen.context.drawImage(JqScreen.screen, 0, 0, 640 * k, 480 * k);
+        else JqScreen.context.drawImage(JqScreen.screen, 0, offset + top, width, rows, 0, (offset + top) * k, width * k, rows * k);
+      }
+    } else if (whole && JqScreen.screen) {
+      JqScreen.context.drawImage(JqScreen.screen, 0, 0, 640 * JqScreen.whole, 480 * JqScreen.whole);
     }
     if (Module['onFrame']) Module['onFrame'](width, height);
   },

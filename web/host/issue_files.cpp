@@ -1,17 +1,14 @@
 #include "web/host/issue_files.h"
 
+#include <dirent.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <climits>
-#include <filesystem>
-#include <system_error>
 
 #include "app/screen.h"
 #include "machine/host_files.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -28,10 +25,16 @@ bool SameName(std::string a, std::string b) {
 
 // The entry of `folder` named `name` whatever its case, as the drive finds names; "" when none.
 std::string FindIn(const std::string& folder, const std::string& name) {
-    std::error_code ec;
-    for (const fs::directory_entry& e : fs::directory_iterator(folder, ec))
-        if (SameName(e.path().filename().string(), name)) return e.path().string();
-    return {};
+    std::string found;
+    if (DIR* dir = opendir(folder.c_str())) {
+        while (const dirent* e = readdir(dir))
+            if (SameName(e->d_name, name)) {
+                found = folder + "/" + e->d_name;
+                break;
+            }
+        closedir(dir);
+    }
+    return found;
 }
 
 bool ReadAt(int descriptor, int64_t offset, size_t count, uint8_t* out) {

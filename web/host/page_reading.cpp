@@ -1,7 +1,5 @@
 #include "web/host/page_reading.h"
 
-#include <iconv.h>
-
 #include <algorithm>
 
 #include "app/panel.h"
@@ -12,58 +10,26 @@
 
 namespace {
 
-const char kReplacement[] = "\xEF\xBF\xBD";
-
 // The middle row of a line's cells, where a character meets a link's box.
 constexpr int kCellMiddle = GLYPH_HEIGHT / 2;
 
-bool Table(const std::string& name, std::string* utf8) {
-    iconv_t convert = iconv_open("UTF-8", name.c_str());
-    if (convert == iconv_t(-1)) return false;
-    for (int byte = 0; byte < 256; byte++) {
-        char in = char(byte), out[8] = {};
-        char *from = &in, *to = out;
-        size_t inLeft = 1, outLeft = sizeof out;
-        bool ok = iconv(convert, &from, &inLeft, &to, &outLeft) != size_t(-1) && inLeft == 0;
-        iconv(convert, nullptr, nullptr, nullptr, nullptr);
-        std::string text(out, sizeof out - outLeft);
-        // Control characters (and the C1 range) say nothing to a listener.
-        unsigned char lead = text.empty() ? 0 : static_cast<unsigned char>(text[0]);
-        bool control = lead < 0x20 || lead == 0x7F || (lead == 0xC2 && text.size() == 2 &&
-                                                       static_cast<unsigned char>(text[1]) < 0xA0);
-        utf8[byte] = ok && !text.empty() && !control ? text : kReplacement;
-    }
-    iconv_close(convert);
-    return true;
-}
-
 }  // namespace
 
-bool CodePageText::Load(const std::string& name) {
-    if (Table(name, utf8_) || Table("CP" + name, utf8_)) return true;
-    if (!Table("CP437", utf8_))
-        for (int byte = 0; byte < 256; byte++)
-            utf8_[byte] = byte >= 0x20 && byte < 0x7F ? std::string(1, char(byte)) : kReplacement;
-    return false;
+std::string DocumentTitle(const KnownDocument& document) {
+    char title[DOC_TITLE_BYTES];
+    size_t length = ReadTextField(ByteView(document.bytes.data(), document.bytes.size()), DOC_TITLE_AT,
+                                  DOC_TITLE_BYTES, title, nullptr);
+    return std::string(title, length);
 }
 
-std::string CodePageText::Decode(const uint8_t* bytes, size_t size) const {
-    std::string out;
-    for (size_t k = 0; k < size; k++) out += utf8_[bytes[k]];
-    return out;
-}
-
-PageReading ReadPage(const ReaderTrail& trail, const IssueFiles& issue, const CodePageText& codePage,
-                     const ReaderPlace& place) {
+PageReading ReadPage(const ReaderTrail& trail, const IssueFiles& issue, const ReaderPlace& place) {
     PageReading page;
     const KnownDocument& doc = trail.Document(place.document);
     if (!doc.found) return page;
     page.found = true;
     page.pages = doc.pages;
+    page.title = DocumentTitle(doc);
     ByteView view(doc.bytes.data(), doc.bytes.size());
-    char title[DOC_TITLE_BYTES];
-    size_t length = ReadTextField(view, DOC_TITLE_AT, DOC_TITLE_BYTES, title, nullptr);
-    page.title = codePage.Decode(reinterpret_cast<const uint8_t*>(title), length);
 
     Link links[DOC_LINKS];
     trail.PageLinks(place.document, place.page, links);
@@ -92,7 +58,7 @@ PageReading ReadPage(const ReaderTrail& trail, const IssueFiles& issue, const Co
         const std::vector<uint8_t>& w = widths[font - 1];
         size_t cell = size_t(FontCell(code.byte));
         int width = cell < w.size() ? w[cell] : 0;
-        const std::string& character = codePage.Of(code.byte);
+        char character = char(code.byte);
         page.lines.back() += character;
         // The page's pen in screen pixels; the earliest link holding the advance's middle wins.
         int64_t x = pen.x + width / 2, y = pen.y + kCellMiddle + PAGE_SCREEN_TOP;

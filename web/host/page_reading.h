@@ -1,26 +1,12 @@
 // What a page says, for readers who cannot see the screen: the document's title, the page's
-// lines of text and its links with the words under them, decoded from the issue's code page
-// (its entry codepage.txt, else 437) to UTF-8.
+// lines of text and its links with the words under them, as the bytes the fonts draw (in the
+// issue's code page: its entry codepage.txt names it).
 #pragma once
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "web/host/reader_trail.h"
-
-// A code page's 256 characters as UTF-8, from the C library's iconv.
-class CodePageText {
-public:
-    // False when iconv knows neither the name nor "CP" and the name; the table is then 437's,
-    // or, without that, ASCII's with U+FFFD for the rest.
-    bool Load(const std::string& name);
-    // Control characters and bytes the code page lacks read as U+FFFD.
-    std::string Decode(const uint8_t* bytes, size_t size) const;
-    const std::string& Of(uint8_t byte) const { return utf8_[byte]; }
-
-private:
-    std::string utf8_[256];
-};
 
 struct PageLink {
     std::string words;    // the text under it; may be empty
@@ -37,5 +23,6 @@ struct PageReading {
 };
 
 // The page as the reader draws it: the text walked as the viewer walks it, from font 1.
-PageReading ReadPage(const ReaderTrail& trail, const IssueFiles& issue, const CodePageText& codePage,
-                     const ReaderPlace& place);
+PageReading ReadPage(const ReaderTrail& trail, const IssueFiles& issue, const ReaderPlace& place);
+// A document's title; "" when it cannot be fetched.
+std::string DocumentTitle(const KnownDocument& document);

@@ -25,7 +25,7 @@ struct WebHost {
     IssueFiles issue;
     ReaderTrail trail;
     ReaderSteering steering;
-    CodePageText codePage;
+    std::string codePage;   // the issue's codepage.txt
     std::string answer;   // the last JSON handed to the page
 };
 
@@ -37,15 +37,15 @@ void Watch(const TakenInput& input) {
     if (moved) jq_host_moved();
 }
 
-// A JSON string. Bytes above 127 of a name that is not UTF-8 pass as the characters of those
-// numbers, which Latin1 (below) turns back.
-std::string Json(const std::string& text, bool utf8) {
+// A JSON string of bytes: those above 127 pass as the characters of those numbers (the page
+// decodes text from the code page; Latin1 below turns a name back).
+std::string Json(const std::string& text) {
     std::string out = "\"";
     for (unsigned char c : text) {
         if (c == '"' || c == '\\') {
             out += '\\';
             out += char(c);
-        } else if (c < 0x20 || (!utf8 && c >= 0x80)) {
+        } else if (c < 0x20 || c >= 0x80) {
             char hex[8];
             std::snprintf(hex, sizeof hex, "\\u%04x", c);
             out += hex;
@@ -67,7 +67,7 @@ std::string Latin1(const char* utf8) {
 }
 
 std::string PlaceJson(const ReaderPlace& place) {
-    return "\"document\":" + Json(place.document, false) + ",\"page\":" + std::to_string(place.page);
+    return "\"document\":" + Json(place.document) + ",\"page\":" + std::to_string(place.page);
 }
 
 }  // namespace
@@ -78,23 +78,26 @@ extern "C" {
 EMSCRIPTEN_KEEPALIVE void jq_host_start(const char* folder) {
     g_host = std::make_unique<WebHost>(folder);
     std::vector<uint8_t> entry;
-    std::string name = "437";
     if (g_host->issue.Fetch(kCodePageEntry, &entry)) {
-        name.assign(entry.begin(), entry.end());
-        name = name.substr(0, name.find_first_of("\r\n"));
+        g_host->codePage.assign(entry.begin(), entry.end());
+        g_host->codePage = g_host->codePage.substr(0, g_host->codePage.find_first_of("\r\n"));
     }
-    g_host->codePage.Load(name);
     MachineWatchInput(Watch);
 }
 
 // {"main": false} before the main screen; then the page shown, its document's title and page
-// count, and whether the host is taking the reader somewhere.
+// count, and whether the host is taking the reader somewhere. The issue's code page, always.
 EMSCRIPTEN_KEEPALIVE const char* jq_host_place() {
-    if (!g_host || !g_host->trail.OnMainScreen()) return "{\"main\":false}";
+    if (!g_host) return "null";
+    std::string codePage = "\"codepage\":" + Json(g_host->codePage);
+    if (!g_host->trail.OnMainScreen()) {
+        g_host->answer = "{\"main\":false," + codePage + "}";
+        return g_host->answer.c_str();
+    }
     const ReaderPlace& shown = g_host->trail.Shown();
-    PageReading page = ReadPage(g_host->trail, g_host->issue, g_host->codePage, {shown.document, 0});
-    g_host->answer = "{\"main\":true," + PlaceJson(shown) + ",\"pages\":" + std::to_string(page.pages) +
-                     ",\"title\":" + Json(page.title, true) + ",\"steering\":" +
+    const KnownDocument& doc = g_host->trail.Document(shown.document);
+    g_host->answer = "{\"main\":true," + codePage + "," + PlaceJson(shown) + ",\"pages\":" +
+                     std::to_string(doc.pages) + ",\"title\":" + Json(DocumentTitle(doc)) + ",\"steering\":" +
                      (g_host->steering.Busy() ? "true" : "false") + "}";
     return g_host->answer.c_str();
 }
@@ -103,14 +106,14 @@ EMSCRIPTEN_KEEPALIVE const char* jq_host_place() {
 // "document", "page", "x", "y"}]}; null before the main screen.
 EMSCRIPTEN_KEEPALIVE const char* jq_host_page() {
     if (!g_host || !g_host->trail.OnMainScreen()) return "null";
-    PageReading page = ReadPage(g_host->trail, g_host->issue, g_host->codePage, g_host->trail.Shown());
-    std::string json = "{\"title\":" + Json(page.title, true) + ",\"pages\":" + std::to_string(page.pages) +
+    PageReading page = ReadPage(g_host->trail, g_host->issue, g_host->trail.Shown());
+    std::string json = "{\"title\":" + Json(page.title) + ",\"pages\":" + std::to_string(page.pages) +
                        ",\"lines\":[";
-    for (size_t k = 0; k < page.lines.size(); k++) json += (k ? "," : "") + Json(page.lines[k], true);
+    for (size_t k = 0; k < page.lines.size(); k++) json += (k ? "," : "") + Json(page.lines[k]);
     json += "],\"links\":[";
     for (size_t k = 0; k < page.links.size(); k++) {
         const PageLink& l = page.links[k];
-        json += std::string(k ? "," : "") + "{\"words\":" + Json(l.words, true) + "," + PlaceJson(l.to) +
+        json += std::string(k ? "," : "") + "{\"words\":" + Json(l.words) + "," + PlaceJson(l.to) +
                 ",\"x\":" + std::to_string(l.x) + ",\"y\":" + std::to_string(l.y) + "}";
     }
     g_host->answer = json + "]}";
