@@ -1,5 +1,5 @@
 // What the host offers of a page to assistive technology: the title, the lines, the links with
-// the words under them, in the issue's code page.
+// the words under them, as the code page's bytes.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -23,13 +23,11 @@ TEST(PageReading, TitleLinesAndTheWordsOfLinks) {
     issue.Put("read.jqa", testsupport::BuildDocument("Caf\x82", 3, {{1, text, {}, links}}));
     IssueFiles files(issue.dir());
     ReaderTrail trail(&files);
-    CodePageText codePage;
-    ASSERT_TRUE(codePage.Load("437"));
-    PageReading page = ReadPage(trail, files, codePage, {"read.jqa", 1});
+    PageReading page = ReadPage(trail, files, {"read.jqa", 1});
     ASSERT_TRUE(page.found);
-    EXPECT_EQ(page.title, "Caf\u00e9");
+    EXPECT_EQ(page.title, "Caf\x82");
     EXPECT_EQ(page.pages, 3);
-    EXPECT_EQ(page.lines, (std::vector<std::string>{"Caf\u00e9 au lait", "Linked words"}));
+    EXPECT_EQ(page.lines, (std::vector<std::string>{"Caf\x82 au lait", "Linked words"}));
     ASSERT_EQ(page.links.size(), 2u);
     EXPECT_EQ(page.links[0].words, "Linked");
     EXPECT_EQ(page.links[0].to.document, "second.jqa");
@@ -37,24 +35,7 @@ TEST(PageReading, TitleLinesAndTheWordsOfLinks) {
     EXPECT_EQ(page.links[1].words, "");
     EXPECT_EQ(page.links[1].to.page, 0);
     EXPECT_GT(page.links[1].x, 300);
-    EXPECT_FALSE(ReadPage(trail, files, codePage, {"nothing.jqa", 1}).found);
-}
-
-// A name iconv knows, or knows with "CP" before it; any other reads as 437. Control characters
-// read as U+FFFD.
-TEST(PageReading, CodePages) {
-    struct {
-        const char* name;
-        bool known;
-        const char* x82;
-    } cases[] = {{"437", true, "\u00e9"}, {"1252", true, "\u201a"}, {"CP852", true, "\u00e9"}, {"nonsense", false, "\u00e9"}};
-    for (const auto& c : cases) {
-        CodePageText page;
-        EXPECT_EQ(page.Load(c.name), c.known) << c.name;
-        EXPECT_EQ(page.Of(0x82), c.x82) << c.name;
-        EXPECT_EQ(page.Of('A'), "A");
-        EXPECT_EQ(page.Of(0x07), "\uFFFD");
-    }
+    EXPECT_FALSE(ReadPage(trail, files, {"nothing.jqa", 1}).found);
 }
 
 }  // namespace

@@ -187,6 +187,7 @@
   // The issue: its folder (with files.txt naming its files, else the archive alone), or the
   // archive's own address. [name, bytes] for each file, fetched a few at a time.
   let issueName = 'issue';
+  const fetched = [];   // [address, bytes] of each file read, files.txt too, for the offline cache
   async function fetchIssue() {
     const part = progress.issue;
     const given = params.has('issue') ? allowed('issue', 'The issue') : new URL('issue/', location.href);
@@ -198,9 +199,12 @@
     } else {
       if (!folder.pathname.endsWith('/')) folder.pathname += '/';
       issueName = segments.length ? decodeURIComponent(segments.pop()) : location.host;
-      const list = await fetch(new URL('files.txt', folder)).catch(() => null);
+      const listed = new URL('files.txt', folder);
+      const list = await fetch(listed).catch(() => null);
       if (list && list.ok) {
-        names = (await list.text()).split('\n').map((s) => s.trim()).filter((s) => s && !s.startsWith('#'));
+        const text = await list.text();
+        fetched.push([listed.href, new TextEncoder().encode(text)]);
+        names = text.split('\n').map((s) => s.trim()).filter((s) => s && !s.startsWith('#'));
         const bad = names.find((s) => s.split('/').some((p) => p === '' || p === '.' || p === '..'));
         if (bad !== undefined) throw new Error('files.txt of the issue names a file outside it: ' + shorten(bad));
       }
@@ -215,6 +219,7 @@
         const response = await fetchOk(urls[k].href, names[k] === 'jq_ruvo.dat' ? "The issue's archive" : 'The issue file');
         expect(part, response);
         files[k] = [names[k], await readCounted(response, (n) => { part.got += n; showProgress(); })];
+        fetched.push([urls[k].href, files[k][1]]);
         part.files++;
       }
     }
@@ -300,7 +305,7 @@
 
   // Takes the reader to `to` by input; says so when nothing leads there.
   function steer(to) {
-    const answer = module.ccall('jq_host_go', 'number', ['string', 'number'], [to.document, to.page]);
+    const answer = module.withString(to.document, (name) => module._jq_host_go(name, to.page));
     if (answer === -1) { wanted = to; return; }   // the main screen is not there yet
     if (answer === 1) { target = to; return; }
     target = null;
@@ -393,6 +398,18 @@
     jq.status = status;
   }
 
+  // ---- offline ----
+
+  // The service worker keeps the reader's files, and the issue's as it fetches them; the issue
+  // this page has read before the worker was there goes into the worker's cache of issues now.
+  function keepOffline() {
+    if (!('serviceWorker' in navigator) || !window.caches) return;
+    navigator.serviceWorker.register('sw.js').catch(() => {});
+    caches.open('jqreader-issues').then((cache) => Promise.all(fetched.map(([url, bytes]) =>
+      cache.put(url, new Response(bytes, { headers: { 'Content-Length': String(bytes.length) } })))))
+      .catch(() => {});   // no room: read online only
+  }
+
   // ---- the start ----
 
   function loadScript(src) {
@@ -408,7 +425,7 @@
   async function start() {
     if (location.protocol === 'file:')
       return fail('The reader needs a web server: a page opened from a file cannot fetch its program and issue. ' +
-                  'In the folder of this page, run  python3 -m http.server 8000  and open http://localhost:8000/');
+                  'In the folder of this page, run this command, then open http://localhost:8000/', 'python3 -m http.server 8000');
     if (typeof WebAssembly !== 'object' || typeof WebAssembly.instantiate !== 'function')
       return fail('This browser cannot run WebAssembly, which the reader is made of.');
     showProgress(true);
@@ -445,7 +462,7 @@
           jq.state = 'running';
         }],
         onRuntimeInitialized() {
-          module.ccall('jq_host_start', null, ['string'], ['/issue']);
+          module.withString('/issue', (folder) => module._jq_host_start(folder));
           useCodePage(hostJson(module._jq_host_place()).codepage);
         },
         print: (line) => { jq.console += line + '\n'; console.log(line); },
@@ -454,7 +471,7 @@
           if (jq.frames++ === 0) {
             loading.remove();
             if (params.has('nosetup')) { module.typeKey('Enter'); module.typeKey('Enter'); }
-            if ('serviceWorker' in navigator) navigator.serviceWorker.register('sw.js').catch(() => {});
+            keepOffline();
           }
           try { if (jq.onframe) jq.onframe(); } catch (e) { console.error(e); }   // never the reader's fault
         },

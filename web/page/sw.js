@@ -5,7 +5,7 @@
 'use strict';
 const BUILD = '@BUILD@';
 const READER = 'jqreader-' + BUILD;
-const ISSUES = 'jqreader-issues';
+const ISSUES = 'jqreader-issues';   // page.js puts the issue it read first here too
 const FILES = ['index.html', 'page.js', 'jqreader.js', 'jqreader.wasm', 'manifest.webmanifest',
                'icon.svg', 'icon-192.png', 'icon-512.png'];
 const scope = self.registration.scope;
