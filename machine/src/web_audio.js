@@ -1,10 +1,12 @@
 // The sound card's host output in a browser (linked with --js-library): an AudioWorklet node
 // plays blocks of the mixer's samples, and the page's thread mixes the next block
-// (jq_web_audio_mix) whenever the worklet runs low. The context and its worklet are made before
-// main runs, so that the sound kit knows whether there is an output. Module.onAudio, when the
-// page sets it, hears of every change: { state: 'running' | 'suspended' | 'paused' | 'none',
-// why }, 'paused' while the tab is hidden.
-// Module.audioState() answers that with what the worklet has played.
+// (jq_web_audio_mix) whenever the worklet runs low. Whether there is an output is known before
+// main runs, from what the browser offers; the context and its worklet are made when the sound
+// kit opens the output, after its setup screen, so in answer to the reader's Return when it is
+// typed (browsers start a context only after a click or a key), and the page's start costs
+// nothing. Module.onAudio, when the page sets it, hears of every change: { state: 'idle' (not
+// opened yet) | 'running' | 'suspended' (held back until a click or a key) | 'paused' (the tab
+// is hidden) | 'none', why }. Module.audioState() answers that with what the worklet has played.
 mergeInto(LibraryManager.library, {
   $JqAudio: {
     context: null,
@@ -76,6 +78,7 @@ mergeInto(LibraryManager.library, {
 
     state: function() {
       if (!JqAudio.ready) return 'none';
+      if (!JqAudio.context) return 'idle';
       if (JqAudio.paused) return 'paused';
       return JqAudio.context.state === 'running' ? 'running' : JqAudio.context.state;
     },
@@ -98,17 +101,19 @@ mergeInto(LibraryManager.library, {
       JqAudio.report();
     },
 
-    // A context at `rate` with the worklet loaded; browsers start it suspended until the page
+    // What keeps this browser from playing, or ''.
+    lack: function() {
+      if (!(window.AudioContext || window.webkitAudioContext)) return 'this browser has no Web Audio';
+      if (!window.isSecureContext) return 'audio worklets need a secure page (https: or localhost)';
+      if (!window.AudioWorkletNode) return 'this browser has no audio worklets';
+      return '';
+    },
+
+    // A context at `rate` with the worklet loaded; browsers start it suspended unless the page
     // has had a click or a key, and it is resumed at the first of them.
     make: function(rate) {
       var Context = window.AudioContext || window.webkitAudioContext;
-      if (!Context) return Promise.reject(new Error('this browser has no Web Audio'));
       var context = new Context({ sampleRate: rate, latencyHint: 'playback' });
-      if (!context.audioWorklet) {
-        context.close();
-        return Promise.reject(new Error(window.isSecureContext ? 'this browser has no audio worklets'
-                                        : 'audio worklets need a secure page (https: or localhost)'));
-      }
       var url = URL.createObjectURL(new Blob([JqAudio.processor], { type: 'text/javascript' }));
       return context.audioWorklet.addModule(url).then(function() {
         URL.revokeObjectURL(url);
@@ -127,15 +132,9 @@ mergeInto(LibraryManager.library, {
     },
 
     prepare: function() {
-      addRunDependency('jq-audio');
-      JqAudio.make(44100).then(function() {
-        JqAudio.ready = true;
-      }, function(e) {
-        JqAudio.why = e.message || String(e);
-      }).then(function() {
-        JqAudio.report();
-        removeRunDependency('jq-audio');
-      });
+      JqAudio.why = JqAudio.lack();
+      JqAudio.ready = !JqAudio.why;
+      JqAudio.report();
       window.addEventListener('pointerdown', JqAudio.resume, true);
       window.addEventListener('keydown', JqAudio.resume, true);
       document.addEventListener('visibilitychange', JqAudio.visibility);
@@ -175,21 +174,23 @@ mergeInto(LibraryManager.library, {
   jq_web_audio_available: function() { return JqAudio.ready ? 1 : 0; },
 
   // Blocks of the kit's buffer size, kept between 1024 and 16384 frames: one is queued ahead.
+  // Blocks of the kit's buffer size, kept between 1024 and 16384 frames: one is queued ahead.
   jq_web_audio_open__deps: ['$JqAudio'],
   jq_web_audio_open: function(rate, channels, frames) {
     if (!JqAudio.ready) return 0;
     JqAudio.channels = channels;
     JqAudio.block = Math.min(Math.max(frames, 1024), 16384);
     JqAudio.played = JqAudio.peak = JqAudio.underruns = 0;
-    if (JqAudio.context.sampleRate === rate) {
-      JqAudio.start(JqAudio.context);
-    } else {
-      JqAudio.make(rate).then(JqAudio.start, function(e) {
-        JqAudio.why = 'no output at ' + rate + ' Hz: ' + (e.message || e);
-        JqAudio.ready = false;
-        JqAudio.report();
-      });
-    }
+    var opened = JqAudio.context && JqAudio.context.sampleRate === rate ? Promise.resolve(JqAudio.context)
+                                                                          : JqAudio.make(rate);
+    opened.then(function(context) {
+      JqAudio.start(context);
+      JqAudio.report();
+    }, function(e) {
+      JqAudio.why = 'no output at ' + rate + ' Hz: ' + (e.message || e);
+      JqAudio.ready = false;
+      JqAudio.report();
+    });
     return 1;
   },
 

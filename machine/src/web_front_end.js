@@ -39,9 +39,12 @@ mergeInto(LibraryManager.library, {
       canvas.style.width = width / ratio + 'px';
       canvas.style.height = height / ratio + 'px';
       canvas.style.imageRendering = sharp || whole > 1 ? 'auto' : 'pixelated';
+      canvas.style.display = 'block';
+      // Centred across; at the top of the box (what comes and goes below moves nothing), but in
+      // the middle of a full screen.
       if (JqScreen.scale === 0 || document.fullscreenElement) {
         canvas.style.left = Math.floor((box.clientWidth * ratio - width) / 2) / ratio + 'px';
-        canvas.style.top = Math.floor((box.clientHeight * ratio - height) / 2) / ratio + 'px';
+        canvas.style.top = document.fullscreenElement ? Math.floor((box.clientHeight * ratio - height) / 2) / ratio + 'px' : '0';
       }
       if (whole !== JqScreen.whole || !JqScreen.context) JqScreen.magnify(whole);
     },

@@ -76,6 +76,7 @@
     jq.state = 'failed';
     jq.why = text;
     clearNotes();
+    splash.hidden = true;
     note('error', text, detail);
   }
   class Refusal extends Error {}
@@ -113,12 +114,13 @@
 
   // ---- fetching, with the progress shown ----
 
+  const splash = document.getElementById('splash');
   const progress = { program: { got: 0, total: 0, done: false }, issue: { got: 0, total: 0, files: 0, of: 0, done: false } };
   const loading = document.getElementById('loading');
-  const kib = (n) => Math.round(n / 1024).toLocaleString('en') + ' KiB';
+  const kib = (n) => String(Math.round(n / 1024)).replace(/\B(?=(\d{3})+$)/g, ',') + ' KiB';
   let shownAt = 0;
   function showProgress(now) {
-    if (!loading.isConnected || (!now && performance.now() - shownAt < 100)) return;
+    if (splash.hidden || (!now && performance.now() - shownAt < 100)) return;
     shownAt = performance.now();
     const part = (p, what) => p.done ? what + ': ready' : what + ': ' + kib(p.got) + (p.total > p.got ? ' of ' + kib(p.total) : '');
     const files = progress.issue.of > 1 ? ' (' + progress.issue.files + ' of ' + progress.issue.of + ' files)' : '';
@@ -448,7 +450,7 @@
     try {
       await createReader({
         canvas,
-        arguments: params.has('nointro') ? ['nointro'] : [],
+        arguments: params.has('nointro') ? ['nointro'] : [],   // the program's, as callMain takes them
         instantiateWasm(imports, done) {
           WebAssembly.instantiate(program, imports).then((instance) => done(instance, program),
                                                          (e) => fail('The reader could not be loaded.', String(e.message || e)));
@@ -461,15 +463,18 @@
           Object.assign(m.ENV, env);
           jq.state = 'running';
         }],
+        // The module's set-up and the program's start in tasks of their own, each short.
+        noInitialRun: true,
         onRuntimeInitialized() {
           module.withString('/issue', (folder) => module._jq_host_start(folder));
           useCodePage(hostJson(module._jq_host_place()).codepage);
+          setTimeout(() => module.callMain(module.arguments), 0);
         },
         print: (line) => { jq.console += line + '\n'; console.log(line); },
         printErr: (line) => { jq.messages.push(line); console.warn(line); },
         onFrame: () => {
           if (jq.frames++ === 0) {
-            loading.remove();
+            splash.hidden = true;
             if (params.has('nosetup')) { module.typeKey('Enter'); module.typeKey('Enter'); }
             keepOffline();
           }
@@ -487,5 +492,16 @@
       if (jq.state !== 'failed') fail('The reader could not be loaded.', String(e && e.message || e));
     }
   }
-  start();
+  // Once the page is painted (its splash says what is coming), everything is fetched at once: at
+  // its first paint, or at once in a hidden tab, which paints nothing, or in a browser that does
+  // not say when it paints.
+  let begun = false;
+  const begin = () => { if (!begun) { begun = true; start(); } };
+  try {
+    if (document.visibilityState === 'hidden' || performance.getEntriesByType('paint').length) throw new Error('now');
+    new PerformanceObserver((list, observer) => { observer.disconnect(); setTimeout(begin, 0); }).observe({ type: 'paint' });
+    setTimeout(begin, 1000);   // at the latest
+  } catch (e) {
+    setTimeout(begin, 0);
+  }
 })();

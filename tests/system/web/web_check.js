@@ -22,9 +22,10 @@
 //        click, Esc Esc; OUT/event-N.png after each step once the screen is still, and
 //        OUT/page.png, the browser's own screenshot of the 640 x 480 window after the first
 //   sound
-//        the sample issue without the autoplay switch: the sound waits for a click, then plays;
-//        the frames played in two seconds, the loudest sample, and the frames the worklet had
-//        nothing for meanwhile; then the tab hidden and shown again
+//        the sample issue without the autoplay switch: on the setup screen nothing plays yet,
+//        its Return starts the sound: the frames played in two seconds, the loudest sample, and
+//        the frames the worklet had nothing for meanwhile; then the tab hidden and shown again;
+//        then a page whose setup screen ?nosetup passes: held back until a click
 //   touch --link X,Y
 //        taps only: two on the setup screen, one on (X, Y), the key row's Down; OUT/touch-N.png
 //        after each once the screen is still; where the screen, the key row and the notes lie
@@ -292,10 +293,10 @@ const scenarios = {
     result.started = await page.until(started, 30000);
     await still(page, 300, 10000);
     result.before = JSON.parse(await page.evaluate(state));
-    await click(page, 320, 240, 'left');   // on the setup screen a click does nothing else
     await key(page, 'Enter', 'Enter', 13, '\r');
     await key(page, 'Enter', 'Enter', 13, '\r');
     result.running = await page.until(`jqreader.audio().state === 'running' && jqreader.audio().playing`, 20000);
+    result.notesRunning = await page.evaluate(`document.querySelectorAll('#notes li').length`);
     await sleep(1500);
     const first = await page.evaluate('jqreader.audio()');
     await sleep(2000);
@@ -318,6 +319,14 @@ const scenarios = {
     await sleep(1500);
     result.playedAfter = (await page.evaluate('jqreader.audio().played')) - back;
     result.notesAfter = (await page.evaluate(`[...document.querySelectorAll('#notes li')].map(li => li.innerText).join(' | ')`));
+    // Without a key of the reader's (?nosetup types Return for it) the browser holds the sound
+    // back until the first click, and the page says so until then.
+    const held = await open(browser, 'nointro&nosetup&scale=1');
+    result.heldBack = await held.until(`jqreader.audio().state === 'suspended'`, 20000);
+    result.heldNotes = await held.evaluate(`[...document.querySelectorAll('#notes li')].map(li => li.innerText).join(' | ')`);
+    await click(held, 320, 240, 'left');
+    result.clicked = await held.until(`jqreader.audio().state === 'running' && jqreader.audio().played > 0`, 20000);
+    result.clickedNotes = await held.evaluate(`[...document.querySelectorAll('#notes li')].map(li => li.innerText).join(' | ')`);
     return page;
   },
 

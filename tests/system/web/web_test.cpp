@@ -262,16 +262,17 @@ TEST_F(Web, RealEventsClickALinkAndTurnPages) {
     EXPECT_EQ(web.console, desktop.out) << "the closing text";
 }
 
-// Without the autoplay switch the browser holds the sound back and the page says so; the first
-// click starts it, and the worklet then plays the music at the mixing rate, not silent. A hidden
-// tab is not heard, and plays on when it is shown again, with no note about it.
-TEST_F(Web, SoundWaitsForTheFirstClickThenPlays) {
+// Without the autoplay switch: on the setup screen there is no sound yet, and nothing to say;
+// the reader's Return opens the output, so the browser lets it play at once, and the worklet
+// plays the music at the mixing rate, not silent. A hidden tab is not heard, and plays on when
+// it is shown again, with no note about it. Where no key of the reader's came (?nosetup), the
+// browser holds the sound back, and the page says so until the first click.
+TEST_F(Web, TheSoundStartsWithTheReadersReturn) {
     Findings web = Browser("sound", {"sound"});
-    EXPECT_EQ(web["before.audio.state"], "suspended");
-    EXPECT_NE(web["before.notes.0"].find("first click"), std::string::npos) << web["before.notes.0"];
+    EXPECT_EQ(web["before.audio.state"], "idle");
+    EXPECT_EQ(web["before.noteCount"], "0") << web["before.notes.0"];
     ASSERT_EQ(web["running"], "true");
-    EXPECT_EQ(web["page.audio.state"], "running");
-    EXPECT_EQ(web.notes.find("first click"), std::string::npos) << "the note goes once the sound plays: " << web.notes;
+    EXPECT_EQ(web["notesRunning"], "0");
     double rate = web.Number("rate");
     EXPECT_EQ(rate, 44100);
     EXPECT_NEAR(web.Number("playedInTwoSeconds"), 2 * rate, 2 * rate * 0.2);   // reported a block at a time
@@ -283,6 +284,10 @@ TEST_F(Web, SoundWaitsForTheFirstClickThenPlays) {
     EXPECT_EQ(web["resumed"], "true");
     EXPECT_GT(web.Number("playedAfter"), rate * 0.5);
     EXPECT_EQ(web["notesAfter"], "") << "nothing to say about a tab shown again";
+    EXPECT_EQ(web["heldBack"], "true");
+    EXPECT_NE(web["heldNotes"].find("first click"), std::string::npos) << web["heldNotes"];
+    EXPECT_EQ(web["clicked"], "true");
+    EXPECT_EQ(web["clickedNotes"], "") << "the note goes once the sound plays";
 }
 
 // What the page says when it cannot do what it should.
