@@ -6,7 +6,7 @@ PACKAGES := build-essential cmake pkg-config libsdl2-dev libx11-dev libxcb1-dev 
             libx11-dev x11-utils x11-apps openbox
 JOBS ?= $(shell nproc)
 
-.PHONY: run test bench bench-window asan deps build clean fuzz soak deb web node
+.PHONY: run test bench bench-window asan deps build clean fuzz soak deb web node lighthouse
 
 run: build
 	cd build/issue && ../jqreader $(ARGS)
@@ -43,6 +43,11 @@ web: build
 	  -DJQ_FONT_GEN=$(CURDIR)/build/machine/font_gen -DJQ_SITE=$(CURDIR)/build-web/site \
 	  -DJQ_SITE_ISSUE=$(CURDIR)/build/issue/jq_ruvo.dat >/dev/null
 	NODE_PATH=/usr/share/nodejs cmake --build build-web/cmake -j $(JOBS)
+
+# Lighthouse on the live reader as a phone meets it, five runs (about a minute): the medians against
+# the goals, performance 90 or more, accessibility and best practices 100 (web/README.md).
+lighthouse: web node
+	node tests/system/web/lighthouse_check.js --site build-web/site --runs 5
 
 # The Debian package of the install, build/jqreader_VERSION_ARCH.deb; lintian checks it when present.
 deb: build
