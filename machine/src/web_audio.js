@@ -14,20 +14,18 @@ mergeInto(LibraryManager.library, {
     ready: false,
     paused: false,     // suspended while the tab is hidden
     why: '',
-    channels: 2,
     block: 4096,
     played: 0,
     peak: 0,
     underruns: 0,
 
-    // The worklet: a queue of blocks of interleaved 16-bit samples. It asks for a block when
-    // less than one is left, and reports what it played: frames, the loudest sample since the
-    // last report (0 to 1), and frames it had nothing for.
+    // The worklet: a queue of blocks, each the left and the right channel's samples (-1 to 1),
+    // copied out a render quantum at a time. It asks for a block when less than one is left, and
+    // reports what it played: frames, and frames it had nothing for.
     processor: `
       class JqOutput extends AudioWorkletProcessor {
         constructor(options) {
           super();
-          this.channels = options.processorOptions.channels;
           this.low = options.processorOptions.block;
           this.queue = [];
           this.offset = 0;
@@ -36,39 +34,36 @@ mergeInto(LibraryManager.library, {
           this.started = false;
           this.stopped = false;
           this.played = 0;
-          this.peak = 0;
           this.underruns = 0;
           this.port.onmessage = (e) => {
             if (e.data === 'stop') { this.stopped = true; return; }
             this.queue.push(e.data);
-            this.queued += e.data.length / this.channels;
+            this.queued += e.data[0].length;
             this.asked = false;
             this.started = true;
           };
         }
         process(inputs, outputs) {
           const left = outputs[0][0], right = outputs[0][1] || left;
-          for (let i = 0; i < left.length; i++) {
-            let l = 0, r = 0;
-            if (this.queue.length) {
-              const block = this.queue[0];
-              l = block[this.offset] / 32768;
-              r = this.channels === 2 ? block[this.offset + 1] / 32768 : l;
-              this.offset += this.channels;
-              if (this.offset >= block.length) { this.queue.shift(); this.offset = 0; }
-              this.queued--;
-              this.played++;
-            } else if (this.started) {
-              this.underruns++;
-            }
-            left[i] = l;
-            right[i] = r;
-            this.peak = Math.max(this.peak, Math.abs(l), Math.abs(r));
+          let at = 0;
+          while (at < left.length && this.queue.length) {
+            const block = this.queue[0], n = Math.min(left.length - at, block[0].length - this.offset);
+            left.set(block[0].subarray(this.offset, this.offset + n), at);
+            right.set(block[1].subarray(this.offset, this.offset + n), at);
+            at += n;
+            this.offset += n;
+            if (this.offset === block[0].length) { this.queue.shift(); this.offset = 0; }
+          }
+          this.played += at;
+          this.queued -= at;
+          if (at < left.length) {
+            left.fill(0, at);
+            right.fill(0, at);
+            if (this.started) this.underruns += left.length - at;
           }
           if (this.queued < this.low && !this.asked) {
             this.asked = true;
-            this.port.postMessage({ played: this.played, peak: this.peak, underruns: this.underruns });
-            this.peak = 0;
+            this.port.postMessage({ played: this.played, underruns: this.underruns });
           }
           return !this.stopped;
         }
@@ -145,20 +140,22 @@ mergeInto(LibraryManager.library, {
       };
     },
 
+    // The next block, mixed into two channels of floats by jq_web_audio_mix; its loudest
+    // sample is the recent peak.
     feed: function() {
       if (!JqAudio.node) return;
-      var frames = JqAudio.block, at = Module['_jq_web_audio_mix'](frames) >> 1;
-      var samples = HEAP16.slice(at, at + frames * JqAudio.channels);
-      JqAudio.node.port.postMessage(samples, [samples.buffer]);
+      var frames = JqAudio.block, at = Module['_jq_web_audio_mix'](frames) >> 2;
+      var left = HEAPF32.slice(at, at + frames), right = HEAPF32.slice(at + frames, at + 2 * frames);
+      JqAudio.peak = HEAPF32[at + 2 * frames];
+      JqAudio.node.port.postMessage([left, right], [left.buffer, right.buffer]);
     },
 
     start: function(context) {
       var node = new AudioWorkletNode(context, 'jqreader-output', {
         numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [2],
-        processorOptions: { channels: JqAudio.channels, block: JqAudio.block } });
+        processorOptions: { block: JqAudio.block } });
       node.port.onmessage = function(e) {
         JqAudio.played = e.data.played;
-        JqAudio.peak = e.data.peak;
         JqAudio.underruns = e.data.underruns;
         JqAudio.feed();
       };
@@ -178,7 +175,6 @@ mergeInto(LibraryManager.library, {
   jq_web_audio_open__deps: ['$JqAudio'],
   jq_web_audio_open: function(rate, channels, frames) {
     if (!JqAudio.ready) return 0;
-    JqAudio.channels = channels;
     JqAudio.block = Math.min(Math.max(frames, 1024), 16384);
     JqAudio.played = JqAudio.peak = JqAudio.underruns = 0;
     var opened = JqAudio.context && JqAudio.context.sampleRate === rate ? Promise.resolve(JqAudio.context)

@@ -6,11 +6,11 @@
 // finger leave it. Module.typeKey(key) types a key by its browser name, as the keyboard would.
 mergeInto(LibraryManager.library, {
   $JqScreen: {
-    context: null,
     scale: 0,          // CSS pixels per screen pixel; 0: as large as the box allows
-    whole: 1,          // the canvas holds the screen magnified by this many device pixels
-    screen: null,      // with whole > 1: the screen at 1x, drawn magnified onto the canvas
-    image: null,       // the last ImageData handed over, kept while its rows fit
+    whole: 0,          // the canvas holds the screen magnified by this many device pixels
+    painter: null,     // draws the screen's rows on the canvas
+    rect: null,        // the canvas's place on the page, until the layout changes
+    view: null,        // the screen's pixels as the painter is handed them
     wake: null,        // ends the program's wait for input
     wheel: 0,          // wheel movement not yet a whole turn
     soonQueue: [],
@@ -22,6 +22,7 @@ mergeInto(LibraryManager.library, {
     // the rest, so that it is sharp whenever the size is a whole multiple.
     fit: function() {
       var canvas = Module['canvas'], box = canvas.parentElement, ratio = window.devicePixelRatio || 1;
+      JqScreen.rect = null;
       var width, height, whole;
       if (JqScreen.scale > 0 && !document.fullscreenElement) {
         width = 640 * JqScreen.scale * ratio;
@@ -46,39 +47,67 @@ mergeInto(LibraryManager.library, {
         canvas.style.left = Math.floor((box.clientWidth * ratio - width) / 2) / ratio + 'px';
         canvas.style.top = document.fullscreenElement ? Math.floor((box.clientHeight * ratio - height) / 2) / ratio + 'px' : '0';
       }
-      if (whole !== JqScreen.whole || !JqScreen.context) JqScreen.magnify(whole);
+      if (whole !== JqScreen.whole) JqScreen.magnify(whole);
     },
 
     // The canvas's store: 640 x 480, or the screen magnified by `whole` for sharp scaling.
     magnify: function(whole) {
-      var canvas = Module['canvas'], old = JqScreen.screen || (JqScreen.context ? canvas : null);
-      var keep = null;
-      if (old) {
-        keep = document.createElement('canvas');
-        keep.width = 640;
-        keep.height = 480;
-        keep.getContext('2d').drawImage(old, 0, 0, 640, 480);
-      }
       JqScreen.whole = whole;
-      canvas.width = 640 * whole;
-      canvas.height = 480 * whole;
-      JqScreen.context = canvas.getContext('2d', { alpha: false });
-      JqScreen.context.imageSmoothingEnabled = false;
-      if (whole > 1) {
-        JqScreen.screen = keep || document.createElement('canvas');
-        JqScreen.screen.width = 640;
-        JqScreen.screen.height = 480;
-      } else {
-        JqScreen.screen = null;
-      }
-      JqScreen.context.fillStyle = '#000';
-      JqScreen.context.fillRect(0, 0, canvas.width, canvas.height);
-      if (keep) JqScreen.context.drawImage(keep, 0, 0, canvas.width, canvas.height);
+      JqScreen.painter.resize(whole);
     },
 
-    // The pointer in the canvas's device pixels, with the canvas's size in them.
+    // The canvas's painter: rows of 0xAABBGGRR pixels (`count` rows of the screen from `top`, a
+    // screen `width` x `height` shown in the middle of 640 x 480) drawn 1:1, or onto a 640 x 480
+    // picture drawn magnified by whole pixels.
+    makePainter: function(canvas) {
+      var context = null, screen = null, whole = 0, image = null;
+      function picture() {
+        var c = document.createElement('canvas');
+        c.width = 640;
+        c.height = 480;
+        return c;
+      }
+      var painter = {
+        resize: function(k) {
+          var keep = null;
+          if (context) {
+            keep = picture();
+            keep.getContext('2d').drawImage(screen || canvas, 0, 0, 640, 480);
+          }
+          whole = k;
+          canvas.width = 640 * k;
+          canvas.height = 480 * k;
+          context = canvas.getContext('2d', { alpha: false });
+          context.imageSmoothingEnabled = false;
+          screen = k > 1 ? keep || picture() : null;
+          context.fillStyle = '#000';
+          context.fillRect(0, 0, canvas.width, canvas.height);
+          if (keep) context.drawImage(keep, 0, 0, canvas.width, canvas.height);
+        },
+        rows: function(data, width, height, top, count, clear) {
+          if (!context) painter.resize(1);
+          var offset = (480 - height) >> 1, target = screen ? screen.getContext('2d', { alpha: false }) : context;
+          if (clear) {
+            target.fillStyle = '#000';
+            target.fillRect(0, 0, 640, 480);
+          }
+          if (count > 0) {
+            if (!image || image.data !== data) image = new ImageData(data, width, height);
+            target.putImageData(image, 0, offset, 0, top, width, count);
+          }
+          if (screen && (count > 0 || clear)) {
+            var y = clear ? 0 : offset + top, n = clear ? 480 : count;
+            context.drawImage(screen, 0, y, 640, n, 0, y * whole, 640 * whole, n * whole);
+          }
+        },
+      };
+      return painter;
+    },
+
+    // The pointer in the canvas's device pixels, with the canvas's size in them. The canvas's
+    // place is looked up once after each change of the page's layout, not at every move.
     pointer: function(e) {
-      var canvas = Module['canvas'], r = canvas.getBoundingClientRect(), ratio = window.devicePixelRatio || 1;
+      var r = JqScreen.rect || (JqScreen.rect = Module['canvas'].getBoundingClientRect()), ratio = window.devicePixelRatio || 1;
       Module['_jq_web_pointer'](Math.floor((e.clientX - r.left) * ratio), Math.floor((e.clientY - r.top) * ratio),
                                 Math.round(r.width * ratio), Math.round(r.height * ratio));
     },
@@ -145,8 +174,10 @@ mergeInto(LibraryManager.library, {
     var canvas = Module['canvas'];
     document.title = UTF8ToString(title);
     JqScreen.scale = scale;
+    JqScreen.painter = JqScreen.makePainter(canvas);
     JqScreen.fit();
     window.addEventListener('resize', JqScreen.fit);
+    window.addEventListener('scroll', function() { JqScreen.rect = null; }, { passive: true });
     if (window.visualViewport) window.visualViewport.addEventListener('resize', JqScreen.fit);
     document.addEventListener('fullscreenchange', JqScreen.fit);
     if (window.ResizeObserver) new ResizeObserver(JqScreen.fit).observe(canvas.parentElement);
@@ -178,27 +209,12 @@ mergeInto(LibraryManager.library, {
   // Rows top to bottom of the screen changed; `whole`: the screen's shape too.
   jq_web_present__deps: ['$JqScreen'],
   jq_web_present: function(rgba, width, height, top, bottom, whole) {
-    var offset = (480 - height) >> 1;   // fewer rows sit in the middle
-    var target = JqScreen.screen ? JqScreen.screen.getContext('2d', { alpha: false }) : JqScreen.context;
-    if (whole) {
-      target.fillStyle = '#000';
-      target.fillRect(0, 0, 640, 480);
-    }
-    if (bottom > top) {
-      var rows = bottom - top, image = JqScreen.image;
-      // One ImageData for the whole screen, handed over with the rows that changed only.
-      if (!image || image.width !== width || image.height !== height || image.data.buffer !== HEAPU8.buffer ||
-          image.data.byteOffset !== rgba)
-        image = JqScreen.image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4), width, height);
-      target.putImageData(image, 0, offset, 0, top, width, rows);
-      if (JqScreen.screen) {
-        var k = JqScreen.whole;
-        if (whole) JqScreen.context.drawImage(JqScreen.screen, 0, 0, 640 * k, 480 * k);
-        else JqScreen.context.drawImage(JqScreen.screen, 0, offset + top, width, rows, 0, (offset + top) * k, width * k, rows * k);
-      }
-    } else if (whole && JqScreen.screen) {
-      JqScreen.context.drawImage(JqScreen.screen, 0, 0, 640 * JqScreen.whole, 480 * JqScreen.whole);
-    }
+    // The same view of the same pixels keeps the painter's ImageData: only the rows that
+    // changed are handed over, and nothing is made anew for them.
+    var view = JqScreen.view;
+    if (!view || view.buffer !== HEAPU8.buffer || view.byteOffset !== rgba || view.length !== width * height * 4)
+      view = JqScreen.view = new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4);
+    JqScreen.painter.rows(view, width, height, top, Math.max(bottom - top, 0), !!whole);
     if (Module['onFrame']) Module['onFrame'](width, height);
   },
 
