@@ -31,10 +31,11 @@ struct WebHost {
 
 std::unique_ptr<WebHost> g_host;
 
+// The page hears of a new page shown, and of the way's end, wherever it ended.
 void Watch(const TakenInput& input) {
-    bool moved = g_host->trail.Take(input);
+    bool moved = g_host->trail.Take(input), steering = g_host->steering.Busy();
     g_host->steering.Took(input);
-    if (moved) jq_host_moved();
+    if (moved || (steering && !g_host->steering.Busy())) jq_host_moved();
 }
 
 // A JSON string of bytes: those above 127 pass as the characters of those numbers (the page

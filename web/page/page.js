@@ -194,13 +194,16 @@
     const part = progress.issue;
     const given = params.has('issue') ? allowed('issue', 'The issue') : new URL('issue/', location.href);
     let folder = given, names = ['jq_ruvo.dat'], urls = null;
-    const segments = given.pathname.split('/').filter((s) => s);
+    // The issue's name, for the tab's title: its folder's, or its archive's when that has a name of
+    // its own.
+    const segments = given.pathname.split('/').filter((s) => s).map((s) => { try { return decodeURIComponent(s); } catch (e) { return s; } });
     if (/\.dat$/i.test(given.pathname)) {
       urls = [given];
-      issueName = decodeURIComponent(segments.pop()).replace(/\.dat$/i, '');
+      const file = segments.pop();
+      issueName = file.toLowerCase() === 'jq_ruvo.dat' && segments.length ? segments.pop() : file.replace(/\.dat$/i, '');
     } else {
       if (!folder.pathname.endsWith('/')) folder.pathname += '/';
-      issueName = segments.length ? decodeURIComponent(segments.pop()) : location.host;
+      issueName = segments.length ? segments.pop() : location.host;
       const listed = new URL('files.txt', folder);
       const list = await fetch(listed).catch(() => null);
       if (list && list.ok) {
@@ -214,11 +217,12 @@
     }
     part.of = names.length;
     const files = new Array(names.length);
-    let next = 0;
+    let next = 0, failed = false;
     async function worker() {
-      while (next < names.length) {
+      while (next < names.length && !failed) {
         const k = next++;
-        const response = await fetchOk(urls[k].href, names[k] === 'jq_ruvo.dat' ? "The issue's archive" : 'The issue file');
+        const response = await fetchOk(urls[k].href, names[k] === 'jq_ruvo.dat' ? "The issue's archive" : 'The issue file')
+          .catch((e) => { failed = true; throw e; });   // the others fetch no more
         expect(part, response);
         files[k] = [names[k], await readCounted(response, (n) => { part.got += n; showProgress(); })];
         fetched.push([urls[k].href, files[k][1]]);
