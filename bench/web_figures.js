@@ -123,40 +123,37 @@ async function web(browser, base, inject) {
   return { page, first };
 }
 
-// The pointer moved 60 times a second over the page: each process's CPU per canvas update.
-async function moving(page, browserPid) {
-  const before = await page.evaluate('jqreader.frames');
+// The pointer moved over the page for MOVE_SECONDS, 60 times a second, each move sent when the
+// last is answered: each kind of process's CPU seconds meanwhile, and the moves.
+async function movePointer(page, browserPid) {
   const cpu0 = processSeconds(browserPid), start = Date.now();
-  let n = 0;
-  for (; Date.now() - start < MOVE_SECONDS * 1000; n++) {
-    await page.send('Input.dispatchMouseEvent', { type: 'mouseMoved', x: Math.round(320 + 200 * Math.cos(n / 30)),
-                                                  y: Math.round(240 + 120 * Math.sin(n / 20)) });
-    const wait = start + (n + 1) * 1000 / 60 - Date.now();
+  let moves = 0;
+  for (; Date.now() - start < MOVE_SECONDS * 1000; moves++) {
+    await page.send('Input.dispatchMouseEvent', { type: 'mouseMoved', x: Math.round(320 + 200 * Math.cos(moves / 30)),
+                                                  y: Math.round(240 + 120 * Math.sin(moves / 20)) });
+    const wait = start + (moves + 1) * 1000 / 60 - Date.now();
     if (wait > 0) await sleep(wait);
   }
-  const seconds = (Date.now() - start) / 1000;
-  const cpu = minus(processSeconds(browserPid), cpu0);
-  const frames = Math.max(await page.evaluate('jqreader.frames') - before, 1);
-  return { frames, moves: n, seconds, perFrame: Object.fromEntries(Object.entries(cpu).map(([k, v]) => [k, v * 1000 / frames])) };
+  return { cpu: minus(processSeconds(browserPid), cpu0), moves, seconds: (Date.now() - start) / 1000 };
 }
 
-// The browser's own cost of 60 moves a second: the same moves over an empty page (a canvas
-// and nothing else), the renderer's CPU per move.
+// The pointer moving over the reader: each process's CPU per canvas update.
+async function moving(page, browserPid) {
+  const before = await page.evaluate('jqreader.frames');
+  const { cpu, moves, seconds } = await movePointer(page, browserPid);
+  const frames = Math.max(await page.evaluate('jqreader.frames') - before, 1);
+  return { frames, moves, seconds, perFrame: Object.fromEntries(Object.entries(cpu).map(([k, v]) => [k, v * 1000 / frames])) };
+}
+
+// The browser's own cost of the moves: the same over an empty page (a canvas and nothing
+// else), the renderer's CPU per move.
 async function floor(browser) {
   const page = await browser.newPage({ width: 640, height: 480 });
   await page.navigate('data:text/html,<body style="margin:0"><canvas width="640" height="480"></canvas></body>');
   await sleep(1000);
-  const cpu0 = processSeconds(browser.process.pid), start = Date.now();
-  let n = 0;
-  for (; Date.now() - start < MOVE_SECONDS * 1000; n++) {
-    await page.send('Input.dispatchMouseEvent', { type: 'mouseMoved', x: Math.round(320 + 200 * Math.cos(n / 30)),
-                                                  y: Math.round(240 + 120 * Math.sin(n / 20)) });
-    const wait = start + (n + 1) * 1000 / 60 - Date.now();
-    if (wait > 0) await sleep(wait);
-  }
-  const cpu = minus(processSeconds(browser.process.pid), cpu0);
+  const { cpu, moves } = await movePointer(page, browser.process.pid);
   await page.send('Page.close').catch(() => {});
-  return cpu.renderer * 1000 / n;
+  return cpu.renderer * 1000 / moves;
 }
 
 // Idle on the main screen, the music playing: each process's share of a core.

@@ -23,23 +23,25 @@ mergeInto(LibraryManager.library, {
     fit: function() {
       var canvas = Module['canvas'], box = canvas.parentElement, ratio = window.devicePixelRatio || 1;
       JqScreen.rect = null;
-      var width, height, whole;
-      if (JqScreen.scale > 0 && !document.fullscreenElement) {
+      var width, height, whole = 1, smooth = false;
+      if (JqScreen.scale > 0 && !document.fullscreenElement) {   // nearest neighbour, whatever the ratio
         width = 640 * JqScreen.scale * ratio;
         height = 480 * JqScreen.scale * ratio;
-        whole = 0;   // nearest neighbour, whatever the ratio
       } else {
         var room = Math.min(box.clientWidth * ratio / 640, box.clientHeight * ratio / 480);
+        var k = Math.max(Math.floor(room + 1e-6), 1);
         width = Math.max(Math.floor(640 * room), 1);
         height = Math.max(Math.floor(480 * room), 1);
-        whole = Math.max(Math.floor(room + 1e-6), 1);
-        if (width === 640 * whole && height === 480 * whole) whole = 1;   // a whole multiple: the page scales
+        // A whole multiple the page scales itself; any other size is the screen magnified by the
+        // whole part on the canvas, smoothed by the page for the rest.
+        if (width !== 640 * k || height !== 480 * k) {
+          whole = k;
+          smooth = true;
+        }
       }
-      var sharp = whole === 1 && (width % 640 !== 0 || height % 480 !== 0);
-      whole = Math.max(whole, 1);
       canvas.style.width = width / ratio + 'px';
       canvas.style.height = height / ratio + 'px';
-      canvas.style.imageRendering = sharp || whole > 1 ? 'auto' : 'pixelated';
+      canvas.style.imageRendering = smooth ? 'auto' : 'pixelated';
       canvas.style.display = 'block';
       // Centred across; at the top of the box (what comes and goes below moves nothing), but in
       // the middle of a full screen.
@@ -47,13 +49,10 @@ mergeInto(LibraryManager.library, {
         canvas.style.left = Math.floor((box.clientWidth * ratio - width) / 2) / ratio + 'px';
         canvas.style.top = document.fullscreenElement ? Math.floor((box.clientHeight * ratio - height) / 2) / ratio + 'px' : '0';
       }
-      if (whole !== JqScreen.whole) JqScreen.magnify(whole);
-    },
-
-    // The canvas's store: 640 x 480, or the screen magnified by `whole` for sharp scaling.
-    magnify: function(whole) {
-      JqScreen.whole = whole;
-      JqScreen.painter.resize(whole);
+      if (whole !== JqScreen.whole) {   // the canvas's store: 640 x 480, or the screen magnified
+        JqScreen.whole = whole;
+        JqScreen.painter.resize(whole);
+      }
     },
 
     // The canvas's painter: rows of 0xAABBGGRR pixels (`count` rows of the screen from `top`, a
