@@ -54,6 +54,8 @@
 
   // ---- notes below the screen ----
 
+  let soundNote = null;   // what the page says of the sound, while it says something
+
   function note(kind, text, detail) {
     const item = document.createElement('li');
     item.className = kind;
@@ -378,7 +380,6 @@
 
   // ---- sound, the end ----
 
-  let soundNote = null;
   function sound(state) {
     if (soundNote) soundNote.remove();
     soundNote = null;
