@@ -6,7 +6,8 @@ PACKAGES := build-essential cmake pkg-config libsdl2-dev libx11-dev libxcb1-dev 
             libx11-dev x11-utils x11-apps openbox lintian xdg-utils shared-mime-info libfile-mimeinfo-perl
 JOBS ?= $(shell nproc)
 
-.PHONY: run test bench bench-window bench-export asan deps build clean fuzz soak deb web node lighthouse
+.PHONY: run test bench bench-window bench-export asan deps build clean fuzz soak deb web node lighthouse \
+        lighthouse-edition lighthouse-live
 
 run: build
 	cd build/issue && ../jqreader $(ARGS)
@@ -48,13 +49,18 @@ web: build
 	  -DJQ_SITE_ISSUE=$(CURDIR)/build/issue/jq_ruvo.dat >/dev/null
 	NODE_PATH=/usr/share/nodejs cmake --build build-web/cmake -j $(JOBS)
 
-# Lighthouse on the sample issue's web edition, every page as a phone on slow 4G loads it (some
-# four minutes): accessibility, best practices and SEO 100, performance 95 or more.
-lighthouse: build node
+# Lighthouse as a phone meets the web: the sample issue's web edition, every page on slow 4G (some
+# four minutes; accessibility, best practices and SEO 100, performance 95 or more), and the live
+# reader, five runs (about a minute; the medians: performance 90 or more, accessibility and best
+# practices 100; web/README.md).
+lighthouse: lighthouse-edition lighthouse-live
+lighthouse-edition: build node
 	rm -rf build/lighthouse
 	build/jqtool export build/issue/jq_ruvo.dat build/lighthouse/site --pagefind node_modules/.bin/pagefind --audio-seconds 30
 	node tests/system/browser/lighthouse_check.js --chromium $$(command -v chromium) --site build/lighthouse/site \
 	  --lighthouse node_modules/.bin/lighthouse --out build/lighthouse/reports
+lighthouse-live: web node
+	node tests/system/web/lighthouse_check.js --site build-web/site --runs 5
 
 # The Debian package of the install, build/jqreader_VERSION_ARCH.deb; lintian checks it when present.
 deb: build

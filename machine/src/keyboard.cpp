@@ -15,6 +15,7 @@
 #include "host_wait.h"
 #include "machine/runtime.h"
 #include "power.h"
+#include "video_card.h"
 
 namespace machine {
 
@@ -118,24 +119,30 @@ int DosKbhit() {
 int DosGetch() {
     using namespace machine;
     for (;;) {
+        TakenInput taken;
+        bool took = false;
         MachineRunDue(ClockNow());
         {
             std::unique_lock lock(g_mutex);
             if (Available()) {
-                if (g_pendingScan >= 0) {
+                if (g_pendingScan >= 0) {   // the second half of an entry already taken
                     int scan = g_pendingScan;
                     g_pendingScan = -1;
                     return scan;
                 }
+                took = true;
+                taken.kind = TakenInput::kKey;
                 uint16_t entry = g_buffer.front();
                 g_buffer.pop_front();
-                uint8_t ascii = uint8_t(entry), scan = uint8_t(entry >> 8);
-                if (ascii == 0 || ascii == 0xE0) {
-                    g_pendingScan = scan;
-                    return 0;
-                }
-                return ascii;
+                taken.ascii = uint8_t(entry);
+                taken.scan = uint8_t(entry >> 8);
+                if (taken.ascii == 0 || taken.ascii == 0xE0) g_pendingScan = taken.scan;
             }
+        }
+        if (took) {
+            taken.graphics = VideoGraphics();
+            MachineTook(taken);   // the watcher may give input: not under the lock
+            return taken.ascii == 0 || taken.ascii == 0xE0 ? 0 : taken.ascii;
         }
         Ticks due = MachineNextDue();
         if (ClockMode() == ClockKind::Virtual && due != kNever) {

@@ -35,6 +35,7 @@ constexpr Ticks kPowerOffAfter = 10 * kTicksPerSecond;
 constexpr uint64_t kScriptMostBytes = 4 << 20;
 
 HeadlessFrontEnd g_headless;   // tests' and tools' machines
+InputWatcher g_watcher = nullptr;   // the host's, across power cycles
 
 struct State {
     MachineConfig config;
@@ -219,6 +220,10 @@ void ShowOnTextScreen(const std::string& text) {
     }
 }
 
+void MachineTook(const TakenInput& input) {
+    if (g_watcher) g_watcher(input);
+}
+
 void MachineShutdown() {
     AudioClose();
     std::fflush(stdout);
@@ -237,6 +242,14 @@ void DosExit(int status) {
     if (machine::g.config.exitHook) machine::g.config.exitHook(status);
     machine::MachineExit(machine::ProgramEnded(status));
 }
+
+void MachinePointer(int x, int y) { machine::MouseHostMove(x, y); }
+
+void MachineButton(int button, bool down) { machine::MouseHostButton(button, down); }
+
+bool MachineKey(const char* name) { return machine::KeyboardType(name); }
+
+void MachineWatchInput(InputWatcher watcher) { machine::g_watcher = watcher; }
 
 void MachinePowerOn(const MachineConfig& config) {
     MachineConfig headless = config;

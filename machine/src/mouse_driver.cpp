@@ -7,6 +7,8 @@
 #include <mutex>
 
 #include "clock.h"
+#include "power.h"
+#include "video_card.h"
 
 namespace machine {
 namespace {
@@ -93,11 +95,10 @@ void MouseHostButton(int button, bool down) {
     else g_driver.changes.push_back({button, down});
 }
 
-void MouseInt33(RealModeRegs* r) {
-    Ticks now = ClockNow();
-    MachineRunDue(now);
-    std::lock_guard lock(g_mutex);
-    if (!g_driver.present) return;   // nothing behind the vector: AX comes back as it went in
+namespace {
+
+// One driver call, the driver locked.
+void Call(RealModeRegs* r, Ticks now) {
     switch (r->eax & 0xFFFF) {
         case 0x00: {   // reset: pointer centred, full ranges; the buttons stay as they are
             Driver reset;
@@ -132,6 +133,26 @@ void MouseInt33(RealModeRegs* r) {
             break;
         default: break;
     }
+}
+
+}  // namespace
+
+void MouseInt33(RealModeRegs* r) {
+    Ticks now = ClockNow();
+    MachineRunDue(now);
+    TakenInput taken;
+    {
+        std::lock_guard lock(g_mutex);
+        if (!g_driver.present) return;   // nothing behind the vector: AX comes back as it went in
+        uint32_t function = r->eax & 0xFFFF;
+        Call(r, now);
+        if (function != 0x03) return;   // only a status call answers with input
+        taken.x = g_driver.x;
+        taken.y = g_driver.y;
+        taken.buttons = g_driver.reported;
+    }
+    taken.graphics = VideoGraphics();
+    MachineTook(taken);   // the watcher may give input: not under the lock
 }
 
 }  // namespace machine

@@ -29,6 +29,8 @@ void ShowOnTextScreen(const std::string& text);
 // The program is about to sleep for machine time to pass: the screen it has just drawn goes to
 // the host now rather than at the end of the refresh, once a refresh.
 void MachineBeforeSleep();
+// The program took an input: tells the host's watcher, if there is one.
+void MachineTook(const TakenInput& input);
 // Sound finished and output flushed; what every way out does first.
 void MachineShutdown();
 

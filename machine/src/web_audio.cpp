@@ -6,6 +6,7 @@
 #include <emscripten/emscripten.h>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "audio_out.h"
@@ -26,6 +27,7 @@ AudioFormat g_format;
 AudioCallback g_callback = nullptr;
 void* g_user = nullptr;
 std::vector<int16_t> g_block;
+std::vector<float> g_planar;   // the left channel's frames, the right's, the loudest sample
 
 }  // namespace
 
@@ -35,12 +37,23 @@ void AudioIdle() {}
 
 }  // namespace machine
 
-// The page asks for the next `frames` frames of the mix, interleaved.
-extern "C" EMSCRIPTEN_KEEPALIVE const int16_t* jq_web_audio_mix(int frames) {
+// The page asks for the next `frames` frames of the mix: the left channel's samples (-1 to 1),
+// the right's (the same for mono), then the largest magnitude among them.
+extern "C" EMSCRIPTEN_KEEPALIVE const float* jq_web_audio_mix(int frames) {
     using namespace machine;
-    g_block.assign(size_t(std::max(frames, 0)) * g_format.channels, 0);
-    if (g_open && frames > 0) g_callback(g_user, g_block.data(), frames);
-    return g_block.data();
+    size_t n = size_t(std::max(frames, 0)), channels = size_t(g_format.channels);
+    g_block.assign(n * channels, 0);
+    if (g_open && n > 0) g_callback(g_user, g_block.data(), frames);
+    g_planar.resize(2 * n + 1);
+    float peak = 0;
+    for (size_t k = 0; k < n; ++k) {
+        float left = g_block[k * channels] / 32768.0f, right = g_block[k * channels + channels - 1] / 32768.0f;
+        g_planar[k] = left;
+        g_planar[n + k] = right;
+        peak = std::max(peak, std::max(std::abs(left), std::abs(right)));
+    }
+    g_planar[2 * n] = peak;
+    return g_planar.data();
 }
 
 int AudioOpen(AudioSink sink, const AudioFormat& format, AudioCallback callback, void* user) {

@@ -53,7 +53,7 @@ int WebFrontEnd::Run(ProgramMain program, int argc, char** argv) {
 
 void WebFrontEnd::ScreenChanged() {
     changed_ = true;
-    if (HostClock::now() - lastTurn_ > kLongestRun) Wait(HostClock::now(), false);
+    if (HostClock::now() - lastTurn_ > kLongestRun) Wait(HostClock::now(), nullptr);
 }
 
 void WebFrontEnd::End(int status) {
@@ -63,9 +63,10 @@ void WebFrontEnd::End(int status) {
     for (;;) jq_web_wait(-1, 0);
 }
 
-void WebFrontEnd::Wait(HostClock::time_point until, bool input) {
+void WebFrontEnd::Wait(HostClock::time_point until, bool (*ready)()) {
     Present();
-    jq_web_wait(MillisecondsUntil(until), input ? 1 : 0);
+    if (ready && ready()) return;   // the page brought it as it took the screen
+    jq_web_wait(MillisecondsUntil(until), ready ? 1 : 0);
     lastTurn_ = HostClock::now();
 }
 
@@ -126,7 +127,7 @@ const std::vector<uint8_t>& WebFrontEnd::Shot() {
 
 void HostSleepUntil(HostClock::time_point until) {
     if (g_web)
-        g_web->Wait(until, false);
+        g_web->Wait(until, nullptr);
     else
         jq_web_wait(MillisecondsUntil(until), 0);
 }
@@ -137,7 +138,7 @@ void HostWaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable&,
         if (until != HostClock::time_point::max() && HostClock::now() >= until) return;
         lock.unlock();
         if (g_web)
-            g_web->Wait(until, true);
+            g_web->Wait(until, ready);
         else
             jq_web_wait(MillisecondsUntil(until), 1);
         lock.lock();

@@ -24,9 +24,9 @@ public:
     // Shows the end on the page and keeps the program asleep from then on.
     [[noreturn]] void End(int status) override;
 
-    // The program's waits: the screen is handed over, then the browser runs until `until`
-    // (or until a key comes, with `input`).
-    void Wait(HostClock::time_point until, bool input);
+    // The program's waits: the screen is handed over, then the browser runs until `until`, or,
+    // with `ready`, until the input it tells of has come (also while the screen is handed over).
+    void Wait(HostClock::time_point until, bool (*ready)());
 
     // The page's events. Pointer positions are in the canvas's pixels, `width` x `height`
     // being its size.

@@ -98,6 +98,27 @@ using ProgramMain = int (*)(int argc, char** argv);
 // powered off).
 int RunMachine(ProgramMain program, int argc, char** argv, MachineConfig config = {});
 
+// Hosts, on the program's thread (the page's in a browser): input given as a user gives it,
+// the pointer at screen pixel (x, y), a button (1 left, 2 right, 4 middle) going down or up, a
+// key of the script language's names (false when unknown or the key buffer is full).
+void MachinePointer(int x, int y);
+void MachineButton(int button, bool down);
+bool MachineKey(const char* name);
+
+// What the program took from its input devices: the answer of a mouse driver's status call, or a
+// key-buffer entry it read (an extended key has ascii 0 and its scan code). A host that watches
+// them knows what the program saw, in the order it saw it.
+struct TakenInput {
+    enum Kind { kMouse, kKey } kind = kMouse;
+    int x = 0, y = 0, buttons = 0;   // kMouse
+    uint8_t ascii = 0, scan = 0;     // kKey
+    bool graphics = false;           // a graphics mode was in force
+};
+using InputWatcher = void (*)(const TakenInput& input);
+// Called on the program's thread as the program takes each input; one watcher, kept across
+// power cycles; nullptr: none.
+void MachineWatchInput(InputWatcher watcher);
+
 // Tests and tools: power a headless machine on the calling thread, use its services, power it
 // off. A bad script or drive ends the process with status 2.
 void MachinePowerOn(const MachineConfig& config);
