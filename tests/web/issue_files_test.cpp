@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The host reads an issue's entries as the reader fetches them.
 #include <gtest/gtest.h>
 

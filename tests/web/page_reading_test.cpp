@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What the host offers of a page to assistive technology: the title, the lines, the links with
 // the words under them, as the code page's bytes.
 #include <gtest/gtest.h>

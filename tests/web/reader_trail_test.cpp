@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The host's trail of the reader, and its steering, against the reader itself: the whole reader
 // runs in-process on a headless machine, and at every poll of its mouse the screen (what the
 // last frame presented) must show the page the trail says, read from the fixture's fonts, whose

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // An issue's entries as the reader fetches them, read by the host from the folder the reader's
 // drive shows: from the archive when it holds the name and can deliver it, else from data/.
 // Names are matched over 12 characters whatever the case of A to Z, as the reader matches them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What a page says, for readers who cannot see the screen: the document's title, the page's
 // lines of text and its links with the words under them, as the bytes the fonts draw (in the
 // issue's code page: its entry codepage.txt names it).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Takes the reader to a page by input alone, as a reader would: the fewest clicks on links and
 // panel buttons, page-turning keys and, first of all, the reader's own Back, each given once
 // the program has taken the one before. And, after a touch, the pointer out of the way.

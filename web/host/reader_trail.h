@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Where the reader is, as its host can know it without looking inside the program: the input
 // the program took (each poll of its mouse, each key it read on the main screen), replayed
 // against the documents as the reader's frame loop answers them. It follows the page

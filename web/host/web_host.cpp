@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The reader's host in a web page, beside the machine's: what the page asks about the reader
 // itself. It watches the input the program takes (ReaderTrail), so the page can show the page
 // being read in its address and title and offer its text to assistive technology, and it takes

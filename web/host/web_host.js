@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The reader's web host's page side (linked with --js-library): Module.onPlace, when the page
 // sets it, hears that the page shown changed, once the program has given the browser its turn.
 // Module.withString(text, f) calls f with the text as a C string on the stack: the page's way to

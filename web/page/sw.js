@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The reader's service worker: the reader's own files come from a cache named after this build,
 // so that a new build replaces them all at once, and work without a network; an issue's files
 // come from the network and are kept for when there is none, so that an issue read once can be

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Lighthouse (node_modules/lighthouse) on the live reader as a phone meets it: mobile, with its
 // simulated slow 4G and slow processor, the site served by python3's http.server as any static
 // host would. Several runs, since the scores move with the machine's load; the median of each
