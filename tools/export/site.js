@@ -206,12 +206,14 @@
         if (!response.ok) throw new Error(response.status);
         return response.json();
       }).then(function (bundles) {
-        if (!bundles.length) return function () { return Promise.resolve([]); };
-        return import(new URL('pagefind.js', new URL(bundles[0], list)).href).then(function (pagefind) {
-          var base = new URL('../', list).pathname;
-          var each = bundles.map(function (b) {
-            return pagefind.createInstance({ basePath: new URL(b, list).pathname, baseUrl: base });
+        // Each bundle's own pagefind.js: a module holds one WebAssembly search, of one language.
+        var base = new URL('../', list).pathname;
+        return Promise.all(bundles.map(function (b) {
+          return import(new URL('pagefind.js', new URL(b, list)).href).then(function (pagefind) {
+            pagefind.options({ baseUrl: base });
+            return pagefind;
           });
+        })).then(function (each) {
           return function (query) {
             return Promise.all(each.map(function (p) { return p.search(query); })).then(function (found) {
               var all = [].concat.apply([], found.map(function (f) { return f.results; }));

@@ -41,6 +41,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kStateFile = "library-state.txt";
+constexpr const char* kSiteFile = "library-site.txt";       // the site this work folder's library made
 constexpr const char* kProjectsFolder = "library-issues";   // the projects' archives and builds
 constexpr const char* kSearchFolder = "search";
 constexpr const char* kBundleList = "bundles.json";
@@ -435,8 +436,7 @@ bool LibraryBuild::Stage() {
     for (const Planned& p : issues_) listed.insert(IssueFolder(p.listed.number));
     for (const fs::directory_entry& entry : fs::directory_iterator(out_, ec)) {
         const std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") == std::string::npos && !listed.count(name) &&
-            state_.Find("issue " + name)) {
+        if (name.find_first_not_of("0123456789") == std::string::npos && !listed.count(name)) {
             gone_.push_back(name);
             state_.Forget("issue " + name);
         }
@@ -457,8 +457,7 @@ bool LibraryBuild::Stage() {
         }
     }
     for (const fs::directory_entry& entry : fs::directory_iterator(out_ / kSearchFolder, ec))
-        if (entry.is_directory(ec) && !bundles_.count(entry.path().filename().string()) &&
-            state_.Find("search " + entry.path().filename().string())) {
+        if (entry.is_directory(ec) && !bundles_.count(entry.path().filename().string())) {
             gone_.push_back(std::string(kSearchFolder) + "/" + entry.path().filename().string());
             state_.Forget("search " + entry.path().filename().string());
         }
@@ -494,7 +493,7 @@ bool LibraryBuild::Stage() {
             staged_.push_back(kLiveFolder);
             state_.Made("live", key.Value(), 0);
         }
-    } else if (state_.Find("live")) {
+    } else if (fs::exists(out_ / kLiveFolder, ec)) {
         gone_.push_back(kLiveFolder);
         state_.Forget("live");
     }
@@ -579,21 +578,16 @@ int LibraryBuild::Run() {
     fs::create_directories(work_, ec);
     if (ec) return ToolError("library", "cannot make %s: %s", work_.c_str(), ec.message().c_str());
     const std::string statePath = (work_ / kStateFile).string();
-    state_.Load(statePath, ToolIdentity());
-    // The state is of this site, else OUT must be a new or empty folder: nothing in it is ours.
-    const uint64_t site = Hasher().Add(out_.string()).Value();
+    // OUT is the site this work folder's library made, else a new or empty folder: then nothing
+    // in it is ours, and nothing of the state is there.
+    const std::string sitePath = (work_ / kSiteFile).string(), site = out_.string() + "\n";
+    std::vector<uint8_t> made;
+    const bool ours = ReadInput(sitePath, kProjectInput, &made, &why) && std::string(made.begin(), made.end()) == site;
     const bool empty = !fs::exists(out_, ec) || fs::is_empty(out_, ec);
-    if (!state_.Fresh("site", site)) {
-        if (!empty)
-            return ToolError("library", "%s holds files that this library did not make (%s has no state of it); "
-                             "name a new or empty folder", options_.out.c_str(), work_.c_str());
-        state_ = BuildState();
-        state_.Load("", ToolIdentity());
-    }
-    if (empty) {
-        // Nothing of the state's is there any more.
-        for (const ListedIssue& l : list_.issues) state_.Forget("issue " + IssueFolder(l.number));
-    }
+    if (!ours && !empty)
+        return ToolError("library", "%s holds files that this library did not make (%s names another site or none); "
+                         "name a new or empty folder", options_.out.c_str(), (work_ / kSiteFile).c_str());
+    state_.Load(ours && !empty ? statePath : "", ToolIdentity());
     if (!Plan()) return ToolError("library", "%d problem%s in %s; nothing written", problems_, problems_ == 1 ? "" : "s", options_.list.c_str());
 
     if (!fs::exists(out_, ec) && !HostMakeFolder(out_.string(), &why))
@@ -601,7 +595,7 @@ int LibraryBuild::Run() {
     for (const char* folder : {"assets", kSearchFolder})
         if (!HostMakeFolder((out_ / folder).string(), &why))
             return ToolError("library", "cannot make %s: %s", (out_ / folder).c_str(), why.c_str());
-    state_.Made("site", site, 0);
+    if (!ours && !WriteOutput(sitePath, site, &why)) return ToolError("library", "cannot write %s: %s", sitePath.c_str(), why.c_str());
 
     bool ok = Stage();
     int exported = 0;
@@ -659,7 +653,7 @@ int LibraryBuild::Run() {
         return 1;
     }
     for (const Planned& p : issues_) SaveIssueState(p);
-    std::vector<std::string> steps = {"site", "live"}, files;
+    std::vector<std::string> steps = {"live"}, files;
     for (const Planned& p : issues_) {
         steps.push_back("issue " + IssueFolder(p.listed.number));
         steps.push_back("facts " + IssueFolder(p.listed.number));
