@@ -573,8 +573,6 @@ int LibraryBuild::Run() {
         return ToolError("library", "%s exists and is not a folder", options_.out.c_str());
     if (!fs::is_directory(out_.parent_path(), ec))
         return ToolError("library", "%s: its folder %s does not exist", options_.out.c_str(), out_.parent_path().c_str());
-    if (problems_) return ToolError("library", "%d problem%s in %s; nothing written", problems_, problems_ == 1 ? "" : "s", options_.list.c_str());
-
     fs::create_directories(work_, ec);
     if (ec) return ToolError("library", "cannot make %s: %s", work_.c_str(), ec.message().c_str());
     const std::string statePath = (work_ / kStateFile).string();
@@ -588,6 +586,7 @@ int LibraryBuild::Run() {
         return ToolError("library", "%s holds files that this library did not make (%s names another site or none); "
                          "name a new or empty folder", options_.out.c_str(), (work_ / kSiteFile).c_str());
     state_.Load(ours && !empty ? statePath : "", ToolIdentity());
+    // The issues the list names well are read too, so that one run tells every problem.
     if (!Plan()) return ToolError("library", "%d problem%s in %s; nothing written", problems_, problems_ == 1 ? "" : "s", options_.list.c_str());
 
     if (!fs::exists(out_, ec) && !HostMakeFolder(out_.string(), &why))

@@ -137,14 +137,14 @@ bool ParseLibraryList(const std::string& text, LibraryList* out, std::vector<Lis
         }
         if (f.size() >= 4 && !f[3].empty()) {
             if (!check.Set("title", f[3], &why)) {
-                problem("the title " + why);
+                problem("title: " + why);
                 continue;
             }
             issue.title = f[3];
         }
         if (f.size() == 5 && !f[4].empty()) {
             if (!check.Set("language", f[4], &why)) {
-                problem("the language: " + why);
+                problem("language: " + why);
                 continue;
             }
             issue.language = f[4];

@@ -65,6 +65,7 @@ TEST(LibraryBrowser, SampleAndTwoLanguages) {
                                 Quote("Gr\u00f6\u00dfe=3/article-1.html") + " --search harbour=1/music-1.html" +
                                 (live ? " --live" : ""),
                             &output);
+    std::printf("%s", output.c_str());
     EXPECT_EQ(status, 0) << output;
     EXPECT_NE(output.find("checked: 0 problems"), std::string::npos) << output;
     if (!live) std::printf("the web build is not there (make web): live readers not checked\n");
