@@ -6,7 +6,7 @@ PACKAGES := build-essential cmake pkg-config libsdl2-dev libx11-dev libxcb1-dev 
             libx11-dev x11-utils x11-apps openbox
 JOBS ?= $(shell nproc)
 
-.PHONY: run test bench bench-window bench-export asan deps build clean fuzz soak deb web node lighthouse
+.PHONY: run test bench bench-window bench-export bench-library asan deps build clean fuzz soak deb web node lighthouse
 
 run: build
 	cd build/issue && ../jqreader $(ARGS)
@@ -22,6 +22,11 @@ bench: build
 # The web export's cost per page, on the sample issue and 999 pages more.
 bench-export: build node
 	bench/export_pages.sh build
+
+# jqtool library on generated libraries of 10, 100 and 1,000 issues: build times, sizes, and a
+# query's cost in headless Chromium (some minutes, 1 GB of scratch space).
+bench-library: build node
+	bench/library_scale.sh build
 
 # The window's costs under a private Xvfb, beside SDL alone and DOSBox.
 bench-window: build
