@@ -93,7 +93,7 @@ FUZZ_SECONDS ?= 30
 FUZZ_INPUT_SECONDS ?= 10
 FUZZ_RSS_MB ?= 2048
 FUZZ_MALLOC_MB ?= 512
-FUZZ_TARGETS := archive document picture font xm script compiler check dump export_page png2btm truetype bdf
+FUZZ_TARGETS := archive document picture font xm script compiler check dump export_page png2btm truetype bdf library_list
 FUZZ_FLAGS = -max_total_time=$(FUZZ_SECONDS) -timeout=$(FUZZ_INPUT_SECONDS) -rss_limit_mb=$(FUZZ_RSS_MB) \
              -malloc_limit_mb=$(FUZZ_MALLOC_MB) -close_fd_mask=3 -print_final_stats=1
 fuzz: deps
