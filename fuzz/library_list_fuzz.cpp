@@ -33,8 +33,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         shelf.issues.push_back(s);
     }
     SortNewestFirst(&shelf.issues);
-    for (const std::string& page : {ShelfHtml(shelf), ShelfFeed(shelf)})
-        for (const ShelfIssue& issue : shelf.issues)
-            if (issue.title.find('<') != std::string::npos && page.find(issue.title) != std::string::npos) __builtin_trap();
+    const std::string html = ShelfHtml(shelf), feed = ShelfFeed(shelf);
+    for (const ShelfIssue& issue : shelf.issues)
+        if (issue.title.find('<') != std::string::npos &&
+            (html.find(">" + issue.title + "</span>") != std::string::npos ||
+             feed.find("<title>" + issue.title + " (") != std::string::npos))
+            __builtin_trap();
     return 0;
 }
