@@ -526,6 +526,11 @@ bool LibraryBuild::Put(const std::string& relative, std::string* why) {
 bool LibraryBuild::Commit() {
     std::error_code ec;
     std::string why;
+    for (const fs::path& folder : {out_, out_ / "assets", out_ / kSearchFolder})
+        if (!HostMakeFolder(folder.string(), &why)) {
+            Fail("cannot make " + folder.string() + ": " + why);
+            return false;
+        }
     for (const fs::directory_entry& entry : fs::directory_iterator(stage_ / "assets", ec)) {
         const std::string name = entry.path().filename().string();
         if (!fs::exists(out_ / "assets" / name, ec)) staged_.push_back("assets/" + name);
@@ -589,12 +594,6 @@ int LibraryBuild::Run() {
     // The issues the list names well are read too, so that one run tells every problem.
     if (!Plan()) return ToolError("library", "%d problem%s in %s; nothing written", problems_, problems_ == 1 ? "" : "s", options_.list.c_str());
 
-    if (!fs::exists(out_, ec) && !HostMakeFolder(out_.string(), &why))
-        return ToolError("library", "cannot make %s: %s", options_.out.c_str(), why.c_str());
-    for (const char* folder : {"assets", kSearchFolder})
-        if (!HostMakeFolder((out_ / folder).string(), &why))
-            return ToolError("library", "cannot make %s: %s", (out_ / folder).c_str(), why.c_str());
-    if (!ours && !WriteOutput(sitePath, site, &why)) return ToolError("library", "cannot write %s: %s", sitePath.c_str(), why.c_str());
 
     bool ok = Stage();
     int exported = 0;
@@ -664,7 +663,8 @@ int LibraryBuild::Run() {
     if (!options_.live.empty())
         for (const fs::directory_entry& entry : fs::directory_iterator(options_.live, ec)) files.push_back(entry.path().string());
     state_.KeepOnly(steps, files);
-    if (!state_.Save(statePath)) return ToolError("library", "cannot write %s", statePath.c_str());
+    if ((!ours && !WriteOutput(sitePath, site, &why)) || !state_.Save(statePath))
+        return ToolError("library", "cannot write the state in %s", work_.c_str());
     std::printf("library: %zu issue%s, %d exported%s%s -> %s\n", issues_.size(), issues_.size() == 1 ? "" : "s", exported,
                 bundles_.empty() ? "" : (", search in " + std::to_string(bundles_.size()) + " language" +
                                          (bundles_.size() == 1 ? "" : "s")).c_str(),

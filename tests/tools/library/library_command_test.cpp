@@ -193,6 +193,9 @@ TEST_F(LibraryCommand, AFailedRunLeavesTheSiteAsItWas) {
     Issue("a", 0x001F);
     Issue("nofont", 0x07E0, "", false);
     std::string output;
+    // A first run that fails makes no site at all.
+    EXPECT_EQ(Library("2 | 1999 | nofont.dat\n", &output), 1);
+    EXPECT_FALSE(fs::exists(Site()));
     ASSERT_EQ(Library("1 | 1998 | a.dat\n", &output), 0) << output;
     const ino_t shelf = Inode(Site() / "index.html"), first = Inode(Site() / "1" / "index.html");
     // Issue 1 renamed (made again) and issue 2 that cannot be exported: neither reaches the site.
