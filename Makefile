@@ -6,8 +6,8 @@ PACKAGES := build-essential cmake pkg-config libsdl2-dev libx11-dev libxcb1-dev 
             libx11-dev x11-utils x11-apps openbox lintian xdg-utils shared-mime-info libfile-mimeinfo-perl
 JOBS ?= $(shell nproc)
 
-.PHONY: run test bench bench-window bench-export asan deps build clean fuzz soak deb web node lighthouse \
-        lighthouse-edition lighthouse-live
+.PHONY: run test bench bench-window bench-export bench-library asan deps build clean fuzz soak deb web node \
+        lighthouse lighthouse-edition lighthouse-live
 
 run: build
 	cd build/issue && ../jqreader $(ARGS)
@@ -23,6 +23,11 @@ bench: build
 # The web export's cost per page, on the sample issue and 999 pages more.
 bench-export: build node
 	bench/export_pages.sh build
+
+# jqtool library on generated libraries of 10, 100 and 1,000 issues: build times, sizes, and a
+# query's cost in headless Chromium (some minutes, 1 GB of scratch space).
+bench-library: build node
+	bench/library_scale.sh build
 
 # The window's costs under a private Xvfb, beside SDL alone and DOSBox.
 bench-window: build
@@ -94,7 +99,8 @@ FUZZ_SECONDS ?= 30
 FUZZ_INPUT_SECONDS ?= 10
 FUZZ_RSS_MB ?= 2048
 FUZZ_MALLOC_MB ?= 512
-FUZZ_TARGETS := archive document picture font xm script compiler check dump export_page png2btm truetype bdf build_state
+FUZZ_TARGETS := archive document picture font xm script compiler check dump export_page png2btm truetype bdf build_state \
+                library_list
 FUZZ_FLAGS = -max_total_time=$(FUZZ_SECONDS) -timeout=$(FUZZ_INPUT_SECONDS) -rss_limit_mb=$(FUZZ_RSS_MB) \
              -malloc_limit_mb=$(FUZZ_MALLOC_MB) -close_fd_mask=3 -print_final_stats=1
 fuzz: deps

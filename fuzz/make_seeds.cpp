@@ -168,6 +168,10 @@ int main(int argc, char** argv) {
     }
     Write(folder, "truetype", fonts);
     Write(folder, "bdf", {Str(testsupport::TinyBdf())});
+    Write(folder, "library_list",
+          {Str("title: Old issues\nlanguage: cs\nurl: https://example.org/\n1 | 1998-02-28 | a.dat | A & <b> | de\n"
+               "2 | 1999 | projects/b\n"),
+           Str("1 | 2000-02-29 | x\n1 | 1998 | y\nbad\n")});
 
     // The build's state, as a build by the tool "tool" writes it (make fuzz adds the sample issue's).
     Write(folder, "build_state",

@@ -17,6 +17,7 @@ int CmdExport(int argc, char** argv);
 int CmdBuild(int argc, char** argv);
 int CmdNew(int argc, char** argv);
 int CmdPreview(int argc, char** argv);
+int CmdLibrary(int argc, char** argv);
 
 // Shared by the commands: a one-line error "jqtool CMD: message" on standard error; returns 1.
 int ToolError(const char* command, const char* format, ...) __attribute__((format(printf, 2, 3)));

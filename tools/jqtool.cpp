@@ -70,6 +70,13 @@ const Command kCommands[] = {
      "build, then build again on every save of a source, and show the page being edited: the\n"
      "           reader in its window restarted there, and the web export on http://127.0.0.1:N/\n"
      "           (default 8765), which follows; errors in the terminal and over the web page"},
+    {"library", CmdLibrary,
+     "LIST DIR [--work FOLDER] [--live READER] [--pagefind PROGRAM | --no-search] [--audio-seconds N]",
+     "the issues LIST names (archives or issue projects: NUMBER | DATE | SOURCE [| TITLE [| LANG]])\n"
+     "           as one static site in DIR: a shelf of covers, newest first, each issue's web edition in\n"
+     "           DIR/NUMBER, search across all issues, an Atom feed; only what changed is made again\n"
+     "           (the state in FOLDER, default work/ beside DIR); nothing written on an error;\n"
+     "           --live: one web reader (build-web/site) for every issue"},
 };
 
 const Command* FindCommand(const char* name) {

@@ -2,6 +2,8 @@
 // The web export as a function, for `jqtool export` and the preview (defined with the command).
 #pragma once
 #include <string>
+#include <utility>
+#include <vector>
 
 struct ExportOptions {
     std::string codepage;        // the text's code page; empty: the issue's codepage.txt, else 437
@@ -21,6 +23,16 @@ struct ExportOptions {
     bool keepAudio = false;      // a module whose audio file is in OUT already keeps it (the preview)
     bool fastImages = false;     // page images compressed for speed over size (the preview)
     bool drafts = false;         // documents nothing leads to as well (the preview's drafts)
+    // For a site of many issues (jqtool library), each empty or off when the site is one issue:
+    std::vector<std::pair<std::string, std::string>> web;   // settings over web.txt's, as its keys
+    std::string homeHref, homeTitle;   // a link first in every page's bar, and its words
+    std::string edition;         // the issue's number and date: under the index's heading, and what
+                                 // the search results of many issues name the issue by
+    std::string livePrefix;      // the live reader's link up to the page's file name, for a reader
+                                 // that many issues share (instead of `live`'s copy in DIR/live)
+    bool contentNames = false;   // page images and tunes named by what they are made from, so that
+                                 // a host may keep them for ever
+    std::string* description = nullptr;   // when given: the index's description (its first words)
 };
 
 // SOURCE (an archive or a folder of loose files) as a web site in OUT; the command's status, with

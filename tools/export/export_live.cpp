@@ -9,8 +9,8 @@
 
 namespace fs = std::filesystem;
 
-std::string LiveHref(const std::string& page, const std::string& at) {
-    std::string href = std::string(LIVE_FOLDER) + "/index.html?back=../" + page;
+std::string LiveHref(const std::string& page, const std::string& at, const std::string& prefix) {
+    std::string href = (prefix.empty() ? std::string(LIVE_FOLDER) + "/index.html?back=../" : prefix) + page;
     if (at.empty()) return href;
     href += '#';
     const char* hex = "0123456789ABCDEF";

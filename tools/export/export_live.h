@@ -10,8 +10,9 @@ constexpr const char* LIVE_FOLDER = "live";
 
 // The link from a page of the site (a file name in DIR) to the live reader, whose page links
 // back to it; `at` ("reader.jqa/2", a document and its page) is where the reader should open,
-// in the address's fragment.
-std::string LiveHref(const std::string& page, const std::string& at = "");
+// in the address's fragment. `prefix` is the link up to the page's name, for a reader elsewhere
+// (several sites share one); empty: DIR/live/'s, "live/index.html?back=../".
+std::string LiveHref(const std::string& page, const std::string& at = "", const std::string& prefix = "");
 
 // `reader` is the web build's site (build-web/site); false with a reason when it is not one.
 bool CheckLiveReader(const std::filesystem::path& reader, std::string* error);

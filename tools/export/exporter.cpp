@@ -124,7 +124,7 @@ public:
         : resource_(resource), settings_(settings), names_(std::move(names)), out_(std::move(out)),
           assets_(settings.assets.empty() ? out_ / "assets" : fs::path(settings.assets)),
           assetsHref_(settings.assetsHref.empty() ? "assets/" : settings.assetsHref),
-          progress_(settings.progress), live_(!settings.live.empty()) {
+          progress_(settings.progress), live_(!settings.live.empty() || !settings.livePrefix.empty()) {
         if (assetsHref_.back() != '/') assetsHref_ += '/';
     }
 
@@ -189,6 +189,8 @@ private:
     ReflowStyle reflow_;
     std::string style_, issueId_, stylesheet_, script_, icon_;
     bool cover_ = false;                  // img/cover.png: the intro's cover, for the index
+    std::string coverFile_ = "img/cover.png";
+    std::map<const ExportPage*, std::string> images_;   // each page's image, "img/x-1.png"
     bool searched_ = false;               // the search index is made
     std::vector<std::string> sitemap_;    // the pages, for sitemap.xml
     // The page picture drawn last, and what it was drawn from: pages that share a record and
@@ -348,6 +350,9 @@ void Exporter::Crawl() {
         }
         m.ok = true;
         m.file = "audio/" + moduleNames_.Base(m.name) + ".ogg";
+        if (settings_.contentNames)
+            m.file = "audio/" + ContentName(moduleNames_.Base(m.name), ".ogg",
+                                            std::string(bytes.begin(), bytes.end()) + FormatSeconds(settings_.audioSeconds));
     }
 }
 
@@ -522,8 +527,13 @@ void Exporter::RenderImage(CDocument* viewer, Doc* doc, const ExportPage& page, 
                 }
         }
     }
-    SubmitImage((out_ / "img" / (doc->base + "-" + std::to_string(page.number) + ".png")).string(), std::move(screen),
-                true);
+    std::string& image = images_[&page];
+    image = "img/" + doc->base + "-" + std::to_string(page.number) + ".png";
+    if (settings_.contentNames)
+        image = "img/" + ContentName(doc->base + "-" + std::to_string(page.number), ".png",
+                                     std::string(reinterpret_cast<const char*>(screen.data()), screen.size() * 2) +
+                                         (settings_.fastImages ? "fast" : ""));
+    SubmitImage((out_ / image).string(), std::move(screen), true);
 }
 
 void Exporter::SubmitImage(const std::string& path, Screen screen, bool page) {
@@ -597,6 +607,8 @@ PageFrame Exporter::Frame(const std::string& title, const std::string& descripti
     f.script = script_;
     f.style = style_;
     f.bodyData = " data-issue=\"" + issueId_ + "\"" + bodyData;
+    if (!settings_.edition.empty())
+        f.bodyData += " data-pagefind-meta=\"issue:" + HtmlEscape(web_.Title() + " \u00b7 " + settings_.edition) + "\"";
     if (searched_) {
         f.bodyData += " data-search=\"" +
                       HtmlEscape(settings_.searchHref.empty() ? std::string(SEARCH_FOLDER) + "/" : settings_.searchHref) + "\"";
@@ -614,7 +626,10 @@ PageFrame Exporter::Frame(const std::string& title, const std::string& descripti
 
 // The bar: the index, page turning, the panel's buttons and Back, the live reader.
 std::string Exporter::Nav(const Doc* doc, const ExportPage* page, const std::string& prev, const std::string& next) {
-    std::string why, nav = "<a href=\"index.html\">" + HtmlEscape(web_.Word(WORD_INDEX)) + "</a>\n";
+    std::string why, nav;
+    if (!settings_.homeHref.empty())
+        nav += "<a href=\"" + HtmlEscape(settings_.homeHref) + "\" class=\"home\">" + HtmlEscape(settings_.homeTitle) + "</a>\n";
+    nav += "<a href=\"index.html\">" + HtmlEscape(web_.Word(WORD_INDEX)) + "</a>\n";
     if (page) {
         const std::string previous = HtmlEscape(web_.Word(WORD_PREVIOUS)), following = HtmlEscape(web_.Word(WORD_NEXT));
         nav += prev.empty() ? "<span class=\"missing\">" + previous + "</span>\n"
@@ -637,7 +652,7 @@ std::string Exporter::Nav(const Doc* doc, const ExportPage* page, const std::str
     if (live_) {
         const std::string file = page ? PageFileName(doc->base, page->number) : "index.html";
         const std::string at = page ? doc->name + "/" + std::to_string(page->number) : "";
-        nav += "<a href=\"" + HtmlEscape(LiveHref(file, at)) + "\" class=\"live\">" + HtmlEscape(web_.Word(WORD_LIVE)) + "</a>\n";
+        nav += "<a href=\"" + HtmlEscape(LiveHref(file, at, settings_.livePrefix)) + "\" class=\"live\">" + HtmlEscape(web_.Word(WORD_LIVE)) + "</a>\n";
     }
     return nav;
 }
@@ -721,7 +736,7 @@ void Exporter::WritePage(Doc* doc, const ExportPage& page, bool drawn) {
 
     const std::string title = doc->title.empty() ? doc->name : doc->title;
     const std::string alt = title + ", " + web_.Word(WORD_PAGE) + " " + counter;
-    const std::string image = "img/" + doc->base + "-" + std::to_string(page.number) + ".png";
+    const std::string& image = images_[&page];
     std::string main = "<h1 data-pagefind-meta=\"title\">" + HtmlEscape(title) + " <span class=\"counter\">" + counter +
                        "</span></h1>\n";
     main += "<div class=\"screen\">\n<img src=\"" + image + "\" width=\"640\" height=\"480\" alt=\"" + HtmlEscape(alt) +
@@ -750,7 +765,8 @@ void Exporter::WritePage(Doc* doc, const ExportPage& page, bool drawn) {
 void Exporter::WriteIndex() {
     const std::string site = web_.Title();
     std::string main = "<h1>" + HtmlEscape(site) + "</h1>\n";
-    if (cover_) main += "<img class=\"cover\" src=\"img/cover.png\" width=\"640\" height=\"480\" alt=\"" + HtmlEscape(site) + "\">\n";
+    if (!settings_.edition.empty()) main += "<p class=\"edition\">" + HtmlEscape(settings_.edition) + "</p>\n";
+    if (cover_) main += "<img class=\"cover\" src=\"" + coverFile_ + "\" width=\"640\" height=\"480\" alt=\"" + HtmlEscape(site) + "\">\n";
     main += "<h2>" + HtmlEscape(web_.Word(WORD_DOCUMENTS)) + "</h2>\n<ol class=\"documents\">\n";
     for (const Doc& d : docs_) {
         if (!d.valid || d.parsed.pages.empty()) continue;
@@ -786,7 +802,8 @@ void Exporter::WriteIndex() {
         std::string summary = ReflowPage(text, layout, codePage_, reflow_).summary;
         if (!summary.empty()) description = summary;
     }
-    PageFrame frame = Frame(site, description, "index.html", cover_ ? "img/cover.png" : "", site, "");
+    if (settings_.description) *settings_.description = description;
+    PageFrame frame = Frame(site, description, "index.html", cover_ ? coverFile_ : "", site, "");
     frame.type = "website";
     frame.nav = Nav(nullptr, nullptr, "", "");
     frame.main = main;
@@ -824,7 +841,10 @@ void Exporter::WriteAssets() {
         }
         if (Fetch(INTRO_COVER_6_PICTURE, &bytes))
             DrawPicture(&cover, ByteView(bytes.data(), bytes.size()), INTRO_COVER_6_PLACE.x, INTRO_COVER_6_PLACE.y, true);
-        SubmitImage((out_ / "img" / "cover.png").string(), cover, false);
+        if (settings_.contentNames)
+            coverFile_ = "img/" + ContentName("cover", ".png", std::string(reinterpret_cast<const char*>(cover.data()),
+                                                                            cover.size() * 2));
+        SubmitImage((out_ / coverFile_).string(), cover, false);
     }
     const Screen& from = cover_ ? cover : panel_;
     std::vector<uint8_t> rgb = ScreenRgb(from, pageColour_);
@@ -918,6 +938,8 @@ void Exporter::LoadWebSettings() {
     if (Fetch(WEB_ENTRY, &entry)) ParseWebSettings(entry, &web_, &problems);
     for (const std::string& p : problems) Note(p);
     std::string why;
+    for (const auto& [key, value] : settings_.web)
+        if (!web_.Set(key, value, &why)) Note(key + ": " + why);
     if (!settings_.url.empty() && !web_.Set("url", settings_.url, &why)) Note("--url: " + why);
     if (!web_.LanguageHasWords())
         Note(std::string(WEB_ENTRY) + ": no words are built in for the language " + web_.Language() +

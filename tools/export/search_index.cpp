@@ -44,6 +44,10 @@ std::string FindPagefind(const std::string& given) {
 }
 
 bool RunPagefind(const std::string& program, const std::string& site, std::string* why) {
+    return RunPagefind(program, {"--site", site, "--output-subdir", SEARCH_FOLDER, "--quiet"}, why);
+}
+
+bool RunPagefind(const std::string& program, const std::vector<std::string>& arguments, std::string* why) {
     int pipe[2];
     if (::pipe(pipe) != 0) {
         *why = "cannot start " + program;
@@ -56,7 +60,8 @@ bool RunPagefind(const std::string& program, const std::string& site, std::strin
     posix_spawn_file_actions_adddup2(&actions, pipe[1], 2);
     posix_spawn_file_actions_addclose(&actions, pipe[0]);
     posix_spawn_file_actions_addclose(&actions, pipe[1]);
-    std::vector<std::string> args = {program, "--site", site, "--output-subdir", SEARCH_FOLDER, "--quiet"};
+    std::vector<std::string> args = {program};
+    args.insert(args.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);

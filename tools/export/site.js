@@ -5,7 +5,8 @@
 // - on a web server, pages are fetched and swapped in, so that the music plays on;
 // - Back goes where the reader's Back would: to the page the last link left;
 // - the arrow keys turn pages, Backspace goes back;
-// - the search box finds words across the issue (Pagefind), and marks them on the page found.
+// - the search box finds words across the issue (Pagefind), and marks them on the page found;
+//   in a library of issues, across all of them, the results grouped by issue.
 (function () {
   'use strict';
   var body = document.body;
@@ -189,42 +190,96 @@
     form.hidden = false;
     var input = form.querySelector('input');
     var engine = null, asked = 0;
+    // One Pagefind bundle: the issue's. A list of bundles (a .json file): a library's, one bundle
+    // per language, each searched with its own language's rules; the best results of all.
+    var one = function (at) {
+      return import(new URL('pagefind.js', at).href).then(function (pagefind) {
+        pagefind.options({ baseUrl: new URL('../', at).pathname });
+        return function (query) {
+          return pagefind.search(query).then(function (found) {
+            return Promise.all(found.results.slice(0, 10).map(function (r) { return r.data(); }));
+          });
+        };
+      });
+    };
+    var many = function (list) {
+      return fetch(list).then(function (response) {
+        if (!response.ok) throw new Error(response.status);
+        return response.json();
+      }).then(function (bundles) {
+        // Each bundle's own pagefind.js: a module holds one WebAssembly search, of one language.
+        var base = new URL('../', list).pathname;
+        return Promise.all(bundles.map(function (b) {
+          return import(new URL('pagefind.js', new URL(b, list)).href).then(function (pagefind) {
+            pagefind.options({ baseUrl: base });
+            return pagefind;
+          });
+        })).then(function (each) {
+          return function (query) {
+            return Promise.all(each.map(function (p) { return p.search(query); })).then(function (found) {
+              var all = [].concat.apply([], found.map(function (f) { return f.results; }));
+              all.sort(function (a, b) { return b.score - a.score; });
+              return Promise.all(all.slice(0, 20).map(function (r) { return r.data(); }));
+            });
+          };
+        });
+      });
+    };
     var load = function () {
       if (!engine) {
         var at = new URL(bundle, document.baseURI);
-        engine = import(new URL('pagefind.js', at).href).then(function (pagefind) {
-          pagefind.options({ baseUrl: new URL('../', at).pathname });
-          return pagefind;
-        });
+        engine = /\.json$/.test(at.pathname) ? many(at) : one(at);
       }
       return engine;
+    };
+    // A result's entry: the page's title, linked to the page with the words marked, and its words.
+    var entry = function (page, query) {
+      var item = document.createElement('li');
+      var link = document.createElement('a');
+      var url = new URL(page.url, location.href);
+      url.searchParams.set('highlight', query.trim());
+      link.href = url.href;
+      link.textContent = (page.meta && page.meta.title) || page.url;
+      var excerpt = document.createElement('p');
+      excerpt.innerHTML = page.excerpt;
+      item.appendChild(link);
+      item.appendChild(excerpt);
+      return item;
     };
     var show = function (query) {
       var n = ++asked;
       if (!query.trim()) { results.hidden = true; results.innerHTML = ''; return; }
-      load().then(function (pagefind) { return pagefind.search(query); }).then(function (found) {
-        return Promise.all(found.results.slice(0, 10).map(function (r) { return r.data(); }));
-      }).then(function (pages) {
+      load().then(function (find) { return find(query); }).then(function (pages) {
         if (n !== asked) return;
         results.innerHTML = '';
         var status = document.createElement('p');
         status.setAttribute('role', 'status');
         status.textContent = pages.length ? results.dataset.found + ': ' + pages.length : results.dataset.none;
         results.appendChild(status);
-        var list = document.createElement('ol');
+        // Pages of many issues: a list per issue (its folder), in the order of each's best page.
+        var groups = [];
         pages.forEach(function (page) {
-          var item = document.createElement('li');
-          var link = document.createElement('a');
-          var url = new URL(page.url, location.href);
-          url.searchParams.set('highlight', query.trim());
-          link.href = url.href;
-          link.textContent = (page.meta && page.meta.title) || page.url;
-          var excerpt = document.createElement('p');
-          excerpt.innerHTML = page.excerpt;
-          item.appendChild(link);
-          item.appendChild(excerpt);
-          list.appendChild(item);
+          var folder = new URL(page.url, location.href).pathname.replace(/[^/]*$/, '');
+          var group = groups.find(function (g) { return g.folder === folder; });
+          if (!group) groups.push(group = { folder: folder, name: page.meta && page.meta.issue, pages: [] });
+          group.pages.push(page);
         });
+        if (groups.some(function (g) { return g.name; })) {
+          groups.forEach(function (g) {
+            var section = document.createElement('section');
+            var heading = document.createElement('h2');
+            heading.textContent = g.name || g.folder;
+            var list = document.createElement('ol');
+            g.pages.forEach(function (page) { list.appendChild(entry(page, query)); });
+            section.appendChild(heading);
+            section.appendChild(list);
+            results.appendChild(section);
+          });
+          results.hidden = false;
+          return;
+        }
+        var list = document.createElement('ol');
+        pages.forEach(function (page) { list.appendChild(entry(page, query)); });
         results.appendChild(list);
         results.hidden = false;
       }).catch(function () { /* no index on this host */ });

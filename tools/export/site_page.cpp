@@ -30,6 +30,7 @@ std::string PageHtml(const PageFrame& f) {
     }
     html += "<link rel=\"stylesheet\" href=\"" + HtmlEscape(f.stylesheet) + "\">\n";
     html += "<style>" + f.style + "</style>\n";
+    html += f.head;
     html += "<script src=\"" + HtmlEscape(f.script) + "\" defer></script>\n";
     html += "</head>\n<body" + f.bodyData + ">\n";
     html += "<a class=\"skip\" href=\"#main\">" + HtmlEscape(f.skip) + "</a>\n";

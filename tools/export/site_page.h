@@ -20,6 +20,7 @@ struct PageFrame {
     std::string image;         // the page's picture, for link previews
     std::string icon, stylesheet, script;
     // HTML, as it is.
+    std::string head;          // more of <head> (a library's feed), as it is
     std::string style;         // the colours and fonts, for a <style> element
     std::string bodyData;      // attributes of <body>, each with its leading space
     std::string nav;           // the bar's links

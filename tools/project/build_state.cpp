@@ -47,7 +47,6 @@ bool HashFile(const std::string& path, uint64_t* hash) {
 
 namespace {
 
-constexpr std::string_view kMagic = "jqbuild";
 constexpr std::string_view kVersion = "2";
 // A line is about one source or output; none comes near the largest source a build reads.
 constexpr size_t kLongestLine = 16u << 20;
@@ -173,7 +172,7 @@ std::string_view FolderOf(std::string_view step) {
 
 // A step names OUT ("archive"), a file at the top of the work folder, or FOLDER/NAME in one of
 // its own folders; NAME is an entry name.
-bool StepName(std::string_view step) {
+bool BuildStepName(std::string_view step) {
     if (step == "archive") return true;
     std::string_view folder = FolderOf(step), name = folder.empty() ? step : step.substr(folder.size() + 1);
     bool known = folder.empty();
@@ -182,7 +181,7 @@ bool StepName(std::string_view step) {
            PlainFileName(std::string(name).c_str());
 }
 
-bool Fits(std::string_view step, const std::vector<std::string_view>& fields) {
+bool BuildLineFits(std::string_view step, const std::vector<std::string_view>& fields) {
     std::string ignored;
     for (const Form& form : Forms()) {
         if (form.folder != FolderOf(step) || form.kind != fields[1]) continue;
@@ -248,6 +247,13 @@ private:
 
 }  // namespace
 
+const StateForm kBuildStateForm = {"jqbuild", BuildStepName, BuildLineFits};
+
+bool KeptTextField(std::string_view field) {
+    std::string ignored;
+    return Unescape(field, &ignored);
+}
+
 bool OwnWorkName(std::string_view name) {
     for (const char* own : kWorkFolders)
         if (name == own) return true;
@@ -274,8 +280,16 @@ int64_t KeptNumber(const std::string& field) {
     return value;
 }
 
+namespace {
+
+bool Begins(std::string_view head, std::string_view magic) {
+    return head.substr(0, magic.size() + 1) == std::string(magic) + "\t";
+}
+
+}  // namespace
+
 bool BuildState::IsState(std::string_view head) {
-    return head.substr(0, kMagic.size() + 1) == std::string(kMagic) + "\t";
+    return Begins(head, kBuildStateForm.magic);
 }
 
 BuildState::Loaded BuildState::Load(const std::string& path, const std::string& tool, std::string* why) {
@@ -301,7 +315,8 @@ BuildState::Loaded BuildState::Load(const std::string& path, const std::string& 
         return DROPPED;
     };
     auto outOfForm = [&](const std::string& more = "") { return drop("line " + std::to_string(n) + " is out of form" + more); };
-    if (!lines.Next(&line) || !IsState(line)) return drop(lines.Failed() ? std::strerror(EIO) : "not a build's state");
+    if (!lines.Next(&line) || !Begins(line, form_->magic))
+        return drop(lines.Failed() ? std::strerror(EIO) : "not a state of " + std::string(form_->magic));
     std::vector<std::string_view> header, f;
     Split(line, &header);
     foreign_ = header.size() != 3 || header[1] != kVersion || header[2] != tool_;
@@ -315,7 +330,7 @@ BuildState::Loaded BuildState::Load(const std::string& path, const std::string& 
             // Another jqtool's (the last format's too) may say less of its output than this one.
             Step made;
             const bool sized = f.size() == 6, shorter = foreign_ && f.size() == 4;
-            if ((!sized && !shorter) || !StepName(f[1]) || !Hex(f[2], &made.key) || !Hex(f[3], &made.hash) ||
+            if ((!sized && !shorter) || !form_->stepName(f[1]) || !Hex(f[2], &made.key) || !Hex(f[3], &made.hash) ||
                 (sized && (!Decimal(f[4], -1, INT64_MAX, &made.size) || !Decimal(f[5], -1, INT64_MAX, &made.time))))
                 return outOfForm();
             auto [it, fresh] = steps_.emplace(std::string(f[1]), std::move(made));
@@ -332,7 +347,7 @@ BuildState::Loaded BuildState::Load(const std::string& path, const std::string& 
                 return outOfForm();
             if (!files_.emplace(pathText, file).second) return outOfForm(": a file again");
         } else if (f[0] == "+") {
-            if (!step || f.size() < 2 || !Fits(stepName, f)) return outOfForm();
+            if (!step || f.size() < 2 || !form_->lineFits(stepName, f)) return outOfForm();
             step->lines.emplace_back(line.substr(2));
         } else {
             return outOfForm();
@@ -347,7 +362,7 @@ bool BuildState::Save(const std::string& path, std::string* why) {
     if (!changed_) return true;
     HostOutputFile out;
     if (!out.Open(path, why)) return false;
-    std::string text = std::string(kMagic) + "\t" + std::string(kVersion) + "\t" + tool_ + "\n";
+    std::string text = std::string(form_->magic) + "\t" + std::string(kVersion) + "\t" + tool_ + "\n";
     auto flush = [&](bool always) {
         if (text.size() < (1u << 20) && !always) return;
         out.Write(text.data(), text.size());

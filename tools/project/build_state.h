@@ -43,8 +43,23 @@ constexpr const char* kStateName = "state.txt";
 // "state.txt", ...): no source may lie there.
 bool OwnWorkName(std::string_view name);
 
+// What a state holds besides its files: its first word, the names its steps may have and the
+// lines each step may keep. A line's fields come split at its tabs, the kind ("+") first. The
+// project build's is the default; another tool's state (jqtool library's) brings its own.
+struct StateForm {
+    std::string_view magic;
+    bool (*stepName)(std::string_view step);
+    bool (*lineFits)(std::string_view step, const std::vector<std::string_view>& fields);
+};
+extern const StateForm kBuildStateForm;
+
+// A field of a kept line that KeptFields reads back: its escapes are KeptLine's.
+bool KeptTextField(std::string_view field);
+
 class BuildState {
 public:
+    explicit BuildState(const StateForm& form = kBuildStateForm) : form_(&form) {}
+
     struct Step {
         uint64_t key = 0;
         uint64_t hash = 0;
@@ -64,7 +79,8 @@ public:
     // Written only when something changed since it was read.
     bool Save(const std::string& path, std::string* why);
 
-    // Whether the first line of `head` (a file's first bytes) is a state's: the work folder's mark.
+    // Whether the first line of `head` (a file's first bytes) is a project build's state: the work
+    // folder's mark.
     static bool IsState(std::string_view head);
 
     // The content hash of a file, read anew only when its size or modification time is not the
@@ -99,6 +115,7 @@ private:
         uint64_t hash = 0;
         bool used = false;
     };
+    const StateForm* form_;
     std::string tool_;
     bool foreign_ = false;   // steps known, none fresh
     bool changed_ = true;
