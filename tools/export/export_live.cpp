@@ -12,7 +12,8 @@ namespace fs = std::filesystem;
 std::string LiveHref(const std::string& page, const std::string& at, const std::string& prefix) {
     std::string href = (prefix.empty() ? std::string(LIVE_FOLDER) + "/index.html?back=../" : prefix) + page;
     if (at.empty()) return href;
-    href += '#';
+    // Straight to the page the reader was looking at: the setup screen passed, no intro.
+    href += "&nosetup&nointro#";
     const char* hex = "0123456789ABCDEF";
     for (unsigned char c : at) {
         bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||

@@ -10,7 +10,7 @@ constexpr const char* LIVE_FOLDER = "live";
 
 // The link from a page of the site (a file name in DIR) to the live reader, whose page links
 // back to it; `at` ("reader.jqa/2", a document and its page) is where the reader should open,
-// in the address's fragment. `prefix` is the link up to the page's name, for a reader elsewhere
+// in the address's fragment, straight away (its setup screen passed, without its intro). `prefix` is the link up to the page's name, for a reader elsewhere
 // (several sites share one); empty: DIR/live/'s, "live/index.html?back=../".
 std::string LiveHref(const std::string& page, const std::string& at = "", const std::string& prefix = "");
 

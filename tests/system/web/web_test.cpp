@@ -369,7 +369,7 @@ TEST_F(Web, ExportedSiteReadsLooseFilesLive) {
     RunResult exported = RunProgram(JQTOOL_PATH, {"export", loose.string(), site.string(), "--live", WEB_SITE},
                                     folder_->Str(), {}, {});
     ASSERT_EQ(exported.status, 0) << exported.err;
-    ASSERT_NE(ReadText(site / "mainmenu-2.html").find("<a href=\"live/index.html?back=../mainmenu-2.html#mainmenu.jqa/2\""),
+    ASSERT_NE(ReadText(site / "mainmenu-2.html").find("<a href=\"live/index.html?back=../mainmenu-2.html&amp;nosetup&amp;nointro#mainmenu.jqa/2\""),
               std::string::npos);
     ASSERT_FALSE(fs::exists(site / "live" / "issue" / "jq_ruvo.dat"));
 

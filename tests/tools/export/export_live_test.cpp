@@ -60,11 +60,12 @@ TEST_F(ExportLive, LooseFilesGoUnderDataAndEveryPageLinksToTheReader) {
         std::string name = entry.path().filename().string();
         if (!name.ends_with(".html")) continue;
         ++pages;
-        // The reader opens at the page: "#second.jqa/5" for second-5.html.
+        // The reader opens at the page, without its setup screen and intro: "#second.jqa/5" for
+        // second-5.html.
         std::string at;
         if (name != "index.html") {
             size_t dash = name.rfind('-');
-            at = "#" + name.substr(0, dash) + ".jqa/" + name.substr(dash + 1, name.size() - dash - 6);
+            at = "&amp;nosetup&amp;nointro#" + name.substr(0, dash) + ".jqa/" + name.substr(dash + 1, name.size() - dash - 6);
         }
         EXPECT_NE(ReadText(entry.path()).find("<a href=\"live/index.html?back=../" + name + at +
                                               "\" class=\"live\">Read it live</a>"),
