@@ -6,8 +6,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <lzo/lzo1x.h>
-
 #include <vector>
 
 #include "app/screen.h"
@@ -71,7 +69,7 @@ bool EntryBytes(int fd, std::vector<uint8_t>* out) {
         return true;
     }
     out->assign(static_cast<size_t>(entry.size), 0);
-    return lzo_init() == LZO_E_OK && ArchiveDecompress(bytes.data(), stored, out->data(), entry.size);
+    return ArchiveLzoReady() && ArchiveDecompress(bytes.data(), stored, out->data(), entry.size);
 }
 
 bool ArchiveEntryBytes(const std::string& path, std::vector<uint8_t>* out) {
