@@ -23,11 +23,6 @@ bool HoldsIssue(const std::string& folder) {
            !HostFindEntry(folder, "data", HostEntry::Folder).empty();
 }
 
-std::string ArchiveIn(const std::string& folder) {
-    std::string path = HostFindEntry(folder, ARCHIVE_NAME, HostEntry::File);
-    return path.empty() ? std::string() : fs::path(path).lexically_normal().string();
-}
-
 std::string Absolute(const std::string& path) {
     std::error_code ignored;
     return fs::absolute(path, ignored).lexically_normal().string();
@@ -104,7 +99,6 @@ bool FindIssue(const std::string& issue, const std::string& executable, bool sam
     if (issue.empty()) {
         place->drive.root = ".";
         place->name = FolderName(".");
-        place->archive = ArchiveIn(".");
         if (HoldsIssue(".") || !sampleAllowed) return true;
         std::string sample = SampleIssue(executable);
         if (sample.empty()) return true;   // the program says what it could not open
@@ -112,7 +106,6 @@ bool FindIssue(const std::string& issue, const std::string& executable, bool sam
         place->drive.mounts = {{ARCHIVE_NAME, sample}};
         place->name = "sample issue";
         place->note = "jqreader: no issue in the current folder; reading the sample issue " + HostQuoted(sample);
-        place->archive = sample;
         return true;
     }
     struct stat st;
@@ -127,7 +120,6 @@ bool FindIssue(const std::string& issue, const std::string& executable, bool sam
         }
         place->drive.root = issue;
         place->name = FolderName(issue);
-        place->archive = ArchiveIn(issue);
         return true;
     }
     if (!S_ISREG(st.st_mode)) {
@@ -140,7 +132,6 @@ bool FindIssue(const std::string& issue, const std::string& executable, bool sam
     place->drive.mounts = {{ARCHIVE_NAME, archive.string()}};
     place->name = strcasecmp(archive.filename().c_str(), ARCHIVE_NAME) == 0 ? FolderName(place->drive.root)
                                                                            : HostQuoted(archive.filename().string());
-    place->archive = archive.string();
     return true;
 }
 

@@ -31,7 +31,6 @@ struct IssuePlace {
     DriveConfig drive;
     std::string name;      // for the window's title: the issue's folder or archive, quoted
     std::string note;      // a line for standard error, or empty
-    std::string archive;   // the host file the program opens as its archive; empty when there is none
 };
 
 // `issue` as given (a folder holding an issue, or the path of its archive, under any name), or

@@ -9,10 +9,10 @@
 #include <filesystem>
 #include <system_error>
 
-#include "app/host_archive_check.h"
 #include "app/host_code_page.h"
 #include "app/host_command_line.h"
 #include "app/host_icon.h"
+#include "app/host_issue_files.h"
 #include "app/main.h"
 #include "machine/machine.h"
 
@@ -41,10 +41,10 @@ int main(int argc, char** argv) {
     config.window.title = place.name + " - jqreader";
     // The program ends silently when it cannot fetch what it needs; the host says what was wrong
     // with the issue it was given.
-    config.failureNote = [notFound = command.notFound, archive = place.archive](int) {
+    config.failureNote = [notFound = command.notFound, drive = place.drive](int) {
         std::string lines;
         for (const std::string& line : notFound) lines += line + "\n";
-        std::string problem = ArchiveProblem(archive);
+        std::string problem = IssueFiles(drive).ArchiveProblem();
         if (!problem.empty()) lines += problem + "\n";
         return lines;
     };

@@ -14,10 +14,6 @@ bool Inside(int32_t x, int32_t y, int32_t x1, int32_t y1, int32_t x2, int32_t y2
     return x1 < x && x < x2 && y1 < y && y < y2;
 }
 
-constexpr int kKeyBackspace = 8, kKeyEsc = 27;
-constexpr int kScanF1 = 59, kScanF2 = 60, kScanF5 = 63, kScanUp = 72, kScanLeft = 75,
-              kScanRight = 77, kScanDown = 80;
-
 }  // namespace
 
 int PanelHitTest(const Link* links, int32_t x, int32_t y) {
@@ -195,20 +191,20 @@ void CPanel::Key() {
     int key = DosGetch();
     if (key == 0) {
         switch (DosGetch()) {
-            case kScanF1: PlayMusic(FIRST_MODULE, resource); break;
-            case kScanF2: PlayMusic(SECOND_MODULE, resource); break;
-            case kScanF5: PlayMusic(SILENCE, resource); break;
-            case kScanUp:
-            case kScanLeft: TurnPage(false); break;
-            case kScanRight:
-            case kScanDown: TurnPage(true); break;
+            case SCAN_F1: PlayMusic(FIRST_MODULE, resource); break;
+            case SCAN_F2: PlayMusic(SECOND_MODULE, resource); break;
+            case SCAN_F5: PlayMusic(SILENCE, resource); break;
+            case SCAN_UP:
+            case SCAN_LEFT: TurnPage(false); break;
+            case SCAN_RIGHT:
+            case SCAN_DOWN: TurnPage(true); break;
             default: break;
         }
         return;
     }
-    if (key == kKeyBackspace) {
+    if (key == KEY_BACKSPACE) {
         BackCommand();
-    } else if (key == kKeyEsc) {
+    } else if (key == KEY_ESC) {
         ExitRequest(EXIT_KEY_WINDOW);
     }
 }

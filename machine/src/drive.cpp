@@ -75,3 +75,9 @@ std::string Drive::Describe() const {
 }
 
 }  // namespace machine
+
+std::string DriveHostPath(const DriveConfig& drive, const std::string& dosPath) {
+    machine::Drive found;
+    std::string error;
+    return found.Set(drive, &error) ? found.Find(dosPath.c_str()) : std::string();
+}

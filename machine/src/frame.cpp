@@ -34,6 +34,23 @@ void RenderText(const uint8_t* cells, uint32_t* out) {
     }
 }
 
+// Whether `n` bytes at `a` and `b` are equal. The C library's memcmp is vectorized on the desktop;
+// the web build's goes a byte at a time, eight times the work on a screen that did not change.
+bool SameBytes(const uint8_t* a, const uint8_t* b, size_t n) {
+#ifdef __EMSCRIPTEN__
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t x, y;
+        std::memcpy(&x, a + i, 8);
+        std::memcpy(&y, b + i, 8);
+        if (x != y) return false;
+    }
+    return std::memcmp(a + i, b + i, n - i) == 0;
+#else
+    return std::memcmp(a, b, n) == 0;
+#endif
+}
+
 }  // namespace
 
 // Built for AVX2 as well where the build asks for it (x86-64), picked at load time where the
@@ -71,7 +88,7 @@ bool CaptureFrame(Frame* frame) {
     }
     bool same = frame->graphics == graphics && frame->width == width && frame->height == height &&
                 frame->bitsPerPixel == VideoBitsPerPixel() && frame->bytes.size() == bytes &&
-                std::memcmp(frame->bytes.data(), source, bytes) == 0;
+                SameBytes(frame->bytes.data(), source, bytes);
     if (same) return false;
     frame->graphics = graphics;
     frame->width = width;
@@ -135,7 +152,7 @@ bool UpdateHostScreen(HostScreen* screen) {
     for (int y = top; y < bottom; ++y) {
         uint8_t* mine = f.bytes.data() + y * line;
         const uint8_t* now = memory + y * line;
-        if (std::memcmp(mine, now, line) == 0) continue;
+        if (SameBytes(mine, now, line)) continue;
         std::memcpy(mine, now, line);
         uint16_t row[1024];
         std::memcpy(row, now, size_t(f.width) * 2);

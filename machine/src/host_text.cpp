@@ -5,10 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 
-namespace {
-
-// The length of the well-formed UTF-8 sequence at text[at] (2 to 4), or 0 when it is not one.
-size_t SequenceLength(std::string_view text, size_t at) {
+size_t HostUtf8At(std::string_view text, size_t at, uint32_t* character) {
     const auto byte = [&](size_t i) { return static_cast<uint8_t>(text[at + i]); };
     const uint8_t lead = byte(0);
     size_t length = 0;
@@ -34,10 +31,9 @@ size_t SequenceLength(std::string_view text, size_t at) {
     const bool surrogate = code >= 0xD800 && code <= 0xDFFF;
     const bool c1 = code >= 0x80 && code <= 0x9F;
     if (overlong || surrogate || c1 || code > 0x10FFFF) return 0;
+    *character = code;
     return length;
 }
-
-}  // namespace
 
 std::string HostQuoted(std::string_view text, size_t most) {
     std::string shown;
@@ -47,7 +43,8 @@ std::string HostQuoted(std::string_view text, size_t most) {
         size_t length = 1;
         bool plain = c >= 0x20 && c < 0x7F;
         if (c >= 0x80) {
-            length = SequenceLength(text, at);
+            uint32_t character = 0;
+            length = HostUtf8At(text, at, &character);
             plain = length != 0;
             if (!plain) length = 1;
         }

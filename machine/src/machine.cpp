@@ -16,6 +16,7 @@
 #include "keyboard.h"
 #include "machine/audio.h"
 #include "machine/host_files.h"
+#include "machine/host_text.h"
 #include "machine/memory.h"
 #include "machine/runtime.h"
 #include "machine/text_screen.h"
@@ -204,19 +205,13 @@ void ShowOnTextScreen(const std::string& text) {
     RealModeRegs mode{};
     mode.eax = 0x0003;
     VideoInt10(&mode);
-    const TextCodePage& page = TextCodePageInUse();
+    // UTF-8 to the text screen's code page; what it lacks, or a broken sequence, is shown as '?'.
     for (size_t i = 0; i < text.size();) {
-        // UTF-8 to the text screen's code page; what it lacks is shown as '?'.
-        uint8_t lead = uint8_t(text[i]);
-        int length = lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3 : (lead >> 3) == 30 ? 4 : 1;
-        uint32_t code = length == 1 ? lead : lead & (0x7F >> length);
-        for (int k = 1; k < length && i + k < text.size(); ++k) code = code << 6 | (uint8_t(text[i + k]) & 0x3F);
-        i += size_t(length);
-        uint8_t byte = code == '\n' ? '\n' : '?';
-        if (code >= 0x20 && code < 0x7F) byte = uint8_t(code);
-        for (int b = 0x80; b < 256 && code >= 0x80; ++b)
-            if (page.chars[b] == code) byte = uint8_t(b);
-        TextPutByte(byte);
+        uint32_t character = uint8_t(text[i]);
+        size_t length = character < 0x80 ? 1 : HostUtf8At(text, i, &character);
+        if (length == 0) character = '?', length = 1;
+        TextPutByte(ByteOf(character));
+        i += length;
     }
 }
 

@@ -46,6 +46,13 @@ size_t Utf8Of(uint8_t byte, char out[4]) {
     return 3;
 }
 
+uint8_t ByteOf(uint32_t character) {
+    if (character == '\n' || (character >= 0x20 && character < 0x7F)) return uint8_t(character);
+    for (int b = 0x80; b < 256 && character >= 0x80; ++b)
+        if (g_page->chars[b] == character) return uint8_t(b);
+    return '?';
+}
+
 }  // namespace machine
 
 int TextCodePageNumber(const std::string& name) {

@@ -18,5 +18,8 @@ const TextCodePage& TextCodePageInUse();
 // A byte's UTF-8 in the code page in use (1 to 3 bytes): byte 0 as a space, a byte the code page
 // has no character for as U+FFFD.
 size_t Utf8Of(uint8_t byte, char out[4]);
+// The other way: the byte that shows `character` in the code page in use (printable ASCII and the
+// line feed as themselves), '?' when it has none.
+uint8_t ByteOf(uint32_t character);
 
 }  // namespace machine

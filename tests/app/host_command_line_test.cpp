@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/host_command_line.h"
+#include "app/host_issue_files.h"
 #include "app/screen.h"
 #include "tests/support/files.h"
 
@@ -150,7 +151,7 @@ TEST_F(IssueTest, TheSampleOnlyWhenNoIssueIsNamedAndTheCurrentFolderHoldsNone) {
     EXPECT_EQ(place.drive.root, ".");
     EXPECT_TRUE(place.drive.mounts.empty());
     EXPECT_TRUE(place.note.empty());
-    EXPECT_EQ(place.archive, "");
+    EXPECT_EQ(IssueFiles(place.drive).ArchivePath(), "");
     // A current folder that holds an issue, loose or archived, whatever the case of its name.
     for (const char* entry : {"Data/", "JQ_RUVO.DAT"}) {
         fs::path at = Here() / entry;
@@ -158,7 +159,9 @@ TEST_F(IssueTest, TheSampleOnlyWhenNoIssueIsNamedAndTheCurrentFolderHoldsNone) {
         else WriteBytes(at, {1});
         ASSERT_TRUE(FindIssue("", Installed(), true, &place, &error)) << entry;
         EXPECT_EQ(place.drive.root, ".") << entry;
-        EXPECT_EQ(place.archive, at.filename().empty() ? "" : "JQ_RUVO.DAT") << entry;
+        EXPECT_EQ(IssueFiles(place.drive).ArchivePath(),
+                  at.filename().empty() ? "" : (fs::current_path() / "JQ_RUVO.DAT").string())
+            << entry;
         EXPECT_TRUE(place.note.empty()) << entry;
         fs::remove_all(at);
     }
@@ -201,7 +204,7 @@ TEST_F(IssueTest, AFolderOrAnArchiveUnderAnyName) {
         }
         EXPECT_EQ(place.name, c.name) << c.issue;
         EXPECT_TRUE(place.note.empty()) << c.issue;
-        EXPECT_EQ(place.archive, c.archive) << c.issue;
+        EXPECT_EQ(IssueFiles(place.drive).ArchivePath(), c.archive) << c.issue;
     }
 }
 

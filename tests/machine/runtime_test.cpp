@@ -111,20 +111,23 @@ TEST(TextCodePages, EveryCharacterHasItsGlyph) {
 }
 
 // The host's last words: text mode from graphics, the lines from the top in code page 437, and a
-// '?' for what the code page lacks.
+// '?' for what the code page lacks and for each byte of broken UTF-8 (a lone continuation byte is
+// no Latin-1 letter, a lead byte takes no ASCII after it).
 TEST_F(MachineTest, HostTextOnTheTextScreen) {
     PowerOn();
     CallReal(0x10, 0x4F02, 0x111);
     ASSERT_TRUE(machine::VideoGraphics());
-    machine::ShowOnTextScreen("caf\u00E9 \u2591\nline \u20AC\\x1B\n");
+    machine::ShowOnTextScreen("caf\u00E9 \u2591\nline \u20AC\\x1B\n\xB0\xC3x\xE2\x96\n");
     EXPECT_FALSE(machine::VideoGraphics());
     const uint8_t* cells = RealPtr(kTextSegment, 0);
-    std::string first, second;
+    std::string first, second, third;
     for (int i = 0; i < 6; ++i) first += char(cells[i * 2]);
     for (int i = 0; i < 10; ++i) second += char(cells[160 + i * 2]);
+    for (int i = 0; i < 5; ++i) third += char(cells[320 + i * 2]);
     EXPECT_EQ(first, "caf\x82 \xB0");
     EXPECT_EQ(second, "line ?\\x1B");
-    EXPECT_EQ(cells[320], ' ');
+    EXPECT_EQ(third, "??x??");
+    EXPECT_EQ(cells[480], ' ');
 }
 
 TEST_F(MachineTest, TextScreenScrollsAndCarriageReturnGoesToColumnZero) {

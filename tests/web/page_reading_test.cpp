@@ -22,7 +22,7 @@ TEST(PageReading, TitleLinesAndTheWordsOfLinks) {
     std::vector<LinkRecord> links = {{7, 80 - LINK_ROW_OFFSET, 69, 100 - LINK_ROW_OFFSET, 2, "second.jqa"},
                                      {300, 200, 350, 220, 0, SECOND_MODULE}};
     issue.Put("read.jqa", testsupport::BuildDocument("Caf\x82", 3, {{1, text, {}, links}}));
-    IssueFiles files(issue.dir());
+    IssueFiles files(DriveConfig{issue.dir(), {}});
     ReaderTrail trail(&files);
     PageReading page = ReadPage(trail, files, {"read.jqa", 1});
     ASSERT_TRUE(page.found);

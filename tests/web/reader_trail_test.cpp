@@ -89,7 +89,7 @@ bool HidesAGlyph(int x, int y) {
 // takes it. Each poll's screen is checked against the trail.
 class TrailRun {
 public:
-    explicit TrailRun(const e2e::Issue& issue) : dir_(issue.dir()), issue_(dir_), trail_(&issue_) {}
+    explicit TrailRun(const e2e::Issue& issue) : dir_(issue.dir()), issue_(DriveConfig{dir_, {}}), trail_(&issue_) {}
 
     void Run(const std::string& script, std::function<void(const TakenInput&)> onPoll = nullptr) {
         onPoll_ = std::move(onPoll);

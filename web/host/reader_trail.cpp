@@ -9,12 +9,6 @@
 
 namespace {
 
-// The reader's history holds this many pages left; a full one forgets its oldest.
-constexpr size_t kHistoryMost = 100;
-
-constexpr uint8_t kBackspace = 8;
-constexpr uint8_t kScanUp = 72, kScanLeft = 75, kScanRight = 77, kScanDown = 80;
-
 std::string Lower(std::string s) {
     for (char& c : s) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
     return s;
@@ -87,15 +81,15 @@ void ReaderTrail::Poll(const TakenInput& input) {
 }
 
 void ReaderTrail::Key(uint8_t ascii, uint8_t scan) {
-    if (ascii == kBackspace) Back();
+    if (ascii == KEY_BACKSPACE) Back();
     if (ascii != 0 && ascii != 0xE0) return;
-    if (scan == kScanUp || scan == kScanLeft) Turn(-1);
-    if (scan == kScanRight || scan == kScanDown) Turn(1);
+    if (scan == SCAN_UP || scan == SCAN_LEFT) Turn(-1);
+    if (scan == SCAN_RIGHT || scan == SCAN_DOWN) Turn(1);
 }
 
 void ReaderTrail::Open(const std::string& name, int32_t page, bool remember) {
     if (remember) {
-        if (history_.size() >= kHistoryMost) history_.pop_front();
+        if (history_.size() >= size_t(DOC_HISTORY)) history_.pop_front();   // the oldest is forgotten
         history_.push_back(shown_);
     }
     shown_ = {name.substr(0, DOC_NAME_BYTES - 1), page};

@@ -13,7 +13,7 @@
 
 #include "machine/machine.h"
 #include "viewer/document.h"
-#include "web/host/issue_files.h"
+#include "app/host_issue_files.h"
 
 // A document page; the name as the link or the panel gave it.
 struct ReaderPlace {

@@ -9,7 +9,8 @@
 #include <memory>
 #include <string>
 
-#include "web/host/issue_files.h"
+#include "app/host_code_page.h"
+#include "app/host_issue_files.h"
 #include "web/host/page_reading.h"
 #include "web/host/reader_steering.h"
 #include "web/host/reader_trail.h"
@@ -19,10 +20,8 @@ extern "C" void jq_host_moved();
 
 namespace {
 
-constexpr const char* kCodePageEntry = "codepage.txt";
-
 struct WebHost {
-    explicit WebHost(const std::string& folder) : issue(folder), trail(&issue) {}
+    explicit WebHost(const DriveConfig& drive) : issue(drive), trail(&issue) {}
     IssueFiles issue;
     ReaderTrail trail;
     ReaderSteering steering;
@@ -78,12 +77,9 @@ extern "C" {
 
 // Before the program starts: the issue's files are in `folder`, the drive's root.
 EMSCRIPTEN_KEEPALIVE void jq_host_start(const char* folder) {
-    g_host = std::make_unique<WebHost>(folder);
-    std::vector<uint8_t> entry;
-    if (g_host->issue.Fetch(kCodePageEntry, &entry)) {
-        g_host->codePage.assign(entry.begin(), entry.end());
-        g_host->codePage = g_host->codePage.substr(0, g_host->codePage.find_first_of("\r\n"));
-    }
+    const DriveConfig drive{folder, {}};
+    g_host = std::make_unique<WebHost>(drive);
+    ReadIssueCodePage(drive, &g_host->codePage);
     MachineWatchInput(Watch);
 }
 

@@ -25,6 +25,11 @@ struct DriveConfig {
     std::vector<DriveMount> mounts;   // found before the root folder's own entries
 };
 
+// The host path that `drive` shows for `dosPath` ("jq_ruvo.dat", "data\\font1.jqf"), found as the
+// program's own file opens find it; empty when nothing matches. For hosts that read the program's
+// files themselves.
+std::string DriveHostPath(const DriveConfig& drive, const std::string& dosPath);
+
 // What the window does for the program: keys are named as in scripts ("Esc", "Up").
 struct WindowConfig {
     std::string title = "machine";

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -76,7 +77,9 @@ TEST(Reader, ArchiveEntriesComeFirstAndLooseFilesFillIn) {
 // Whole arguments only, A to Z in any case, through the host's command line: an argument that
 // only contains a switch, a shortened one, or any other word is ignored, and one switch among
 // other words turns the intro off. The intro's pictures are missing, so a run with the intro on
-// ends with status 1 as soon as the intro fetches them.
+// ends with status 1 as soon as the intro fetches them. Each case runs in the issue's folder, and
+// again from another folder with the issue named first, where files of a switch's name lie: the
+// issue beside the arguments changes nothing the program makes of them.
 TEST(Reader, IntroSwitches) {
     struct Case {
         std::vector<std::string> args;
@@ -91,20 +94,29 @@ TEST(Reader, IntroSwitches) {
         {{"--i"}, false},      {{"-x", "-y"}, false},  {{"nointro1"}, false},  {{"/no"}, false},
         {{"i"}, false},        {{"intro_of"}, false},  {{"foo", "bar"}, false}, {{"nointro "}, false},
     };
+    testsupport::ScratchFolder elsewhere("jq-switches-");
+    for (const char* file : {"nointro", "INTRO_OFF", "-i"}) testsupport::WriteBytes(elsewhere.File(file), {1});
     for (const Case& c : cases) {
         Issue issue;
         issue.RemoveIntroPictures();
-        RunResult r = RunReader(issue, kStart + kQuit, c.args);
-        std::string label;
-        for (const std::string& a : c.args) label += "'" + a + "' ";
-        if (c.introOff) {
-            ExpectCleanEnd(r);
-        } else {
-            EXPECT_EQ(r.status, 1) << label << r.err;
-            EXPECT_EQ(r.out.find(kClosingText), std::string::npos) << label;
-            EXPECT_NE(r.err.find("could not open jq_ruvo.dat and data\\" + std::string(INTRO_TITLE_PICTURE)),
-                      std::string::npos)
-                << label << r.err;
+        std::vector<std::string> named = c.args;
+        named.insert(named.begin(), issue.dir());
+        const RunResult inIssue = RunReader(issue, kStart + kQuit, c.args);
+        const RunResult issueNamed =
+            testsupport::RunProgram(JQREADER_PATH, named, elsewhere.Str(), {"JQ_CLOCK", "JQ_MOUSE", "JQ_VBE", "JQ_WAV"},
+                                    {{"JQ_DISPLAY", "headless"}, {"JQ_SCRIPT", issue.dir() + "/run.script"}});
+        for (const RunResult* r : {&inIssue, &issueNamed}) {
+            std::string label = r == &inIssue ? "in the issue: " : "issue named: ";
+            for (const std::string& a : c.args) label += "'" + a + "' ";
+            if (c.introOff) {
+                ExpectCleanEnd(*r);
+            } else {
+                EXPECT_EQ(r->status, 1) << label << r->err;
+                EXPECT_EQ(r->out.find(kClosingText), std::string::npos) << label;
+                EXPECT_NE(r->err.find("could not open jq_ruvo.dat and data\\" + std::string(INTRO_TITLE_PICTURE)),
+                          std::string::npos)
+                    << label << r->err;
+            }
         }
     }
 }
@@ -525,6 +537,45 @@ TEST(Reader, ADamagedArchiveIsNamed) {
         EXPECT_NE(r.err.find("machine: the program ended with status 1; it could not open "), std::string::npos)
             << c.name << ": " << r.err;
         EXPECT_NE(r.err.find("\njqreader: " + dir.File(c.name) + c.said), std::string::npos) << c.name << ": " << r.err;
+    }
+}
+
+// What the host reads of the issue for itself (its code page, what is wrong with its archive)
+// changes nothing the program does: the same screen, status and closing text. Only the
+// console's UTF-8 follows the issue's code page, as a PC set to it showed the same bytes; and an
+// archive that the loose files stand in for is not the host's to speak of.
+TEST(Reader, WhatTheHostReadsOfTheIssueChangesNothingTheProgramDoes) {
+    const std::string bye = "Bye \x9F\r\n";   // 0x9F: U+0192 in 437, U+010D in 852
+    struct Case {
+        const char* what;
+        std::string codePage;                    // data/codepage.txt; empty: none
+        bool damagedArchive;                     // every entry's LZO1X data garbled
+        std::map<std::string, std::string> env;
+        std::string closing;                     // how the console shows it
+    } cases[] = {
+        {"nothing for the host", "", false, {}, "Bye \u0192\r\n"},
+        {"codepage.txt", " CP852\r\n", false, {}, "Bye \u010D\r\n"},
+        {"JQ_CODEPAGE beside it", "852\n", false, {{"JQ_CODEPAGE", "437"}}, "Bye \u0192\r\n"},
+        {"a damaged archive", "", true, {}, "Bye \u0192\r\n"},
+        {"both", "852\n", true, {}, "Bye \u010D\r\n"},
+    };
+    std::string first;
+    for (const Case& c : cases) {
+        Issue issue;
+        issue.Put(CLOSING_TEXT, Bytes(bye.begin(), bye.end() + 1));
+        if (!c.codePage.empty()) issue.Put("codepage.txt", Bytes(c.codePage.begin(), c.codePage.end()));
+        if (c.damagedArchive)
+            testsupport::WriteBytes(issue.dir() + "/" + ARCHIVE_NAME,
+                                    testsupport::BuildArchive(std::vector<testsupport::ArchiveRecord>{
+                                        {MAIN_MENU, 1, 300, 8, Bytes(8, 0xEE)}, {CLOSING_TEXT, 1, 90, 4, Bytes(4, 0xEE)}}));
+        RunResult r = RunReader(issue, kStart + ShotCmd(issue, "main") + kQuit, {"nointro"}, c.env);
+        EXPECT_EQ(r.status, 0) << c.what << ": " << r.err;
+        EXPECT_EQ(r.out, c.closing) << c.what;
+        EXPECT_EQ(r.err.find("jqreader:"), std::string::npos) << c.what << ": " << r.err;
+        const std::string shot = testsupport::ReadText(issue.dir() + "/main.png");
+        if (first.empty()) first = shot;
+        EXPECT_FALSE(shot.empty()) << c.what;
+        EXPECT_EQ(shot, first) << c.what << ": the main screen differs";
     }
 }
 

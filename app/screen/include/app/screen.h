@@ -26,6 +26,14 @@ inline bool IsIntroSwitch(const char* argument) {
     return false;
 }
 
+// ---- the keys ----
+
+// What the frame loop reads of a key: Backspace and Esc as themselves, the others as 0 and then
+// their scan code.
+constexpr int KEY_BACKSPACE = 8, KEY_ESC = 27;
+constexpr int SCAN_F1 = 59, SCAN_F2 = 60, SCAN_F5 = 63, SCAN_UP = 72, SCAN_LEFT = 75, SCAN_RIGHT = 77,
+              SCAN_DOWN = 80;
+
 // ---- resources ----
 
 constexpr const char* ARCHIVE_NAME = "jq_ruvo.dat";
